@@ -1,0 +1,393 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SetErrorFrom(const std::error_code& error) {
+  SetLastError(ErrorCodeFromErrno(error.value()));
+  return false;
+}
+
+bool IsWriteProtected(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsFolder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// A parent that does not exist is the system's "path not found", not "file not found".
+uint32_t MissingFileError(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() || IsFolder(parent) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+fs::path TemporaryBeside(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  return target.parent_path() /
+         ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+          std::to_string(counter.fetch_add(1)));
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+std::string FromCrLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
+}  // namespace
+
+bool FileExists(std::string_view path) {
+  std::error_code error;
+  return fs::is_regular_file(ResolvePath(path), error);
+}
+
+bool DirectoryExists(std::string_view path) { return IsFolder(ResolvePath(path)); }
+
+bool PathExists(std::string_view path) {
+  std::error_code error;
+  return fs::exists(ResolvePath(path), error);
+}
+
+bool CreateDirectory(std::string_view path) {
+  fs::path target = ResolvePath(path);
+  if (::mkdir(target.c_str(), 0777) == 0) return true;
+  if (errno == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND);
+  return FailWithErrno();
+}
+
+bool CreateDirectories(std::string_view path) {
+  fs::path target = ResolvePath(path);
+  std::error_code error;
+  fs::create_directories(target, error);
+  if (IsFolder(target)) return true;
+  return error ? SetErrorFrom(error) : FailWith(ERROR_PATH_NOT_FOUND);
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  fs::path source = ResolvePath(from);
+  fs::path target = ResolvePath(to);
+  if (!fs::is_regular_file(source)) return FailWith(MissingFileError(source));
+  if (failIfExists && fs::exists(target)) return FailWith(ERROR_FILE_EXISTS);
+  auto bytes = ReadFileBytes(source.string());
+  if (!bytes) return false;
+  if (!WriteFileAtomic(target.string(), *bytes)) return false;
+  // The copy carries the source's read-only attribute, as the workstation's copy does.
+  if (IsWriteProtected(source)) SetReadOnly(target.string(), true);
+  return true;
+}
+
+bool DeleteFile(std::string_view path) {
+  fs::path target = ResolvePath(path);
+  if (IsFolder(target)) return FailWith(ERROR_ACCESS_DENIED);
+  if (IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
+  if (::unlink(target.c_str()) == 0) return true;
+  if (errno == ENOENT) return FailWith(MissingFileError(target));
+  return FailWithErrno();
+}
+
+bool MoveFile(std::string_view from, std::string_view to) {
+  fs::path source = ResolvePath(from);
+  fs::path target = ResolvePath(to);
+  if (!fs::exists(source)) return FailWith(MissingFileError(source));
+  if (IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
+  if (::rename(source.c_str(), target.c_str()) == 0) return true;
+  return FailWithErrno();
+}
+
+bool RemoveDirectory(std::string_view path) {
+  fs::path target = ResolvePath(path);
+  if (::rmdir(target.c_str()) == 0) return true;
+  return FailWithErrno();
+}
+
+int64_t FileSize(std::string_view path) {
+  fs::path target = ResolvePath(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) {
+    SetLastErrorFromErrno();
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return info.st_size;
+}
+
+bool IsReadOnly(std::string_view path) { return IsWriteProtected(ResolvePath(path)); }
+
+bool SetReadOnly(std::string_view path, bool readOnly) {
+  fs::path target = ResolvePath(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return FailWithErrno();
+  mode_t mode = info.st_mode & 07777;
+  mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  if (::chmod(target.c_str(), mode) != 0) return FailWithErrno();
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(std::string_view path) {
+  auto file = File::Open(path, "rb");
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    size_t got = file->Read(chunk, sizeof chunk);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  return bytes;
+}
+
+bool WriteFileBytes(std::string_view path, std::span<const uint8_t> bytes) {
+  auto file = File::Open(path, "wb");
+  if (!file) return false;
+  if (!file->Write(bytes.data(), bytes.size()) || !file->Flush()) return false;
+  return true;
+}
+
+bool WriteFileAtomic(std::string_view path, std::span<const uint8_t> bytes) {
+  fs::path target = ResolvePath(path);
+  if (IsFolder(target) || IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
+  fs::path parent = target.parent_path();
+  if (!parent.empty() && !IsFolder(parent)) return FailWith(ERROR_PATH_NOT_FOUND);
+
+  struct stat old {};
+  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
+  fs::path temporary = TemporaryBeside(target);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return FailWithErrno();
+  bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  int savedErrno = errno;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (written) savedErrno = errno;
+    ::unlink(temporary.c_str());
+    SetLastError(ErrorCodeFromErrno(savedErrno));
+    return false;
+  }
+  return true;
+}
+
+std::string ToCrLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) result.push_back('\r');
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
+std::optional<std::string> ReadTextFile(std::string_view path) {
+  auto bytes = ReadFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return FromCrLf(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+bool WriteTextFile(std::string_view path, std::string_view text) {
+  auto file = File::Open(path, "wt");
+  return file && file->Write(text) && file->Flush();
+}
+
+bool AppendTextFile(std::string_view path, std::string_view text) {
+  auto file = File::Open(path, "at");
+  return file && file->Write(text) && file->Flush();
+}
+
+std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern, ListKind kind) {
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(ResolvePath(folder), error);
+  if (error) return names;
+  for (const auto& entry : it) {
+    bool isFolder = entry.is_directory(error);
+    if ((kind == ListKind::Files && isFolder) || (kind == ListKind::Folders && !isFolder)) continue;
+    std::string name = entry.path().filename().string();
+    if (MatchesPattern(name, pattern)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  });
+  return names;
+}
+
+// File
+
+File::File(std::FILE* stream, bool textMode, bool lastWrittenWasCr)
+    : stream_(stream), textMode_(textMode), lastWrittenWasCr_(lastWrittenWasCr) {}
+
+File::File(File&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      textMode_(other.textMode_),
+      lastWrittenWasCr_(other.lastWrittenWasCr_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    stream_ = std::exchange(other.stream_, nullptr);
+    textMode_ = other.textMode_;
+    lastWrittenWasCr_ = other.lastWrittenWasCr_;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+std::optional<File> File::Open(std::string_view path, std::string_view mode) {
+  if (mode.empty() || std::string_view("rwa").find(mode[0]) == std::string_view::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  const bool text = mode.find('b') == std::string_view::npos;
+  const bool update = mode.find('+') != std::string_view::npos;
+  const bool writes = mode[0] != 'r' || update;
+  std::string hostMode(1, mode[0]);
+  if (update) hostMode += '+';
+  hostMode += 'b';
+
+  fs::path target = ResolvePath(path);
+  if (IsFolder(target)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  if (writes && IsWriteProtected(target)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  std::FILE* stream = std::fopen(target.c_str(), hostMode.c_str());
+  if (!stream) {
+    SetLastError(errno == ENOENT ? MissingFileError(target) : ErrorCodeFromErrno(errno));
+    return std::nullopt;
+  }
+  bool lastWasCr = false;
+  if (text && mode[0] == 'a') {
+    // Appending in text mode continues the line end of what the file holds.
+    struct stat info {};
+    if (::fstat(::fileno(stream), &info) == 0 && info.st_size > 0) {
+      int fd = ::fileno(stream);
+      char last = 0;
+      lastWasCr = ::pread(fd, &last, 1, info.st_size - 1) == 1 && last == '\r';
+    }
+  }
+  return File(stream, text, lastWasCr);
+}
+
+size_t File::Read(void* buffer, size_t size) {
+  if (!stream_) return 0;
+  if (!textMode_) return std::fread(buffer, 1, size, stream_);
+  auto* out = static_cast<char*>(buffer);
+  size_t count = 0;
+  while (count < size) {
+    int c = std::fgetc(stream_);
+    if (c == EOF) break;
+    if (c == '\r') {
+      int next = std::fgetc(stream_);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, stream_);
+      }
+    }
+    out[count++] = static_cast<char>(c);
+  }
+  return count;
+}
+
+bool File::Write(const void* data, size_t size) {
+  if (!stream_) return FailWith(ERROR_INVALID_HANDLE);
+  if (!textMode_) {
+    if (std::fwrite(data, 1, size, stream_) == size) return true;
+    return FailWithErrno();
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n' && !lastWrittenWasCr_ && std::fputc('\r', stream_) == EOF) return FailWithErrno();
+    if (std::fputc(bytes[i], stream_) == EOF) return FailWithErrno();
+    lastWrittenWasCr_ = bytes[i] == '\r';
+  }
+  return true;
+}
+
+bool File::ReadLine(std::string& line) {
+  line.clear();
+  if (!stream_) return false;
+  bool any = false;
+  char c;
+  while (Read(&c, 1) == 1) {
+    any = true;
+    if (c == '\n') return true;
+    line.push_back(c);
+  }
+  return any;
+}
+
+bool File::Seek(int64_t offset, int origin) {
+  if (!stream_) return FailWith(ERROR_INVALID_HANDLE);
+  if (::fseeko(stream_, offset, origin) == 0) return true;
+  return FailWithErrno();
+}
+
+int64_t File::Tell() const { return stream_ ? ::ftello(stream_) : -1; }
+
+int64_t File::Size() const {
+  if (!stream_) return -1;
+  std::fflush(stream_);
+  struct stat info {};
+  if (::fstat(::fileno(stream_), &info) != 0) return -1;
+  return info.st_size;
+}
+
+bool File::Flush() {
+  if (!stream_) return FailWith(ERROR_INVALID_HANDLE);
+  if (std::fflush(stream_) == 0) return true;
+  return FailWithErrno();
+}
+
+void File::Close() {
+  if (stream_) std::fclose(std::exchange(stream_, nullptr));
+}
+
+}  // namespace platform

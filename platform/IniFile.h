@@ -1,0 +1,83 @@
+#pragma once
+// INI files as the station uses them: section and key names match without regard to case;
+// integers are decimal or, after "0x", hexadecimal (StrToInt); a missing key or a value that is not an
+// integer reads as the default the caller names; flags are written "1" and "0". Each write
+// replaces the value where it stands, else appends the key at the end of its section, else
+// appends the section, else creates the file, and keeps every other line as it was. The file
+// is replaced atomically, so a crash never leaves half of it; lines end in CR LF.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Raised by a write that cannot reach the file (read-only file, missing folder, full disk).
+class IniWriteError : public std::runtime_error {
+ public:
+  explicit IniWriteError(const std::string& path);
+};
+
+class IniFile {
+ public:
+  explicit IniFile(std::string path);
+
+  const std::string& FileName() const { return path_; }
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  // The key names of a section, in file order.
+  std::vector<std::string> ReadSection(std::string_view section) const;
+  std::vector<std::string> ReadSections() const;
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+  void DeleteKey(std::string_view section, std::string_view key);
+  void EraseSection(std::string_view section);
+
+  // Collects the writes made while it lives and writes the file once, at Commit; without a
+  // Commit (an error left the scope early) the collected writes are dropped, none is written.
+  class DeferredWrites {
+   public:
+    explicit DeferredWrites(IniFile& file);
+    ~DeferredWrites();
+    DeferredWrites(const DeferredWrites&) = delete;
+    DeferredWrites& operator=(const DeferredWrites&) = delete;
+    void Commit();
+
+   private:
+    IniFile& file_;
+  };
+
+ private:
+  struct Line {
+    enum class Kind { Other, Section, Key } kind = Kind::Other;
+    std::string text;   // the line as it stands in the file, without its line end
+    std::string name;   // section or key name, trimmed
+    std::string value;  // key value, trimmed and unquoted
+  };
+
+  void Load() const;
+  void Store();
+  // Index of the section's header line, or nullopt.
+  std::optional<size_t> FindSection(std::string_view section) const;
+  std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
+  size_t SectionEnd(size_t header) const;
+  static Line ParseLine(std::string text);
+
+  std::string path_;
+  mutable std::vector<Line> lines_;
+  mutable std::string contents_;  // the file's bytes that lines_ were parsed from
+  mutable bool loaded_ = false;
+  bool deferring_ = false;
+  bool dirty_ = false;
+};
+
+}  // namespace platform

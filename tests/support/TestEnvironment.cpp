@@ -1,0 +1,54 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Paths.h"
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+TemporaryFolder::TemporaryFolder() {
+  std::string pattern = (fs::temp_directory_path() / "station-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+  path_ = pattern + "/";
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code error;
+  // Read-only files and folders left by a test are removed too.
+  for (auto it = fs::recursive_directory_iterator(path_, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+  }
+  fs::remove_all(path_, error);
+}
+
+StationFolderTest::StationFolderTest() {
+  platform::SetProgramFolder(folder_.Path());
+  platform::SetSystemFolder(folder_.Path());
+}
+
+StationFolderTest::~StationFolderTest() {
+  platform::SetProgramFolder("");
+  platform::SetSystemFolder("");
+}
+
+void StationFolderTest::WriteFile(const std::string& relative, const std::string& content) const {
+  fs::path path = fs::path(folder_.Path()) / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string StationFolderTest::ReadFile(const std::string& relative) const {
+  std::ifstream in(fs::path(folder_.Path()) / relative, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+}  // namespace test_support
