@@ -1,0 +1,87 @@
+#include "device/CommonServices.h"
+
+#include <algorithm>
+
+#include "platform/Convert.h"
+#include "platform/Files.h"
+#include "platform/MessagePump.h"
+#include "platform/Paths.h"
+
+std::string AppDir;
+
+namespace {
+
+// Relative to the program folder, parents first.
+constexpr const char* kLogFolders[] = {
+    "Log File", "File For Linux Tool", "RDT File", "RDT File/DBG/", "TestResult", "Log File/CopyCompareFail",
+    "Log File/Trace",
+};
+
+// A main-thread wait hands the message loop a turn this often.
+constexpr uint32_t kMessagePollMs = 1;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::string GetExeFolder() { return platform::ProgramFolder(); }
+
+uint32_t Delay(uint32_t ms) {
+  const uint32_t start = platform::GetTickCount();
+  const bool pumpMessages = platform::IsMainThread();
+  for (;;) {
+    uint32_t elapsed = platform::GetTickCount() - start;
+    if (elapsed > ms) return elapsed;
+    if (pumpMessages) {
+      platform::ProcessPendingMessages();
+      platform::Sleep(std::min(kMessagePollMs, ms - elapsed + 1));
+    } else {
+      platform::Sleep(ms - elapsed + 1);
+    }
+  }
+}
+
+bool ForceDirectories(std::string_view path) {
+  std::string text = platform::NormalizeSeparators(path);
+  for (size_t at = text.find('/', 1); at != std::string::npos; at = text.find('/', at + 1)) {
+    std::string prefix = text.substr(0, at);
+    if (!platform::DirectoryExists(prefix)) platform::CreateDirectory(prefix);
+  }
+  if (!platform::DirectoryExists(text)) platform::CreateDirectory(text);
+  return platform::DirectoryExists(text);
+}
+
+void CreateLogFolders() {
+  const std::string folder = GetExeFolder();
+  for (const char* relative : kLogFolders) {
+    std::string path = folder + relative;
+    if (!platform::DirectoryExists(path)) platform::CreateDirectory(path);
+  }
+}
+
+bool IsNewDay(const platform::SystemTime& saved) { return platform::GetLocalTime().wDay != saved.wDay; }
+
+bool WriteResultMarkerFile(std::string_view name, bool pass) {
+  if (name.empty() || std::any_of(name.begin(), name.end(), IsSeparator) || name.find("..") != std::string_view::npos)
+    return false;
+  std::string path = GetExeFolder() + std::string(name) + (pass ? "_PASS.ini" : "_FAIL.ini");
+  const uint8_t marker = 0;
+  return platform::WriteFileBytes(path, std::span(&marker, 1));
+}
+
+bool ConfigFileExists(std::string_view name) {
+  return platform::File::Open(GetExeFolder() + "Config/" + std::string(name), "rb").has_value();
+}
+
+std::string StripFileExt(std::string_view name) {
+  size_t lastSeparator = name.find_last_of("/\\:");
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || (lastSeparator != std::string_view::npos && dot < lastSeparator))
+    return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+int PortIndexFromName(std::string_view entryText, int testerType) {
+  int number = platform::StrToInt(entryText.size() > 5 ? entryText.substr(5) : std::string_view());
+  return testerType == 12 ? number - 1 : number;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Services every subsystem calls: the program folder, a wait that keeps the windows alive,
+// folders, the day change of the day log, the pass and fail marker files of a finished drive,
+// configuration files and port names.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+// The program folder with its trailing "/", set once at start-up by the main window.
+extern std::string AppDir;
+
+// The folder of the running executable, with a trailing "/".
+std::string GetExeFolder();
+
+// Waits until more than ms milliseconds have passed and returns the elapsed milliseconds. On
+// the main thread the windows' pending messages are handled meanwhile; elsewhere it sleeps.
+uint32_t Delay(uint32_t ms);
+
+// Creates every missing folder of the path, outermost first; true when it exists at the end.
+bool ForceDirectories(std::string_view path);
+// The result folders below the program folder, each parent before its child.
+void CreateLogFolders();
+
+// True when today's day of month differs from the saved time's (month and year not compared).
+bool IsNewDay(const platform::SystemTime& saved);
+
+// Writes "<name>_PASS.ini" (pass) or "<name>_FAIL.ini" in the program folder: one byte 00h.
+// A name that holds a path separator or ".." is refused (false), so no file leaves the folder.
+bool WriteResultMarkerFile(std::string_view name, bool pass);
+
+// True when Config/<name> in the program folder can be opened.
+bool ConfigFileExists(std::string_view name);
+
+// The name without its extension: the part from the last "." after the last separator or ":".
+std::string StripFileExt(std::string_view name);
+
+// The UI port index of a port-list entry "Port %d": ports count from 1 on the twelve-slot
+// fixture (tester type 12), from 0 elsewhere. Raises platform::ConvertError for a bad number.
+int PortIndexFromName(std::string_view entryText, int testerType);
