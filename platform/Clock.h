@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// A time-out that never expires.
+inline constexpr uint32_t INFINITE = 0xFFFFFFFF;
+
 // A local date and time, field by field (the station's system-time record).
 struct SystemTime {
   uint16_t wYear = 0;

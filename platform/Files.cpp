@@ -305,12 +305,13 @@ std::optional<File> File::Open(std::string_view path, std::string_view mode) {
   bool lastWasCr = false;
   if (text && mode[0] == 'a') {
     // Appending in text mode continues the line end of what the file holds.
+    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (::fstat(::fileno(stream), &info) == 0 && info.st_size > 0) {
-      int fd = ::fileno(stream);
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > 0) {
       char last = 0;
       lastWasCr = ::pread(fd, &last, 1, info.st_size - 1) == 1 && last == '\r';
     }
+    if (fd >= 0) ::close(fd);
   }
   return File(stream, text, lastWasCr);
 }

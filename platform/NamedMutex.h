@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+#include "platform/Clock.h"
 
-inline constexpr uint32_t INFINITE = 0xFFFFFFFF;
+namespace platform {
 
 enum class WaitResult { Signaled, Timeout };
 

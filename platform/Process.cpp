@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
-#include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 
 extern char** environ;

@@ -1,7 +1,5 @@
 #include "platform/Thread.h"
 
-#include "platform/Clock.h"
-#include "platform/NamedMutex.h"
 
 namespace platform {
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Clock.h"
+
 namespace platform {
 
 class Thread {
@@ -21,7 +23,7 @@ class Thread {
   void Resume();
   bool Started() const;
   bool Finished() const;
-  // True when the body has finished within the time-out (station milliseconds).
+  // True when the body has finished within the time-out (station milliseconds, or INFINITE).
   bool WaitFor(uint32_t timeoutMilliseconds);
   std::thread::id Id() const { return thread_.get_id(); }
 

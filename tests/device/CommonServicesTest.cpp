@@ -1,0 +1,141 @@
+#include "device/CommonServices.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/FileHelpers.h"
+#include "platform/Convert.h"
+#include "platform/Files.h"
+#include "platform/MessagePump.h"
+#include "platform/Paths.h"
+#include "platform/Thread.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class CommonServicesTest : public test_support::StationFolderTest {};
+
+TEST_F(CommonServicesTest, ProgramFolderEndsInASeparator) {
+  EXPECT_EQ(GetExeFolder(), Folder());
+  platform::SetProgramFolder("");
+  std::string real = GetExeFolder();
+  EXPECT_EQ(real.back(), '/');
+  EXPECT_TRUE(platform::FileExists(real + "test_device"));
+}
+
+TEST_F(CommonServicesTest, ResultFoldersAreCreatedOnce) {
+  CreateLogFolders();
+  CreateLogFolders();
+  for (const char* folder : {"Log File", "File For Linux Tool", "RDT File", "RDT File/DBG", "TestResult",
+                             "Log File/CopyCompareFail", "Log File/Trace"})
+    EXPECT_TRUE(platform::DirectoryExists(InFolder(folder))) << folder;
+}
+
+TEST_F(CommonServicesTest, ForceDirectoriesCreatesEveryMissingLevel) {
+  ASSERT_TRUE(platform::CreateDirectory(InFolder("a")));
+  EXPECT_TRUE(ForceDirectories(InFolder("a\\b\\c")));
+  EXPECT_TRUE(platform::DirectoryExists(InFolder("a/b/c")));
+  EXPECT_TRUE(ForceDirectories(InFolder("a/b/c/")));
+  // A path far longer than the old 256-character buffer is created whole.
+  std::string deep = InFolder(std::string(120, 'x') + "/" + std::string(120, 'y') + "/" + std::string(120, 'z'));
+  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(platform::DirectoryExists(deep));
+  WriteFile("file", "");
+  EXPECT_FALSE(ForceDirectories(InFolder("file/sub")));
+}
+
+TEST_F(CommonServicesTest, MarkerFilesHoldOneZeroByteAndStayInTheFolder) {
+  EXPECT_TRUE(WriteResultMarkerFile("SN123", true));
+  EXPECT_EQ(ReadFile("SN123_PASS.ini"), std::string(1, '\0'));
+  EXPECT_TRUE(WriteResultMarkerFile("SN123", false));
+  EXPECT_EQ(ReadFile("SN123_FAIL.ini"), std::string(1, '\0'));
+  EXPECT_TRUE(WriteResultMarkerFile("SN123", true));  // replaced, the other result stays
+  EXPECT_TRUE(platform::FileExists(InFolder("SN123_FAIL.ini")));
+  for (const char* bad : {"../SN1", "a/b", "a\\b", "..", ""}) EXPECT_FALSE(WriteResultMarkerFile(bad, true)) << bad;
+}
+
+TEST_F(CommonServicesTest, ConfigFilesAndNames) {
+  WriteFile("Config/Default.ini", "");
+  EXPECT_TRUE(ConfigFileExists("Default.ini"));
+  EXPECT_TRUE(ConfigFileExists("default.INI"));
+  EXPECT_FALSE(ConfigFileExists("Other.ini"));
+
+  EXPECT_EQ(StripFileExt("Default.ini"), "Default");
+  EXPECT_EQ(StripFileExt("C:\\x.y\\name"), "C:\\x.y\\name");
+  EXPECT_EQ(StripFileExt("/x.y/name"), "/x.y/name");
+  EXPECT_EQ(StripFileExt("a.b.c"), "a.b");
+  EXPECT_EQ(StripFileExt("C:name.ext"), "C:name");
+}
+
+TEST(PortNamesTest, PortIndexDependsOnTheTesterType) {
+  EXPECT_EQ(PortIndexFromName("Port 3", 12), 2);
+  EXPECT_EQ(PortIndexFromName("Port 3", 4), 3);
+  EXPECT_EQ(PortIndexFromName("Port 11", 0), 11);
+  EXPECT_THROW(PortIndexFromName("Port x", 0), platform::ConvertError);
+  EXPECT_THROW(PortIndexFromName("Port", 0), platform::ConvertError);
+}
+
+TEST(DayChangeTest, OnlyTheDayOfMonthCounts) {
+  struct Case {
+    platform::SystemTime saved;
+    platform::SystemTime now;
+    bool newDay;
+  } cases[] = {
+      {{2026, 3, 4, 5, 10, 0, 0, 0}, {2026, 4, 0, 5, 9, 0, 0, 0}, false},
+      {{2026, 3, 4, 5, 10, 0, 0, 0}, {2026, 3, 5, 6, 0, 0, 0, 0}, true},
+      {{2026, 3, 4, 5, 10, 0, 0, 0}, {2026, 3, 4, 5, 23, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    platform::SetLocalTime(c.now);
+    EXPECT_EQ(IsNewDay(c.saved), c.newDay);
+  }
+  platform::ResetClock();
+  platform::SetClockSpeed(1000.0);
+}
+
+TEST(DelayTest, WaitsLongerThanAskedAndKeepsMessagesFlowingOnlyOnTheMainThread) {
+  int handled = 0;
+  platform::SetPendingMessageHandler([&] { ++handled; });
+  EXPECT_GT(Delay(200), 200u);
+  EXPECT_GT(handled, 0);
+
+  int handledBefore = handled;
+  uint32_t workerElapsed = 0;
+  platform::Thread worker([&] { workerElapsed = Delay(300); });
+  worker.Resume();
+  ASSERT_TRUE(worker.WaitFor(platform::INFINITE));
+  EXPECT_GT(workerElapsed, 300u);
+  EXPECT_EQ(handled, handledBefore);
+  EXPECT_GT(Delay(0), 0u);
+  platform::SetPendingMessageHandler(nullptr);
+}
+
+class FileHelpersTest : public test_support::StationFolderTest {};
+
+TEST_F(FileHelpersTest, WholeFileReadsAndWrites) {
+  const std::vector<uint8_t> bytes(3000, 0x5A);
+  EXPECT_TRUE(WriteBufferToFile(InFolder("a.bin"), bytes));
+  EXPECT_EQ(GetFileLength(InFolder("a.bin")), 3000);
+  EXPECT_EQ(GetFileLength(InFolder("missing.bin")), 0);
+
+  std::vector<uint8_t> exact(3000);
+  EXPECT_EQ(ReadFileToBuffer(InFolder("a.bin"), exact), 3000);
+  EXPECT_EQ(exact, bytes);
+  std::vector<uint8_t> small(2999, 0x11);
+  EXPECT_EQ(ReadFileToBuffer(InFolder("a.bin"), small), -1);
+  EXPECT_EQ(small, std::vector<uint8_t>(2999, 0x11));
+  EXPECT_EQ(ReadFileToBuffer(InFolder("missing.bin"), exact), -1);
+  EXPECT_EQ(ReadFileToBuffer(InFolder("a.bin"), std::span<uint8_t>()), -1);
+  WriteFile("empty.bin", "");
+  EXPECT_EQ(ReadFileToBuffer(InFolder("empty.bin"), exact), 0);
+
+  EXPECT_TRUE(WriteBinaryFile(InFolder("a.bin"), std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(ReadFile("a.bin"), std::string("\x01\x02", 2));
+  EXPECT_TRUE(AppendTextToFile(InFolder("log.txt"), "line\n"));
+  EXPECT_TRUE(AppendTextToFile(InFolder("log.txt"), "next\n"));
+  EXPECT_EQ(ReadFile("log.txt"), "line\r\nnext\r\n");
+  EXPECT_FALSE(WriteBinaryFile(InFolder("NoFolder/a.bin"), bytes));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class FilesTest : public test_support::StationFolderTest {};
+
+TEST_F(FilesTest, NamesResolveWithEitherSeparatorAndWithoutRegardToCase) {
+  WriteFile("FlashDB/Flash.SET", "db");
+  WriteFile("Config/Default.ini", "cfg");
+  const std::string names[] = {
+      "FlashDB/Flash.SET", "FlashDB/Flash.Set", "flashdb/FLASH.set", "FlashDB\\Flash.Set",
+      "FlashDB//Flash.SET", "FlashDB\\\\flash.set",
+  };
+  for (const auto& name : names) {
+    EXPECT_TRUE(platform::FileExists(InFolder(name))) << name;
+    EXPECT_EQ(platform::FileSize(InFolder(name)), 2) << name;
+  }
+  EXPECT_TRUE(platform::DirectoryExists(InFolder("CONFIG")));
+  EXPECT_FALSE(platform::FileExists(InFolder("Config")));
+  EXPECT_FALSE(platform::FileExists(InFolder("Config/Other.ini")));
+  // A write to another spelling of an existing file replaces that file, it makes no twin.
+  ASSERT_TRUE(platform::WriteTextFile(InFolder("config/DEFAULT.INI"), "new"));
+  EXPECT_EQ(ReadFile("Config/Default.ini"), "new");
+  EXPECT_EQ(platform::ListFolder(InFolder("Config"), "*"), (std::vector<std::string>{"Default.ini"}));
+}
+
+TEST_F(FilesTest, DriveRootedNamesLandInTheSystemFolder) {
+  ASSERT_TRUE(platform::WriteTextFile("C:\\FixUsbPort.set", "map"));
+  EXPECT_EQ(ReadFile("FixUsbPort.set"), "map");
+}
+
+TEST_F(FilesTest, TextModeEndsEveryLineInExactlyCrLf) {
+  struct Case {
+    const char* written;
+    const char* stored;
+  } cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb\r\n", "a\r\nb\r\n"},
+      {"mixed\r\nline\nend", "mixed\r\nline\r\nend"},
+      {"lone\rcr\n", "lone\rcr\r\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(platform::WriteTextFile(InFolder("t.txt"), c.written));
+    EXPECT_EQ(ReadFile("t.txt"), c.stored) << c.written;
+    std::string expectedBack = c.stored;
+    for (size_t at; (at = expectedBack.find("\r\n")) != std::string::npos;) expectedBack.erase(at, 1);
+    EXPECT_EQ(platform::ReadTextFile(InFolder("t.txt")).value(), expectedBack);
+  }
+}
+
+TEST_F(FilesTest, TextAppendContinuesALineEndSplitAcrossWrites) {
+  ASSERT_TRUE(platform::AppendTextFile(InFolder("log.txt"), "first\r"));
+  ASSERT_TRUE(platform::AppendTextFile(InFolder("log.txt"), "\nsecond\n"));
+  auto file = platform::File::Open(InFolder("log.txt"), "at");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write("third\r"));
+  ASSERT_TRUE(file->Write("\n"));
+  file->Close();
+  EXPECT_EQ(ReadFile("log.txt"), "first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(FilesTest, BinaryFilesAreUntouched) {
+  const std::vector<uint8_t> bytes = {'a', '\n', '\r', '\n', 0, 0xFF};
+  ASSERT_TRUE(platform::WriteFileBytes(InFolder("b.bin"), bytes));
+  EXPECT_EQ(platform::ReadFileBytes(InFolder("b.bin")).value(), bytes);
+  ASSERT_TRUE(platform::WriteFileAtomic(InFolder("b.bin"), std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(platform::ReadFileBytes(InFolder("b.bin")).value(), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(platform::ListFolder(Folder(), "*"), (std::vector<std::string>{"b.bin"}));  // no temporary left
+}
+
+TEST_F(FilesTest, ReadOnlyFilesRefuseEveryWrite) {
+  WriteFile("ro.ini", "keep");
+  ASSERT_TRUE(platform::SetReadOnly(InFolder("ro.ini"), true));
+  EXPECT_TRUE(platform::IsReadOnly(InFolder("ro.ini")));
+  WriteFile("source.txt", "other");
+
+  EXPECT_FALSE(platform::WriteTextFile(InFolder("ro.ini"), "x"));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(platform::AppendTextFile(InFolder("ro.ini"), "x"));
+  EXPECT_FALSE(platform::WriteFileAtomic(InFolder("ro.ini"), std::vector<uint8_t>{1}));
+  EXPECT_FALSE(platform::CopyFile(InFolder("source.txt"), InFolder("ro.ini")));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(platform::DeleteFile(InFolder("ro.ini")));
+  EXPECT_EQ(ReadFile("ro.ini"), "keep");
+
+  ASSERT_TRUE(platform::SetReadOnly(InFolder("ro.ini"), false));
+  EXPECT_TRUE(platform::CopyFile(InFolder("source.txt"), InFolder("ro.ini")));
+  EXPECT_EQ(ReadFile("ro.ini"), "other");
+}
+
+TEST_F(FilesTest, CopyReportsTheSystemErrorCode) {
+  WriteFile("a.txt", "a");
+  struct Case {
+    const char* from;
+    const char* to;
+    bool failIfExists;
+    uint32_t error;
+  } cases[] = {
+      {"missing.txt", "b.txt", false, platform::ERROR_FILE_NOT_FOUND},
+      {"NoFolder/missing.txt", "b.txt", false, platform::ERROR_PATH_NOT_FOUND},
+      {"a.txt", "NoFolder/b.txt", false, platform::ERROR_PATH_NOT_FOUND},
+      {"a.txt", "a.txt", true, platform::ERROR_FILE_EXISTS},
+  };
+  for (const auto& c : cases) {
+    platform::SetLastError(0);
+    EXPECT_FALSE(platform::CopyFile(InFolder(c.from), InFolder(c.to), c.failIfExists)) << c.from;
+    EXPECT_EQ(platform::GetLastError(), c.error) << c.from << " -> " << c.to;
+  }
+  EXPECT_TRUE(platform::CopyFile(InFolder("A.TXT"), InFolder("b.txt")));
+  EXPECT_EQ(ReadFile("b.txt"), "a");
+}
+
+TEST_F(FilesTest, FoldersAreCreatedAndListedWithPatterns) {
+  EXPECT_FALSE(platform::CreateDirectory(InFolder("x/y")));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(platform::CreateDirectories(InFolder("x\\y\\z")));
+  EXPECT_FALSE(platform::CreateDirectory(InFolder("x")));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_ALREADY_EXISTS);
+  WriteFile("Config/b.INI", "");
+  WriteFile("Config/A.ini", "");
+  WriteFile("Config/c_LightSwitch.csv", "");
+  EXPECT_EQ(platform::ListFolder(InFolder("Config"), "*.ini"), (std::vector<std::string>{"A.ini", "b.INI"}));
+  EXPECT_EQ(platform::ListFolder(Folder(), "*", platform::ListKind::Folders),
+            (std::vector<std::string>{"Config", "x"}));
+  EXPECT_TRUE(platform::ListFolder(InFolder("Nowhere"), "*").empty());
+}
+
+TEST(PatternTest, WildcardsMatchWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"Default.ini", "*.ini", true},   {"Default.INI", "*.ini", true}, {"Default.ini.bak", "*.ini", false},
+      {"Port1.txt", "Port?.txt", true}, {"Port12.txt", "Port?.txt", false}, {"abc", "*", true},
+      {"", "*", true},                  {"a_b_c", "a*c", true},          {"a_b_d", "a*c", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::MatchesPattern(c.name, c.pattern), c.matches) << c.name;
+}
+
+}  // namespace
