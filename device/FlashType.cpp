@@ -22,11 +22,6 @@ int GetFlashType(std::string_view name) {
   return 0;
 }
 
-std::string_view FlashTypeFolder(int code) {
-  if (code < 0 || code >= static_cast<int>(kFlashTypeFolders.size())) return {};
-  return kFlashTypeFolders[static_cast<size_t>(code)];
-}
-
 uint8_t GetFlashTypeFromName(std::string_view name) {
   if (Contains(name, "B16")) return 5;
   if (Contains(name, "B17")) return 7;

@@ -22,6 +22,9 @@ inline constexpr std::array<std::string_view, 14> kFlashTypeFolders = {
 // 0 to 13 (never 12); names that match no test give 0, the B16 folder.
 int GetFlashType(std::string_view partName);
 // The folder of a code, empty for a code without one (below 0, above 13).
-std::string_view FlashTypeFolder(int code);
+constexpr std::string_view FlashTypeFolder(int code) {
+  return code < 0 || code >= static_cast<int>(kFlashTypeFolders.size()) ? std::string_view()
+                                                                         : kFlashTypeFolders[static_cast<size_t>(code)];
+}
 
 uint8_t GetFlashTypeFromName(std::string_view partName);
