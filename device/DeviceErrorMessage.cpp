@@ -1,11 +1,17 @@
 #include "device/DeviceErrorMessage.h"
 
+#include "platform/DebugOutput.h"
+
 namespace {
-std::function<void(const std::string&)> handler;
+std::function<void(const std::string&)> messageHandler;
 }
 
 void ShowDeviceErrorMessage(const std::string& text) {
-  if (handler) handler(text);
+  if (messageHandler) {
+    messageHandler(text);
+  } else {
+    platform::OutputDebugString("Error: " + text);
+  }
 }
 
-void SetDeviceErrorMessageHandler(std::function<void(const std::string&)> newHandler) { handler = std::move(newHandler); }
+void SetDeviceErrorMessageHandler(std::function<void(const std::string&)> handler) { messageHandler = std::move(handler); }

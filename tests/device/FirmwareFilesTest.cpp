@@ -8,6 +8,7 @@
 
 #include "device/DeviceErrorMessage.h"
 #include "device/FlashType.h"
+#include "platform/DebugOutput.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Files.h"
 #include "tests/support/TestEnvironment.h"
@@ -143,6 +144,18 @@ TEST_F(FirmwareFilesTest, AMissingRxImageFailsWithTheSystemError) {
   EXPECT_FALSE(CopyRxBistImage(5, 1));
   EXPECT_THAT(messages, ElementsAre(CopyMessage(Folder() + "Firmware/TSB/BiCS3/MPISP5813_RX.bin",
                                                 Folder() + "Firmware/MPISP5813_RX.bin", platform::ERROR_PATH_NOT_FOUND)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceErrorMessageTest, WithoutAHandlerTheMessageGoesToTheDebugOutput) {
+  platform::DebugOutputCapture();
+  ShowDeviceErrorMessage("Can't copy file from  to x, s32ErrorCode = 2\r\n");
+  EXPECT_THAT(platform::TakeCapturedDebugOutput(),
+              ElementsAre("Error: Can't copy file from  to x, s32ErrorCode = 2\r\n"));
+  platform::DebugOutputOff();
 }
 
 }  // namespace
