@@ -221,28 +221,28 @@ bool StorageDevice::SatPassThrough(platform::AtaPassThroughDirect* registers) {
   uint8_t* current = registers->CurrentTaskFile;
   if (registers->AtaFlags & ATA_FLAGS_48BIT_COMMAND) {
     cdb[1] |= 0x01;
-    cdb[3] = previous[AtaFeatures];
-    cdb[5] = previous[AtaCount];
-    cdb[7] = previous[AtaLbaLow];
-    cdb[9] = previous[AtaLbaMid];
-    cdb[11] = previous[AtaLbaHigh];
+    cdb[3] = previous[AtaRegister::Features];
+    cdb[5] = previous[AtaRegister::Count];
+    cdb[7] = previous[AtaRegister::LbaLow];
+    cdb[9] = previous[AtaRegister::LbaMid];
+    cdb[11] = previous[AtaRegister::LbaHigh];
   }
-  cdb[4] = current[AtaFeatures];
-  cdb[6] = current[AtaCount];
-  cdb[8] = current[AtaLbaLow];
-  cdb[10] = current[AtaLbaMid];
-  cdb[12] = current[AtaLbaHigh];
-  cdb[13] = current[AtaDevice];
-  cdb[14] = current[AtaCommand];
+  cdb[4] = current[AtaRegister::Features];
+  cdb[6] = current[AtaRegister::Count];
+  cdb[8] = current[AtaRegister::LbaLow];
+  cdb[10] = current[AtaRegister::LbaMid];
+  cdb[12] = current[AtaRegister::LbaHigh];
+  cdb[13] = current[AtaRegister::Device];
+  cdb[14] = current[AtaRegister::Command];
 
   SRB_ExecSCSICmd block;
   BuildRequest(&block, dataIn ? SRB_DIR_IN : dataOut ? SRB_DIR_OUT : 0, static_cast<uint8_t*>(registers->DataBuffer),
                registers->DataTransferLength, cdb, sizeof cdb);
   bool done = RunRequest(&block, true);
-  current[AtaError] = block.SenseArea[kSenseAtaError];
-  current[AtaCount] = block.SenseArea[kSenseAtaCount];
-  current[AtaDevice] = block.SenseArea[kSenseAtaDevice];
-  current[AtaStatus] = block.SenseArea[kSenseAtaStatus];
+  current[AtaRegister::Error] = block.SenseArea[kSenseAtaError];
+  current[AtaRegister::Count] = block.SenseArea[kSenseAtaCount];
+  current[AtaRegister::Device] = block.SenseArea[kSenseAtaDevice];
+  current[AtaRegister::Status] = block.SenseArea[kSenseAtaStatus];
   return done;
 }
 
@@ -281,7 +281,7 @@ bool StorageDevice::AtaPassThrough(uint8_t* buffer, uint32_t length, platform::A
                      ? SatPassThrough(registers)
                      : handle_.IoControl(IOCTL_ATA_PASS_THROUGH_DIRECT, registers, sizeof *registers, registers,
                                          sizeof *registers);
-  if (!carried || (registers->CurrentTaskFile[AtaStatus] & kAtaStatusErr)) return false;
+  if (!carried || (registers->CurrentTaskFile[AtaRegister::Status] & kAtaStatusErr)) return false;
   if (length > 0 && (registers->AtaFlags & ATA_FLAGS_DATA_IN)) std::memcpy(buffer, aligned, length);
   return true;
 }
@@ -290,9 +290,9 @@ bool StorageDevice::AtaIdentify(uint8_t* out) {
   if (!out) return false;
   platform::AtaPassThroughDirect registers{};
   registers.AtaFlags = platform::ATA_FLAGS_DATA_IN;
-  registers.CurrentTaskFile[platform::AtaCount] = 1;
-  registers.CurrentTaskFile[platform::AtaDevice] = 0xE0;
-  registers.CurrentTaskFile[platform::AtaCommand] = 0xEC;
+  registers.CurrentTaskFile[platform::AtaRegister::Count] = 1;
+  registers.CurrentTaskFile[platform::AtaRegister::Device] = 0xE0;
+  registers.CurrentTaskFile[platform::AtaRegister::Command] = 0xEC;
   return AtaPassThrough(out, kAtaIdentifyLength, &registers, true, true);
 }
 
@@ -302,11 +302,11 @@ bool StorageDevice::AtaReadSectors(uint32_t lba, uint8_t sectorCount, uint8_t* b
   AtaPassThroughDirect registers{};
   registers.AtaFlags = dma ? (ATA_FLAGS_DATA_IN | ATA_FLAGS_USE_DMA) : (ATA_FLAGS_DATA_IN | ATA_FLAGS_NO_MULTIPLE);
   uint8_t* taskFile = registers.CurrentTaskFile;
-  taskFile[AtaCount] = sectorCount;
-  taskFile[AtaLbaLow] = static_cast<uint8_t>(lba);
-  taskFile[AtaLbaMid] = static_cast<uint8_t>(lba >> 8);
-  taskFile[AtaLbaHigh] = static_cast<uint8_t>(lba >> 16);
-  taskFile[AtaDevice] = static_cast<uint8_t>(0xE0 | ((lba >> 24) & 0x0F));
-  taskFile[AtaCommand] = dma ? 0xC8 : 0x20;
+  taskFile[AtaRegister::Count] = sectorCount;
+  taskFile[AtaRegister::LbaLow] = static_cast<uint8_t>(lba);
+  taskFile[AtaRegister::LbaMid] = static_cast<uint8_t>(lba >> 8);
+  taskFile[AtaRegister::LbaHigh] = static_cast<uint8_t>(lba >> 16);
+  taskFile[AtaRegister::Device] = static_cast<uint8_t>(0xE0 | ((lba >> 24) & 0x0F));
+  taskFile[AtaRegister::Command] = dma ? 0xC8 : 0x20;
   return AtaPassThrough(buffer, uint32_t{sectorCount} * 512, &registers, true, true);
 }

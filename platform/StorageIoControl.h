@@ -267,9 +267,10 @@ inline constexpr uint16_t ATA_FLAGS_DATA_OUT = 0x04;
 inline constexpr uint16_t ATA_FLAGS_48BIT_COMMAND = 0x08;
 inline constexpr uint16_t ATA_FLAGS_USE_DMA = 0x10;
 inline constexpr uint16_t ATA_FLAGS_NO_MULTIPLE = 0x20;
-// Byte positions in a task file.
-inline constexpr int AtaFeatures = 0, AtaCount = 1, AtaLbaLow = 2, AtaLbaMid = 3, AtaLbaHigh = 4, AtaDevice = 5,
-                     AtaCommand = 6;
-inline constexpr int AtaError = AtaFeatures, AtaStatus = AtaCommand;
+// Byte positions in a task file; after the command the error stands in the features byte and
+// the status in the command byte.
+namespace AtaRegister {
+enum : int { Features = 0, Count, LbaLow, LbaMid, LbaHigh, Device, Command, Error = Features, Status = Command };
+}
 
 }  // namespace platform

@@ -1,0 +1,190 @@
+#pragma once
+// The devices of the simulated machine's namespace and what they share: the request in
+// flight, the NVMe and ATA command paths with their logging and faults, and the SCSI target
+// of a disk. Internal to sim/.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+#include "sim/Machine.h"
+
+namespace sim {
+
+// One control code in flight.
+struct Request {
+  CommandLog& log;
+  FaultInjector& faults;
+  std::vector<std::string> names;  // the handle's device, then the disk behind it
+  uint32_t timeoutSeconds = 0;     // of the command being carried
+  uint32_t sleepMs = 0;            // a wait, spent after the machine's lock is released
+  uint32_t error = platform::ERROR_INVALID_FUNCTION;  // the last error of a failed request
+
+  void Log(LogEntry entry) const;
+  std::optional<FaultRule> Fault(Layer layer, uint32_t code) const { return faults.Check(names, layer, code); }
+  // Fails the request: false with the given last error.
+  bool Fail(uint32_t code) {
+    error = code;
+    return false;
+  }
+  // A time-out fault: the request waits its time-out (at most 30 s) and then fails.
+  bool TimeOut();
+  // Applies a fault that fails the carrier (Refuse, Transport, Timeout); true when it did.
+  bool FailedByFault(const std::optional<FaultRule>& fault);
+};
+
+// An NVMe command handed to a drive by a transport.
+struct NvmeOutcome {
+  bool delivered = false;  // false: the request failed with Request::error
+  bool lost = false;       // not delivered because a transport fault or the drive's power lost it
+  NvmeResult result;
+};
+NvmeOutcome RunNvme(Request& request, NvmeDrive& drive, const std::string& via, const platform::NvmeCommand& command,
+                    std::span<uint8_t> data, bool admin, std::map<std::string, uint64_t> details = {});
+
+// An ATA command handed to a drive (ATA pass-through or SAT); false when the carrier fails.
+bool RunAta(Request& request, AtaDevice& device, const std::string& via, AtaTaskFile& taskFile,
+            std::span<uint8_t> data);
+
+struct ScsiOutcome {
+  bool carried = true;  // false: the pass-through failed with Request::error
+  uint8_t status = 0;   // SCSI status
+  std::vector<uint8_t> sense;
+};
+ScsiOutcome CheckCondition(uint8_t key, uint8_t asc, uint8_t ascq);
+
+class UsbNvmeBridge;
+
+class Node {
+ public:
+  explicit Node(std::string name) : name_(std::move(name)) {}
+  virtual ~Node() = default;
+  const std::string& Name() const { return name_; }
+  virtual bool Present() const = 0;
+  // The disk behind the node (its own name for a disk), for the log and fault rules.
+  virtual std::string DiskName() const { return name_; }
+  virtual bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+                         std::span<uint8_t> output, uint32_t& returned) = 0;
+  virtual void HandleClosed(uint64_t) {}
+
+ private:
+  std::string name_;
+};
+
+class DiskNode : public Node {
+ public:
+  explicit DiskNode(const DiskSettings& settings);
+  ~DiskNode() override;
+
+  const DiskSettings& Settings() const { return settings_; }
+  bool Present() const override { return present_; }
+  void SetPresent(bool present) { present_ = present; }
+  bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+                 std::span<uint8_t> output, uint32_t& returned) override;
+
+  NvmeDrive* Nvme() { return nvme_.get(); }
+  AtaDevice* Ata() { return ata_.get(); }
+  BlockStore* Media();
+  bool IsInboxNvme() const { return settings_.kind == DiskKind::NvmeInbox; }
+
+  // One SCSI command; `data` is the pass-through's data buffer.
+  ScsiOutcome ExecuteScsi(Request& request, const uint8_t* cdb, uint8_t cdbLength, bool dataIn,
+                          std::span<uint8_t> data);
+
+ private:
+  bool QueryProperty(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output, uint32_t& returned);
+  bool QueryProtocolData(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                         uint32_t& returned);
+  bool ScsiPassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                       uint32_t& returned);
+  bool AtaPassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                      uint32_t& returned);
+  bool ProtocolCommand(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                       uint32_t& returned);
+  bool FirmwareRequest(Request& request, uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output,
+                       uint32_t& returned);
+  ScsiOutcome Inquiry(const uint8_t* cdb, std::span<uint8_t> data) const;
+  ScsiOutcome ReadCapacity(std::span<uint8_t> data);
+  ScsiOutcome ReadWrite(const uint8_t* cdb, bool write, std::span<uint8_t> data);
+  ScsiOutcome SatPassThrough(Request& request, const uint8_t* cdb, std::span<uint8_t> data);
+
+  DiskSettings settings_;
+  bool present_;
+  std::unique_ptr<NvmeDrive> nvme_;
+  std::unique_ptr<AtaDevice> ata_;
+  std::unique_ptr<BlockStore> media_;  // a USB stick's or board's own medium
+  std::unique_ptr<UsbNvmeBridge> bridge_;
+};
+
+class VolumeNode : public Node {
+ public:
+  VolumeNode(char letter, DiskNode& disk, bool inUse);
+  bool Present() const override { return disk_.Present(); }
+  std::string DiskName() const override { return disk_.Name(); }
+  bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+                 std::span<uint8_t> output, uint32_t& returned) override;
+  void HandleClosed(uint64_t handle) override;
+  char Letter() const { return letter_; }
+  bool Locked() const { return locker_ != 0; }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  char letter_;
+  DiskNode& disk_;
+  bool inUse_;
+  uint64_t locker_ = 0;  // the handle that holds the lock
+  bool mounted_ = true;
+};
+
+// "\\.\Scsi<n>:": the SCSI port of an adapter. With a drive on the open NVMe miniport it answers
+// the miniport packets; the ports of other adapters refuse them.
+class ScsiPortNode : public Node {
+ public:
+  ScsiPortNode(uint32_t number, DiskNode* miniportDisk);
+  bool Present() const override { return !miniportDisk_ || miniportDisk_->Present(); }
+  std::string DiskName() const override { return miniportDisk_ ? miniportDisk_->Name() : Name(); }
+  bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+                 std::span<uint8_t> output, uint32_t& returned) override;
+  uint32_t Number() const { return number_; }
+  void SetMiniportDisk(DiskNode* disk);
+
+ private:
+  bool NvmePassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                       uint32_t& returned);
+  bool MakerControl(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                    uint32_t& returned);
+
+  uint32_t number_;
+  DiskNode* miniportDisk_;
+  bool driverRunning_ = true;
+};
+
+// The maker's USB-to-NVMe bridge: the command block in buffer 0, data and GPIO blocks in
+// buffer 1, the status reply of a tunnelled command in buffer 2.
+class UsbNvmeBridge {
+ public:
+  UsbNvmeBridge(NvmeDrive& drive, const DiskSettings& settings);
+  ScsiOutcome WriteBuffer(Request& request, uint8_t bufferId, std::span<uint8_t> data);
+  ScsiOutcome ReadBuffer(Request& request, uint8_t bufferId, std::span<uint8_t> data);
+
+ private:
+  enum class Pending { None, Gpio, Nvme };
+  ScsiOutcome RunTunnelled(Request& request, std::span<uint8_t> data);
+
+  NvmeDrive& drive_;
+  std::string serial_;
+  uint32_t info_;
+  uint32_t presence_;
+  Pending pending_ = Pending::None;
+  platform::NvmeCommand command_{};
+  bool admin_ = true;
+  uint8_t gpio_ = 0;
+  bool completionValid_ = false;
+  platform::NvmeCompletion completion_{};
+};
+
+}  // namespace sim

@@ -1,0 +1,134 @@
+#pragma once
+// The data structures of the NVMe base specification that the simulated controller returns,
+// with the offsets of the fields it fills.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sim {
+
+#pragma pack(push, 1)
+
+struct IdentifyController {
+  uint16_t vid;             // bytes 0-1: PCI vendor id
+  uint16_t ssvid;           // bytes 2-3: PCI subsystem vendor id
+  char sn[20];              // bytes 4-23: serial number
+  char mn[40];              // bytes 24-63: model number
+  char fr[8];               // bytes 64-71: firmware revision
+  uint8_t rab;              // byte 72
+  uint8_t ieee[3];          // bytes 73-75
+  uint8_t cmic;             // byte 76
+  uint8_t mdts;             // byte 77: maximum data transfer size, a power of two of pages
+  uint16_t cntlid;          // bytes 78-79
+  uint32_t ver;             // bytes 80-83
+  uint8_t reserved84[172];  // bytes 84-255
+  uint16_t oacs;            // bytes 256-257: optional admin commands
+  uint8_t acl;              // byte 258
+  uint8_t aerl;             // byte 259
+  uint8_t frmw;             // byte 260: firmware updates (bit 0 slot 1 read-only, bits 1-3 slots)
+  uint8_t lpa;              // byte 261: log page attributes
+  uint8_t elpe;             // byte 262: error log page entries, zero-based
+  uint8_t npss;             // byte 263
+  uint8_t reserved264[248]; // bytes 264-511
+  uint8_t sqes;             // byte 512
+  uint8_t cqes;             // byte 513
+  uint16_t maxcmd;          // bytes 514-515
+  uint32_t nn;              // bytes 516-519: number of namespaces
+  uint8_t reserved520[1528];// bytes 520-2047
+  uint8_t psd[32][32];      // bytes 2048-3071: power state descriptors
+  uint8_t vs[1024];         // bytes 3072-4095: vendor specific
+};
+static_assert(sizeof(IdentifyController) == 4096);
+static_assert(offsetof(IdentifyController, sn) == 4);
+static_assert(offsetof(IdentifyController, mn) == 24);
+static_assert(offsetof(IdentifyController, fr) == 64);
+static_assert(offsetof(IdentifyController, oacs) == 256);
+static_assert(offsetof(IdentifyController, frmw) == 260);
+static_assert(offsetof(IdentifyController, nn) == 516);
+static_assert(offsetof(IdentifyController, psd) == 2048);
+
+struct LbaFormat {
+  uint16_t ms;     // meta-data size
+  uint8_t lbads;   // data size, a power of two
+  uint8_t rp;      // relative performance
+};
+static_assert(sizeof(LbaFormat) == 4);
+
+struct IdentifyNamespace {
+  uint64_t nsze;            // bytes 0-7: size in blocks
+  uint64_t ncap;            // bytes 8-15: capacity
+  uint64_t nuse;            // bytes 16-23: utilization
+  uint8_t nsfeat;           // byte 24
+  uint8_t nlbaf;            // byte 25: number of LBA formats, zero-based
+  uint8_t flbas;            // byte 26: formatted LBA size
+  uint8_t reserved27[101];  // bytes 27-127
+  LbaFormat lbaf[16];       // bytes 128-191
+  uint8_t reserved192[3904];// bytes 192-4095
+};
+static_assert(sizeof(IdentifyNamespace) == 4096);
+static_assert(offsetof(IdentifyNamespace, flbas) == 26);
+static_assert(offsetof(IdentifyNamespace, lbaf) == 128);
+
+// Log page 02h.
+struct SmartHealthLog {
+  uint8_t criticalWarning;        // byte 0
+  uint16_t compositeTemperature;  // bytes 1-2, kelvin
+  uint8_t availableSpare;         // byte 3, percent
+  uint8_t availableSpareThreshold;// byte 4
+  uint8_t percentageUsed;         // byte 5
+  uint8_t reserved6[26];          // bytes 6-31
+  uint64_t dataUnitsRead[2];      // bytes 32-47, thousands of 512-byte units
+  uint64_t dataUnitsWritten[2];   // bytes 48-63
+  uint64_t hostReadCommands[2];   // bytes 64-79
+  uint64_t hostWriteCommands[2];  // bytes 80-95
+  uint64_t controllerBusyTime[2]; // bytes 96-111
+  uint64_t powerCycles[2];        // bytes 112-127
+  uint64_t powerOnHours[2];       // bytes 128-143
+  uint64_t unsafeShutdowns[2];    // bytes 144-159
+  uint64_t mediaErrors[2];        // bytes 160-175
+  uint64_t errorLogEntries[2];    // bytes 176-191
+  uint32_t warningTemperatureTime;// bytes 192-195
+  uint32_t criticalTemperatureTime; // bytes 196-199
+  uint16_t temperatureSensor[8];  // bytes 200-215
+  uint8_t reserved216[296];       // bytes 216-511
+};
+static_assert(sizeof(SmartHealthLog) == 512);
+static_assert(offsetof(SmartHealthLog, dataUnitsRead) == 32);
+static_assert(offsetof(SmartHealthLog, powerOnHours) == 128);
+static_assert(offsetof(SmartHealthLog, temperatureSensor) == 200);
+
+// Log page 01h, one entry.
+struct ErrorLogEntry {
+  uint64_t errorCount;        // bytes 0-7
+  uint16_t submissionQueueId; // bytes 8-9
+  uint16_t commandId;         // bytes 10-11
+  uint16_t statusField;       // bytes 12-13
+  uint16_t parameterErrorLocation; // bytes 14-15
+  uint64_t lba;               // bytes 16-23
+  uint32_t nsid;              // bytes 24-27
+  uint8_t vendorSpecific;     // byte 28
+  uint8_t reserved29[35];     // bytes 29-63
+};
+static_assert(sizeof(ErrorLogEntry) == 64);
+static_assert(offsetof(ErrorLogEntry, nsid) == 24);
+
+// Log page 03h.
+struct FirmwareSlotLog {
+  uint8_t afi;            // byte 0: active slot in bits 0-2, next slot in bits 4-6
+  uint8_t reserved1[7];   // bytes 1-7
+  char frs[7][8];         // bytes 8-63: revision of slots 1 to 7
+  uint8_t reserved64[448];// bytes 64-511
+};
+static_assert(sizeof(FirmwareSlotLog) == 512);
+static_assert(offsetof(FirmwareSlotLog, frs) == 8);
+
+#pragma pack(pop)
+
+// Status code types and the codes the simulated controller returns.
+inline constexpr uint8_t kSctGeneric = 0, kSctCommandSpecific = 1;
+inline constexpr uint8_t kScSuccess = 0x00, kScInvalidOpcode = 0x01, kScInvalidField = 0x02,
+                         kScDataTransferError = 0x04, kScInvalidNamespace = 0x0B, kScLbaOutOfRange = 0x80;
+inline constexpr uint8_t kScInvalidFirmwareSlot = 0x06, kScInvalidFirmwareImage = 0x07, kScInvalidLogPage = 0x09,
+                         kScInvalidFormat = 0x0A;
+
+}  // namespace sim
