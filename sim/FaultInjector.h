@@ -27,7 +27,7 @@ enum class FaultKind {
 };
 
 struct FaultRule {
-  std::string device;  // the device name ("PHYSICALDRIVE3", "\\.\E:", "Scsi2:"); empty: any device
+  std::string device{};  // the device name ("PHYSICALDRIVE3", "\\.\E:", "Scsi2:"); empty: any device
   Layer layer = Layer::IoControl;
   std::optional<uint32_t> code;  // empty: any command of the layer
   uint32_t after = 0;            // matching calls that pass before the fault strikes
