@@ -1,0 +1,144 @@
+// Each kind of fault injected into the bench reaches the storage device's caller as the
+// failure result of the request.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/StorageDevice.h"
+#include "platform/Clock.h"
+#include "tests/device/DeviceBench.h"
+
+namespace {
+
+using sim::FaultKind;
+using sim::Layer;
+
+class InjectedFaultTest : public test_support::BenchTest {
+ protected:
+  void SetUp() override { UseBench(device_test::kEveryKindBench); }
+
+  bool Identify(StorageDevice& device, NvmePacketBuffer& buffer) {
+    buffer.Packet()->NVMeCmd.cdw0 = 0x06;
+    buffer.Packet()->NVMeCmd.cdw10 = 1;
+    return device.SendNvmeCommand(buffer.Packet(), 4096, 0, true, true);
+  }
+};
+
+TEST_F(InjectedFaultTest, NvmeFaultsOnEachTransport) {
+  struct Case {
+    uint32_t disk, scanFlags;
+    FaultKind kind;
+    bool carried;    // what SendNvmeCommand reports
+    uint16_t status;  // the completion's status field when carried
+  } cases[] = {
+      {4, 0x500, FaultKind::NvmeStatus, true, platform::NvmeStatusField(1, 0x0B)},
+      {5, 0x500, FaultKind::NvmeStatus, true, platform::NvmeStatusField(1, 0x0B)},
+      {3, 0x200, FaultKind::NvmeStatus, false, 0},  // the system driver fails the query
+      {4, 0x500, FaultKind::Transport, false, 0},
+      {5, 0x500, FaultKind::Transport, false, 0},    // the bridge reports no valid completion
+      {3, 0x200, FaultKind::Transport, false, 0},
+      {4, 0x500, FaultKind::Refuse, false, 0},
+      {5, 0x500, FaultKind::Refuse, false, 0},
+      {5, 0x500, FaultKind::Timeout, false, 0},
+  };
+  for (const Case& c : cases) {
+    StorageDevice device;
+    ASSERT_TRUE(device.OpenPhysicalDrive(c.disk, c.scanFlags));
+    Bench().Faults().Add({.layer = Layer::Nvme, .code = 0x06, .kind = c.kind, .sct = 1, .sc = 0x0B});
+    NvmePacketBuffer buffer(4096);
+    EXPECT_EQ(Identify(device, buffer), c.carried) << c.disk << " " << int(c.kind);
+    if (c.carried) {
+      EXPECT_EQ(buffer.Packet()->CplEntry.status, c.status);
+    }
+    // The fault struck once: the next identify goes through.
+    NvmePacketBuffer again(4096);
+    EXPECT_TRUE(Identify(device, again)) << c.disk << " " << int(c.kind);
+    EXPECT_EQ(again.Packet()->CplEntry.status, 0);
+  }
+}
+
+TEST_F(InjectedFaultTest, BadIdentifyDataLeavesTheIdentityEmpty) {
+  Bench().Faults().Add({.device = "PHYSICALDRIVE4", .layer = Layer::Nvme, .code = 0x06, .after = 1,
+                        .kind = FaultKind::BadData});
+  StorageDevice device;
+  ASSERT_TRUE(device.OpenPhysicalDrive(4, 0x500));  // the probe's identify passes, the identity's is zero
+  EXPECT_STREQ(device.GetSerial(), "");
+  EXPECT_STREQ(device.GetModel(), "");
+}
+
+TEST_F(InjectedFaultTest, ScsiFaultsFailTheRequestAndATimeOutWaitsForTheDevicesTimeout) {
+  StorageDevice stick;
+  ASSERT_TRUE(stick.OpenPhysicalDrive(2, 0x0001));
+  stick.SetTimeout(10);
+  uint8_t inquiry[56];
+  for (FaultKind kind : {FaultKind::Refuse, FaultKind::CheckCondition, FaultKind::Transport, FaultKind::Timeout}) {
+    Bench().Faults().Add({.device = "\\\\.\\PHYSICALDRIVE2", .layer = Layer::Scsi, .code = 0x12, .kind = kind,
+                          .senseKey = 0x02, .asc = 0x04});
+    uint32_t start = platform::GetTickCount();
+    EXPECT_FALSE(stick.Inquiry(inquiry)) << int(kind);
+    if (kind == FaultKind::Timeout) {
+      EXPECT_GE(platform::GetTickCount() - start, 10000u);
+    }
+  }
+  EXPECT_TRUE(stick.Inquiry(inquiry));
+  // A check condition on READ CAPACITY gives no capacity.
+  Bench().Faults().Add({.layer = Layer::Scsi, .code = 0x25, .kind = FaultKind::CheckCondition, .senseKey = 0x02,
+                        .asc = 0x3A});
+  uint64_t blocks = 7;
+  EXPECT_FALSE(stick.ReadCapacity(&blocks, nullptr));
+  EXPECT_EQ(blocks, 0u);
+}
+
+TEST_F(InjectedFaultTest, RulesStrikeAfterANumberOfCallsForANumberOfCalls) {
+  StorageDevice stick;
+  ASSERT_TRUE(stick.OpenPhysicalDrive(2, 0x0001));
+  Bench().Faults().Add({.layer = Layer::Scsi, .code = 0x12, .after = 1, .times = 2, .kind = FaultKind::Refuse});
+  uint8_t inquiry[56];
+  std::vector<bool> results;
+  for (int i = 0; i < 5; ++i) results.push_back(stick.Inquiry(inquiry));
+  EXPECT_EQ(results, (std::vector<bool>{true, false, false, true, true}));
+}
+
+TEST_F(InjectedFaultTest, FaultsOfTheBenchDescriptionAndOnOpens) {
+  UseBench(R"([Disk2]
+Kind=UsbStick
+[Disk4]
+Kind=NvmeMiniport
+Port=4
+[Fault1]
+Device=Scsi4:
+On=control:0xE0001C14
+Fail=error:5
+[Fault2]
+Device=PHYSICALDRIVE2
+On=open
+Fail=error:32
+Times=0
+)");
+  StorageDevice stick;
+  EXPECT_FALSE(stick.OpenPhysicalDrive(2, 0x0001));
+  StorageDevice drive;
+  ASSERT_TRUE(drive.OpenPhysicalDrive(4, 0x500));
+  ASSERT_TRUE(drive.OpenScsiPortByAddress());
+  EXPECT_FALSE(drive.SendQvxCtrlCode(0xE0001C14));
+  EXPECT_TRUE(drive.SendQvxCtrlCode(0xE0001C14));
+  drive.Close();
+}
+
+TEST_F(InjectedFaultTest, StoppedMiniportIsResumedOnceByTheClassification) {
+  StorageDevice device;
+  uint32_t start = platform::GetTickCount();
+  ASSERT_TRUE(device.OpenPhysicalDrive(11, 0x500));
+  EXPECT_GE(platform::GetTickCount() - start, 1000u);
+  auto resumes = Log().Entries(Layer::MiniportControl, 0xE0001C14);
+  ASSERT_EQ(resumes.size(), 1u);
+  EXPECT_EQ(resumes[0].device, "\\\\.\\Scsi11:");
+  // A resume that the driver refuses leaves the drive unlisted.
+  UseBench(device_test::kEveryKindBench);
+  Bench().Faults().Add({.layer = Layer::MiniportControl, .code = 0xE0001C14, .kind = FaultKind::Refuse});
+  StorageDevice refused;
+  EXPECT_FALSE(refused.OpenPhysicalDrive(11, 0x500));
+}
+
+}  // namespace
