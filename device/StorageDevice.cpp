@@ -87,11 +87,9 @@ bool StorageDevice::ProbeMiniportIdentify(bool resumeDriver) {
   return answered;
 }
 
-bool StorageDevice::OpenPhysicalDrive(uint32_t diskNumber, uint32_t scanFlags) {
-  if (flags_ != 0) return false;
-  platform::CopyToField(path_, platform::Format("\\\\.\\PHYSICALDRIVE%u", diskNumber));
-  platform::CopyToField(name_, platform::Format("PHYSICALDRIVE%u", diskNumber));
-  if (!OpenByPath()) return false;
+// Steps of both disk classifications on the open handle: bus type and address, the ATA bus,
+// the system NVMe driver; then, with the handle closed, the open miniport on the disk's port.
+void StorageDevice::ClassifyNvmeAndAta(uint32_t scanFlags, bool resumeDriver) {
   QueryBusTypeAndAddress();
   if ((scanFlags & SCAN_ATA_BUS) && IsAtaBus(busType_)) flags_ |= DEVICE_ATA;
   if ((scanFlags & SCAN_INBOX_NVME) && busType_ == platform::BusTypeNvme) {
@@ -101,9 +99,17 @@ bool StorageDevice::OpenPhysicalDrive(uint32_t diskNumber, uint32_t scanFlags) {
   }
   Close();
   if ((scanFlags & SCAN_MINIPORT_NVME) && busType_ == platform::BusTypeNvme && !(flags_ & DEVICE_INBOX_NVME) &&
-      ProbeMiniportIdentify(true)) {
+      ProbeMiniportIdentify(resumeDriver)) {
     flags_ |= DEVICE_MINIPORT_NVME;
   }
+}
+
+bool StorageDevice::OpenPhysicalDrive(uint32_t diskNumber, uint32_t scanFlags) {
+  if (flags_ != 0) return false;
+  platform::CopyToField(path_, platform::Format("\\\\.\\PHYSICALDRIVE%u", diskNumber));
+  platform::CopyToField(name_, platform::Format("PHYSICALDRIVE%u", diskNumber));
+  if (!OpenByPath()) return false;
+  ClassifyNvmeAndAta(scanFlags, true);
   flags_ |= DEVICE_PHYSICAL_DRIVE;
   diskNumber_ = diskNumber;
   return FinishDiskClassification(DEVICE_PHYSICAL_DRIVE, scanFlags);
@@ -121,18 +127,7 @@ bool StorageDevice::OpenDriveLetter(char letter, uint32_t scanFlags, uint32_t* d
   }
   diskNumber_ = extents.Extents[0].DiskNumber;
   if (diskNumber) *diskNumber = diskNumber_;
-  QueryBusTypeAndAddress();
-  if ((scanFlags & SCAN_ATA_BUS) && IsAtaBus(busType_)) flags_ |= DEVICE_ATA;
-  if ((scanFlags & SCAN_INBOX_NVME) && busType_ == platform::BusTypeNvme) {
-    flags_ |= DEVICE_INBOX_NVME;
-    std::vector<uint8_t> identify(kNvmeIdentifyLength);
-    if (!ReadNvmeIdentify(identify.data(), 0, true)) flags_ &= ~DEVICE_INBOX_NVME;
-  }
-  Close();
-  if ((scanFlags & SCAN_MINIPORT_NVME) && busType_ == platform::BusTypeNvme && !(flags_ & DEVICE_INBOX_NVME) &&
-      ProbeMiniportIdentify(false)) {
-    flags_ |= DEVICE_MINIPORT_NVME;
-  }
+  ClassifyNvmeAndAta(scanFlags, false);
   flags_ |= DEVICE_DRIVE_LETTER;
   return FinishDiskClassification(DEVICE_DRIVE_LETTER, scanFlags);
 }

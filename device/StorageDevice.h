@@ -169,6 +169,7 @@ class StorageDevice {
   bool OpenScsiPortHandle(uint32_t portNumber);
   // Steps shared by both disk classifications.
   void QueryBusTypeAndAddress();
+  void ClassifyNvmeAndAta(uint32_t scanFlags, bool resumeDriver);
   bool ProbeMiniportIdentify(bool resumeDriver);
   void ClassifyUsb(uint32_t scanFlags);
   void ClassifyPlainScsi(uint32_t scanFlags);
