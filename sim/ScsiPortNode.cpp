@@ -103,7 +103,7 @@ bool ScsiPortNode::MakerControl(Request& request, std::span<const uint8_t> input
   packet.SrbIoCtrl.ReturnCode = NVME_IOCTL_SUCCESS;
   std::memcpy(output.data(), &packet, sizeof packet);
   size_t length = std::min(answer.size(), output.size() - sizeof packet);
-  std::memcpy(output.data() + sizeof packet, answer.data(), length);
+  if (length > 0) std::memcpy(output.data() + sizeof packet, answer.data(), length);
   returned = static_cast<uint32_t>(output.size());
   return true;
 }

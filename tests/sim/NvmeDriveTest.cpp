@@ -76,7 +76,8 @@ TEST(NvmeDriveTest, ReadsAndWritesSparseBlocksAndCountsThemInSmart) {
   EXPECT_EQ(smart.hostWriteCommands[0], 1u);
   EXPECT_EQ(smart.hostReadCommands[0], 2u);
   EXPECT_EQ(smart.dataUnitsWritten[0], 1u);
-  EXPECT_EQ(smart.compositeTemperature, 308);
+  uint16_t temperature = smart.compositeTemperature;
+  EXPECT_EQ(temperature, 308);
 
   ASSERT_TRUE(drive.Execute(Command(0x80, 1), {}, true).Succeeded());
   EXPECT_EQ(drive.Namespace().StoredBlocks(), 0u);
