@@ -1,0 +1,36 @@
+#include "tests/support/toolkit/ToolkitTest.h"
+
+#include <cstdlib>
+
+#include "toolkit/Application.h"
+#include "toolkit/Layout.h"
+
+namespace test_support {
+
+namespace {
+
+void EnsureApplication() {
+  if (toolkit::Application::Exists()) return;
+  // Tests never draw on a display.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "station-test";
+  static char* argv[] = {name, nullptr};
+  // Lives until the process ends.
+  static auto* application = new toolkit::Application(argc, argv);
+  application->SetTestMode([](const std::string& failure) { ADD_FAILURE() << failure; });
+}
+
+}  // namespace
+
+ToolkitTest::ToolkitTest() {
+  EnsureApplication();
+  toolkit::SetLayoutFolder(STATION_LAYOUT_FOLDER);
+}
+
+ToolkitTest::~ToolkitTest() {
+  toolkit::Application::Instance().DestroyForms();
+  toolkit::Application::Instance().ProcessMessages();
+}
+
+}  // namespace test_support

@@ -1,0 +1,221 @@
+// Modal windows through the seam, timers, the pending-message hook, synchronised calls and
+// window messages from other threads.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/Thread.h"
+#include "tests/toolkit/ToolkitTestForms.h"
+#include "toolkit/Application.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/FileDialogs.h"
+#include "toolkit/ModalAnswers.h"
+#include "toolkit/TextControls.h"
+#include "toolkit/Timer.h"
+
+namespace toolkit_test {
+namespace {
+
+using namespace toolkit;
+
+constexpr const char* kDialog = R"(
+  {"kind": "Edit", "name": "EDT_Name", "left": 10, "top": 10, "width": 100, "height": 22},
+  {"kind": "Button", "name": "BTN_OK", "left": 10, "top": 40, "width": 80, "height": 25, "modalResult": 1},
+  {"kind": "Button", "name": "BTN_Off", "left": 100, "top": 40, "width": 80, "height": 25, "enabled": false},
+  {"kind": "Timer", "name": "TM_Tick", "interval": 100},
+  {"kind": "SaveDialog", "name": "SD_Config", "defaultExt": "ini"}
+)";
+
+class ModalTest : public LayoutTest {
+ protected:
+  ModalTest() : dialog(ShowForm("Dialog", kDialog)) { dialog->Hide(); }
+
+  // Runs the message loop until the condition holds or a real second has passed.
+  static bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Application::Instance().ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+
+  std::unique_ptr<ProbeForm> dialog;
+};
+
+TEST_F(ModalTest, AModalWindowIsAnsweredThroughTheSeamWhileItsTimersFire) {
+  int ticks = 0;
+  dialog->Find<Timer>("TM_Tick").OnTimer = [&](Component&) { ++ticks; };
+  ModalAnswers answers;
+  answers.Next().Wait(2000).Type("EDT_Name", "Port 3").Press("BTN_OK");
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(dialog->Find<Edit>("EDT_Name").Text(), "Port 3");
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_GE(ticks, 1);
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].name, "Dialog");
+}
+
+TEST_F(ModalTest, ClosingByTheFrameGivesCancelUnlessTheFormRefuses) {
+  int queries = 0;
+  dialog->OnCloseQuery = [&](Component&, bool& canClose) { canClose = ++queries > 1; };
+  ModalAnswers answers;
+  answers.Next().Close().Close();
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(queries, 2);
+}
+
+TEST_F(ModalTest, AWindowWithoutAnAnswerFailsTheTestAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  int result = mrNone;
+  EXPECT_NONFATAL_FAILURE(result = dialog->ShowModal(), "modal window Dialog '' opened with no answer");
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(ModalTest, AnAnswerThatCannotBeGivenOrLeftOverFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ModalAnswers answers;
+        answers.Next().Press("BTN_Off");
+        EXPECT_EQ(dialog->ShowModal(), mrCancel);
+      },
+      "cannot press 'BTN_Off'");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ModalAnswers answers;
+        answers.Next().Press("BTN_OK");
+      },
+      "1 modal answer(s) left unused");
+}
+
+TEST_F(ModalTest, AWindowThatStaysOpenAfterItsAnswerFailsTheTest) {
+  dialog->OnCloseQuery = [](Component&, bool& canClose) { canClose = false; };
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ModalAnswers answers;
+        answers.Next().Close();
+        EXPECT_EQ(dialog->ShowModal(), mrCancel);
+      },
+      "is still open after its answer");
+}
+
+TEST_F(ModalTest, FileDialogsTakeATypedName) {
+  auto& save = dialog->Find<SaveDialog>("SD_Config");
+  save.SetInitialDir("/station/Config");
+  ModalAnswers answers;
+  answers.Next().Type("FileName", "Product").Press("Save");
+  answers.Next().Close();
+  EXPECT_TRUE(save.Execute());
+  EXPECT_EQ(save.FileName(), "/station/Config/Product.ini");
+  EXPECT_FALSE(save.Execute());
+}
+
+TEST_F(ModalTest, TimersFollowTheStationClock) {
+  auto& timer = dialog->Find<Timer>("TM_Tick");
+  timer.SetInterval(2000);
+  int ticks = 0;
+  timer.OnTimer = [&](Component&) { ++ticks; };
+  const uint32_t start = platform::GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+  EXPECT_GE(platform::GetTickCount() - start, 6000u);
+  timer.SetEnabled(false);
+  const int stopped = ticks;
+  platform::Sleep(10000);
+  Application::Instance().ProcessMessages();
+  EXPECT_EQ(ticks, stopped);
+}
+
+// A form whose dispatch keeps what it receives.
+class Receiver : public ProbeForm {
+ public:
+  Receiver() : ProbeForm("Receiver", BuiltInCode{}) {}
+  void Dispatch(Message& message) override {
+    if (message.Msg != WM_USER + 1) return;
+    texts.emplace_back(reinterpret_cast<const char*>(message.WParam), static_cast<size_t>(message.LParam));
+    message.Result = static_cast<intptr_t>(texts.size());
+  }
+  std::vector<std::string> texts;
+};
+
+TEST_F(ModalTest, WindowMessagesFromAnotherThreadReachTheFormsDispatch) {
+  Receiver receiver;
+  intptr_t sent = 0;
+  platform::Thread serial([&] {
+    Application::Instance().PostMessage(receiver, WM_USER + 1, std::string("START_TEST 101"));
+    std::string scan = "SCAN";
+    Message message{WM_USER + 1, reinterpret_cast<uintptr_t>(scan.c_str()), static_cast<intptr_t>(scan.size()), 0};
+    sent = Application::Instance().SendMessage(receiver, message);
+  });
+  serial.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return serial.Finished(); }));
+  EXPECT_EQ(receiver.texts, (std::vector<std::string>{"START_TEST 101", "SCAN"}));
+  EXPECT_EQ(sent, 2);
+
+  // A message to a form that is gone by then is dropped.
+  auto gone = std::make_unique<Receiver>();
+  Application::Instance().PostMessage(*gone, WM_USER + 1, std::string("CLOSE_AP"));
+  gone.reset();
+  Application::Instance().ProcessMessages();
+}
+
+TEST_F(ModalTest, SynchronisedCallsFromTwelveThreadsRunOnTheMainThread) {
+  constexpr int kThreads = 12;
+  std::atomic<int> onMain{0};
+  std::vector<int> results(kThreads, -1);
+  std::vector<std::unique_ptr<platform::Thread>> workers;
+  for (int port = 0; port < kThreads; ++port) {
+    workers.push_back(std::make_unique<platform::Thread>([&, port] {
+      results[static_cast<size_t>(port)] = Application::Instance().Synchronize([&] {
+        if (platform::IsMainThread()) ++onMain;
+        return port * 10;
+      });
+    }));
+  }
+  for (auto& worker : workers) worker->Resume();
+  ASSERT_TRUE(PumpUntil([&] {
+    for (auto& worker : workers) {
+      if (!worker->Finished()) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(onMain, kThreads);
+  for (int port = 0; port < kThreads; ++port) EXPECT_EQ(results[static_cast<size_t>(port)], port * 10);
+}
+
+TEST_F(ModalTest, ASynchronisedCallsErrorReachesItsThread) {
+  bool caught = false;
+  platform::Thread worker([&] {
+    try {
+      Application::Instance().Synchronize([] { throw std::runtime_error("on the main thread"); });
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+  });
+  worker.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return worker.Finished(); }));
+  EXPECT_TRUE(caught);
+}
+
+TEST_F(ModalTest, PendingMessagesAreHandledForWaitsOnTheMainThreadOnly) {
+  Receiver receiver;
+  auto post = [&] { Application::Instance().PostMessage(receiver, WM_USER + 1, std::string("x")); };
+  post();
+  platform::Thread other([] { platform::ProcessPendingMessages(); });
+  other.Resume();
+  other.WaitFor(platform::INFINITE);
+  EXPECT_TRUE(receiver.texts.empty());
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(receiver.texts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace toolkit_test

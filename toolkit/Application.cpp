@@ -1,0 +1,303 @@
+#include "toolkit/Application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/DebugOutput.h"
+#include "platform/MessagePump.h"
+#include "toolkit/Hosted.h"
+#include "toolkit/MessageDialog.h"
+#include "toolkit/ModalAnswers.h"
+
+namespace toolkit {
+
+namespace {
+
+Application* instance = nullptr;
+
+// How long, in real time, a window may stay open after its answer before the test fails.
+constexpr std::chrono::milliseconds kAnsweredWindowGrace{1000};
+
+std::string ProgramName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "Station";
+  std::string path = argv[0];
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string MessageOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+}  // namespace
+
+void RunFromLoop(const Component& component, const std::function<void()>& handler) {
+  if (component.OwnerForm().Destroying()) return;
+  try {
+    handler();
+  } catch (...) {
+    Application::Instance().HandleException(std::current_exception());
+  }
+}
+
+Application::Application(int& argc, char** argv) : title_(ProgramName(argc, argv)) {
+  if (instance != nullptr) throw std::logic_error("the application exists already");
+  // Without a display the windows are drawn off screen: tests and the batch run.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  qt_ = std::make_unique<QApplication>(argc, argv);
+  qt_->setQuitOnLastWindowClosed(false);
+  instance = this;
+  platform::SetMainThreadToCurrent();
+  platform::SetPendingMessageHandler([this] { ProcessMessages(); });
+}
+
+Application::~Application() {
+  DestroyForms();
+  platform::SetPendingMessageHandler({});
+  qt_.reset();
+  instance = nullptr;
+}
+
+Application& Application::Instance() {
+  if (instance == nullptr) throw std::logic_error("there is no application");
+  return *instance;
+}
+
+bool Application::Exists() { return instance != nullptr; }
+
+void Application::Adopt(Form* form, std::function<void()> clearVariable) {
+  forms_.push_back({std::unique_ptr<Form>(form), std::move(clearVariable)});
+  if (mainForm_ == nullptr) mainForm_ = form;
+  RunFromLoop(*form, [form] {
+    if (form->OnCreate) form->OnCreate(*form);
+  });
+}
+
+void Application::DestroyForms() {
+  while (!forms_.empty()) {
+    OwnedForm owned = std::move(forms_.back());
+    forms_.pop_back();
+    if (mainForm_ == owned.form.get()) mainForm_ = nullptr;
+    owned.form.reset();
+    owned.clearVariable();
+  }
+  terminated_ = false;
+}
+
+void Application::Release(Form& form) {
+  auto owned = std::find_if(forms_.begin(), forms_.end(), [&form](const OwnedForm& o) { return o.form.get() == &form; });
+  if (owned == forms_.end()) return;
+  QTimer::singleShot(0, qt_.get(), [this, &form] {
+    auto it = std::find_if(forms_.begin(), forms_.end(), [&form](const OwnedForm& o) { return o.form.get() == &form; });
+    if (it == forms_.end()) return;
+    OwnedForm released = std::move(*it);
+    forms_.erase(it);
+    released.form.reset();
+    released.clearVariable();
+  });
+}
+
+void Application::Run() {
+  if (mainForm_ != nullptr && !terminated_) mainForm_->Show();
+  QEventLoop loop;
+  RunLoop(loop);
+}
+
+void Application::RunLoop(QEventLoop& loop) {
+  if (terminated_) return;
+  runningLoops_.push_back(&loop);
+  loop.exec();
+  std::erase(runningLoops_, &loop);
+}
+
+void Application::Terminate() {
+  terminated_ = true;
+  for (QEventLoop* loop : runningLoops_) loop->quit();
+}
+
+void Application::ProcessMessages() {
+  if (!platform::IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::SetExceptionDisplay(std::function<void(const std::string&)> display) {
+  exceptionDisplay_ = std::move(display);
+}
+
+void Application::HandleException(std::exception_ptr error) {
+  const std::string message = MessageOf(error);
+  platform::DebugPrintf("[Toolkit] %s\n", message.c_str());
+  try {
+    if (exceptionDisplay_) {
+      exceptionDisplay_(message);
+    } else {
+      ShowMessageDialog(title_, message);
+    }
+  } catch (...) {
+    platform::DebugPrintf("[Toolkit] the error display failed: %s\n", MessageOf(std::current_exception()).c_str());
+  }
+}
+
+void Application::Synchronize(const std::function<void()>& call) {
+  if (platform::IsMainThread()) {
+    call();
+    return;
+  }
+  // The promise goes with the queued call: a call that the application drops unrun breaks
+  // the promise, which ends the wait with an error instead of a hang.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> result = done->get_future();
+  QMetaObject::invokeMethod(
+      qt_.get(),
+      [&call, done] {
+        try {
+          call();
+          done->set_value();
+        } catch (...) {
+          done->set_exception(std::current_exception());
+        }
+      },
+      Qt::QueuedConnection);
+  result.get();
+}
+
+void Application::PostMessage(Form& target, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  std::weak_ptr<int> alive = target.alive_;
+  QMetaObject::invokeMethod(
+      qt_.get(),
+      [&target, alive, msg, wParam, lParam] {
+        if (alive.expired()) return;
+        Message message{msg, wParam, lParam, 0};
+        RunFromLoop(target, [&] { target.Dispatch(message); });
+      },
+      Qt::QueuedConnection);
+}
+
+void Application::PostMessage(Form& target, uint32_t msg, std::string text) {
+  std::weak_ptr<int> alive = target.alive_;
+  QMetaObject::invokeMethod(
+      qt_.get(),
+      [&target, alive, msg, text = std::move(text)] {
+        if (alive.expired()) return;
+        Message message{msg, reinterpret_cast<uintptr_t>(text.c_str()), static_cast<intptr_t>(text.size()), 0};
+        RunFromLoop(target, [&] { target.Dispatch(message); });
+      },
+      Qt::QueuedConnection);
+}
+
+intptr_t Application::SendMessage(Form& target, Message& message) {
+  Synchronize([&] { RunFromLoop(target, [&] { target.Dispatch(message); }); });
+  return message.Result;
+}
+
+void Application::SetTestMode(std::function<void(const std::string&)> reportFailure) {
+  reportFailure_ = std::move(reportFailure);
+}
+
+void Application::ReportTestFailure(const std::string& failure) const {
+  if (reportFailure_) {
+    reportFailure_(failure);
+  } else {
+    platform::DebugPrintf("[Toolkit] %s\n", failure.c_str());
+  }
+}
+
+ModalTarget* Application::OpenTarget(uint64_t id) const {
+  for (const OpenModal& open : openModals_) {
+    if (open.id == id) return open.target;
+  }
+  return nullptr;
+}
+
+void Application::ModalOpened(ModalTarget& target) {
+  const uint64_t id = nextModalId_++;
+  openModals_.push_back({id, &target});
+  if (InTestMode()) QTimer::singleShot(0, qt_.get(), [this, id] { Answer(id); });
+}
+
+void Application::ModalClosed(ModalTarget& target) {
+  std::erase_if(openModals_, [&target](const OpenModal& open) { return open.target == &target; });
+}
+
+void Application::FailAnswer(ModalTarget& target, const std::string& failure) {
+  ReportTestFailure(failure);
+  target.ForceClose();
+}
+
+void Application::Answer(uint64_t id) {
+  ModalTarget* target = OpenTarget(id);
+  if (target == nullptr) return;
+  auto answer = std::make_shared<ModalAnswer>();
+  if (answers_ == nullptr || !answers_->TakeNext(*target, *answer)) {
+    FailAnswer(*target, "modal window " + DescribeModal(*target) + " opened with no answer");
+    return;
+  }
+  RunAnswerStep(id, std::move(answer), 0);
+}
+
+void Application::RunAnswerStep(uint64_t id, std::shared_ptr<const ModalAnswer> answer, size_t step) {
+  ModalTarget* target = OpenTarget(id);
+  if (target == nullptr) {
+    if (step < answer->StepCount()) {
+      ReportTestFailure("a modal window closed before step " + std::to_string(step + 1) + " of its answer");
+    }
+    return;
+  }
+  if (step == answer->StepCount()) {
+    WatchAnswered(id);
+    return;
+  }
+  std::string failure;
+  if (!answer->ApplyStep(step, *target, failure)) {
+    FailAnswer(*target, failure);
+    return;
+  }
+  // The next step runs from the window's loop, after this one's effects.
+  QTimer::singleShot(0, qt_.get(), [this, id, answer = std::move(answer), step] { RunAnswerStep(id, answer, step + 1); });
+}
+
+void Application::WatchAnswered(uint64_t id) {
+  if (OpenTarget(id) == nullptr) return;
+  QTimer::singleShot(kAnsweredWindowGrace, qt_.get(), [this, id] {
+    ModalTarget* target = OpenTarget(id);
+    if (target == nullptr) return;
+    // A window opened by its own answer is watched first.
+    if (openModals_.back().id != id) {
+      WatchAnswered(id);
+      return;
+    }
+    FailAnswer(*target, "modal window " + DescribeModal(*target) + " is still open after its answer");
+  });
+}
+
+void Application::AnswerNow(ModalTarget& target) {
+  ModalAnswer answer;
+  if (answers_ == nullptr || !answers_->TakeNext(target, answer)) {
+    FailAnswer(target, "modal window " + DescribeModal(target) + " opened with no answer");
+    return;
+  }
+  std::string failure;
+  for (size_t step = 0; step < answer.StepCount(); ++step) {
+    if (!answer.ApplyStep(step, target, failure)) {
+      FailAnswer(target, failure);
+      return;
+    }
+  }
+}
+
+}  // namespace toolkit
