@@ -121,74 +121,60 @@ void SpeedButton::Load(PropertyReader& properties) {
   }
 }
 
-CheckBox::CheckBox(Form& form, std::string name, Component* parent)
-    : Control(form, std::move(name), Container(form, parent)) {
-  box_ = new Hosted<QCheckBox>(*this, ParentWidget(form, parent));
-  Attach(box_);
-  QObject::connect(box_, &QCheckBox::toggled, box_, [this] {
+CheckMark::CheckMark(Form& form, std::string name, Component* parent)
+    : Control(form, std::move(name), Container(form, parent)) {}
+
+void CheckMark::AttachMark(QAbstractButton* mark, bool clicksWhenCleared) {
+  mark_ = mark;
+  Attach(mark_);
+  QObject::connect(mark_, &QAbstractButton::toggled, mark_, [this, clicksWhenCleared](bool checked) {
+    if (!checked && !clicksWhenCleared) return;
     RunFromLoop(*this, [this] {
       if (OnClick) OnClick(*this);
     });
   });
 }
 
-void CheckBox::SetCaption(std::string caption) {
+void CheckMark::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  box_->setText(QString::fromStdString(DisplayText(caption_)));
+  mark_->setText(QString::fromStdString(DisplayText(caption_)));
 }
 
-bool CheckBox::Checked() const { return box_->isChecked(); }
+bool CheckMark::Checked() const { return mark_->isChecked(); }
+
+void CheckMark::ShowChecked(bool checked) {
+  QSignalBlocker blocker(mark_);
+  // An exclusive radio button cannot be unchecked by itself.
+  const bool exclusive = mark_->autoExclusive();
+  mark_->setAutoExclusive(exclusive && checked);
+  mark_->setChecked(checked);
+  mark_->setAutoExclusive(exclusive);
+}
+
+void CheckMark::Load(PropertyReader& properties) {
+  Control::Load(properties);
+  if (auto caption = properties.Text("caption")) SetCaption(*caption);
+  if (auto checked = properties.Bool("checked")) SetChecked(*checked);
+}
+
+CheckBox::CheckBox(Form& form, std::string name, Component* parent) : CheckMark(form, std::move(name), parent) {
+  AttachMark(new Hosted<QCheckBox>(*this, ParentWidget(form, parent)), true);
+}
 
 void CheckBox::SetChecked(bool checked) {
   if (checked == Checked()) return;
-  {
-    QSignalBlocker blocker(box_);
-    box_->setChecked(checked);
-  }
+  ShowChecked(checked);
   if (OnClick) OnClick(*this);
 }
 
-void CheckBox::Load(PropertyReader& properties) {
-  Control::Load(properties);
-  if (auto caption = properties.Text("caption")) SetCaption(*caption);
-  if (auto checked = properties.Bool("checked")) SetChecked(*checked);
+RadioButton::RadioButton(Form& form, std::string name, Component* parent) : CheckMark(form, std::move(name), parent) {
+  AttachMark(new Hosted<QRadioButton>(*this, ParentWidget(form, parent)), false);
 }
-
-RadioButton::RadioButton(Form& form, std::string name, Component* parent)
-    : Control(form, std::move(name), Container(form, parent)) {
-  button_ = new Hosted<QRadioButton>(*this, ParentWidget(form, parent));
-  Attach(button_);
-  QObject::connect(button_, &QRadioButton::toggled, button_, [this](bool checked) {
-    if (!checked) return;
-    RunFromLoop(*this, [this] {
-      if (OnClick) OnClick(*this);
-    });
-  });
-}
-
-void RadioButton::SetCaption(std::string caption) {
-  caption_ = std::move(caption);
-  button_->setText(QString::fromStdString(DisplayText(caption_)));
-}
-
-bool RadioButton::Checked() const { return button_->isChecked(); }
 
 void RadioButton::SetChecked(bool checked) {
   if (checked == Checked()) return;
-  {
-    QSignalBlocker blocker(button_);
-    // An exclusive radio button cannot be unchecked by itself.
-    button_->setAutoExclusive(checked);
-    button_->setChecked(checked);
-    button_->setAutoExclusive(true);
-  }
+  ShowChecked(checked);
   if (checked && OnClick) OnClick(*this);
-}
-
-void RadioButton::Load(PropertyReader& properties) {
-  Control::Load(properties);
-  if (auto caption = properties.Text("caption")) SetCaption(*caption);
-  if (auto checked = properties.Bool("checked")) SetChecked(*checked);
 }
 
 }  // namespace toolkit

@@ -8,9 +8,8 @@
 
 #include "toolkit/Component.h"
 
-class QCheckBox;
+class QAbstractButton;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
 
 namespace toolkit {
@@ -91,47 +90,45 @@ class SpeedButton : public Control {
   bool allowAllUp_ = false;
 };
 
-class CheckBox : public Control {
+// A check box or a radio button: a caption beside a mark.
+class CheckMark : public Control {
  public:
-  CheckBox(Form& form, std::string name, Component* parent);
-  const char* Kind() const override { return "CheckBox"; }
-
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
   bool Checked() const;
-  // Runs OnClick when the state changes.
-  void SetChecked(bool checked);
+  virtual void SetChecked(bool checked) = 0;
 
   void Load(PropertyReader& properties) override;
 
  protected:
+  CheckMark(Form& form, std::string name, Component* parent);
+  // Takes the mark's widget; the operator's check runs OnClick (unchecking too when
+  // clicksWhenCleared).
+  void AttachMark(QAbstractButton* mark, bool clicksWhenCleared);
+  // Sets the mark without running a handler.
+  void ShowChecked(bool checked);
   bool ClicksOnMouseRelease() const override { return false; }
 
  private:
-  QCheckBox* box_;
+  QAbstractButton* mark_ = nullptr;
   std::string caption_;
 };
 
+class CheckBox : public CheckMark {
+ public:
+  CheckBox(Form& form, std::string name, Component* parent);
+  const char* Kind() const override { return "CheckBox"; }
+  // Runs OnClick when the state changes.
+  void SetChecked(bool checked) override;
+};
+
 // Radio buttons of one parent exclude each other.
-class RadioButton : public Control {
+class RadioButton : public CheckMark {
  public:
   RadioButton(Form& form, std::string name, Component* parent);
   const char* Kind() const override { return "RadioButton"; }
-
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(std::string caption);
-  bool Checked() const;
   // Checking runs OnClick when the button was not checked; unchecking runs nothing.
-  void SetChecked(bool checked);
-
-  void Load(PropertyReader& properties) override;
-
- protected:
-  bool ClicksOnMouseRelease() const override { return false; }
-
- private:
-  QRadioButton* button_;
-  std::string caption_;
+  void SetChecked(bool checked) override;
 };
 
 }  // namespace toolkit
