@@ -34,3 +34,7 @@ ToolkitTest::~ToolkitTest() {
 }
 
 }  // namespace test_support
+
+// The font configuration library keeps caches for the life of the process, which the leak
+// checker of the sanitizer builds would report at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
