@@ -4,7 +4,7 @@
 #include <string>
 
 #include "device/CommonServices.h"
-#include "device/DeviceErrorMessage.h"
+#include "device/MessageFunctions.h"
 #include "device/FlashType.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -19,7 +19,7 @@ constexpr std::string_view kLinuxToolFolder = "File For Linux Tool/";
 bool CopyImage(const std::string& source, const std::string& destination) {
   if (platform::CopyFile(source, destination)) return true;
   const uint32_t error = platform::GetLastError();
-  ShowDeviceErrorMessage(platform::Format("Can't copy file from %s to %s, s32ErrorCode = %d\r\n", source.c_str(),
+  ShowErrorMessage(platform::Format("Can't copy file from %s to %s, s32ErrorCode = %d\r\n", source.c_str(),
                                           destination.c_str(), static_cast<int>(error)));
   return false;
 }

@@ -1,7 +1,7 @@
 #include "device/FlashDatabase.h"
 
 #include "device/CommonServices.h"
-#include "device/DeviceErrorMessage.h"
+#include "device/MessageFunctions.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
@@ -53,7 +53,7 @@ bool LoadFlashDbEntry(FlashRecord& record) {
   std::string value = platform::IniFile(path).ReadString(platform::FieldText(record.SectionName), partName, "");
   if (value.size() > kFlashDbMaxLineLength) value.resize(kFlashDbMaxLineLength);
   if (value.empty()) {
-    ShowDeviceErrorMessage(platform::Format("Can't find flash information for %.*s at %s file",
+    ShowErrorMessage(platform::Format("Can't find flash information for %.*s at %s file",
                                             static_cast<int>(partName.size()), partName.data(), path.c_str()));
     return false;
   }

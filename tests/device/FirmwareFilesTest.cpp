@@ -6,32 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "device/DeviceErrorMessage.h"
 #include "device/FlashType.h"
-#include "platform/DebugOutput.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Files.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
-class FirmwareFilesTest : public test_support::StationFolderTest {
+class FirmwareFilesTest : public test_support::ToolkitTest {
  protected:
   FirmwareFilesTest() {
     platform::CreateDirectory(InFolder("Firmware"));
     platform::CreateDirectory(InFolder("File For Linux Tool"));
-    SetDeviceErrorMessageHandler([this](const std::string& text) { messages.push_back(text); });
   }
-  ~FirmwareFilesTest() override { SetDeviceErrorMessageHandler(nullptr); }
 
   std::string CopyMessage(const std::string& from, const std::string& to, uint32_t error) const {
     return "Can't copy file from " + from + " to " + to + ", s32ErrorCode = " + std::to_string(error) + "\r\n";
   }
-
-  std::vector<std::string> messages;
 };
 
 TEST_F(FirmwareFilesTest, CopiesTheImagesPresentToBothDestinations) {
@@ -42,7 +35,6 @@ TEST_F(FirmwareFilesTest, CopiesTheImagesPresentToBothDestinations) {
   EXPECT_EQ(ReadFile("File For Linux Tool/ISP5813RN_core0.bin"), "core0 of BiCS2");
   EXPECT_EQ(ReadFile("Firmware/ISP5813RN_core1.bin"), "left by an earlier run");
   EXPECT_FALSE(platform::FileExists(InFolder("File For Linux Tool/ISP5813RN_core1.bin")));
-  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(FirmwareFilesTest, SelectsTheRdtOrTheNormalSet) {
@@ -60,13 +52,11 @@ TEST_F(FirmwareFilesTest, SelectsTheRdtOrTheNormalSet) {
 
   EXPECT_TRUE(CopyIspFirmwareFiles(kSlcModeFlashType, 0));
   EXPECT_EQ(ReadFile("Firmware/ISP5813RN_core0.bin"), "SLC ISP5813RN_core0.bin");
-  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(FirmwareFilesTest, ACodeWithoutFolderCopiesNothingAndSucceeds) {
   EXPECT_TRUE(CopyIspFirmwareFiles(14, 0));
   EXPECT_TRUE(CopyIspFirmwareFiles(-1, 1));
-  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(FirmwareFilesTest, AFailedCopyShowsTheMessageAndStops) {
@@ -74,8 +64,8 @@ TEST_F(FirmwareFilesTest, AFailedCopyShowsTheMessageAndStops) {
   WriteFile("Firmware/B16/ISP5813RN_core1.bin", "core1");
   WriteFile("Firmware/ISP5813RN_core0.bin", "old");
   platform::SetReadOnly(InFolder("Firmware/ISP5813RN_core0.bin"), true);
-  EXPECT_FALSE(CopyIspFirmwareFiles(0, 0));
-  EXPECT_THAT(messages, ElementsAre(CopyMessage(Folder() + "Firmware/B16/ISP5813RN_core0.bin",
+  EXPECT_THAT(OkEachMessage(1, [] { EXPECT_FALSE(CopyIspFirmwareFiles(0, 0)); }),
+              ElementsAre(CopyMessage(Folder() + "Firmware/B16/ISP5813RN_core0.bin",
                                                 Folder() + "Firmware/ISP5813RN_core0.bin", platform::ERROR_ACCESS_DENIED)));
   EXPECT_FALSE(platform::FileExists(InFolder("Firmware/ISP5813RN_core1.bin")));
 }
@@ -83,11 +73,11 @@ TEST_F(FirmwareFilesTest, AFailedCopyShowsTheMessageAndStops) {
 TEST_F(FirmwareFilesTest, AMissingLinuxToolFolderFailsTheSecondCopy) {
   platform::RemoveDirectory(InFolder("File For Linux Tool"));
   WriteFile("Firmware/B16/ISP5813RN_RDT_core0.bin", "rdt core0");
-  EXPECT_FALSE(CopyIspFirmwareFiles(0, 1));
-  EXPECT_EQ(ReadFile("Firmware/ISP5813RN_RDT_core0.bin"), "rdt core0");  // what was copied stays
-  EXPECT_THAT(messages, ElementsAre(CopyMessage(Folder() + "Firmware/B16/ISP5813RN_RDT_core0.bin",
+  EXPECT_THAT(OkEachMessage(1, [] { EXPECT_FALSE(CopyIspFirmwareFiles(0, 1)); }),
+              ElementsAre(CopyMessage(Folder() + "Firmware/B16/ISP5813RN_RDT_core0.bin",
                                                 Folder() + "File For Linux Tool/ISP5813RN_RDT_core0.bin",
                                                 platform::ERROR_PATH_NOT_FOUND)));
+  EXPECT_EQ(ReadFile("Firmware/ISP5813RN_RDT_core0.bin"), "rdt core0");  // what was copied stays
 }
 
 TEST_F(FirmwareFilesTest, LightSwitchImageOfTheCodesFolder) {
@@ -95,7 +85,6 @@ TEST_F(FirmwareFilesTest, LightSwitchImageOfTheCodesFolder) {
   WriteFile("Firmware/LightSwitch5813.bin", "old");
   EXPECT_TRUE(CopyLightSwitchBin(8));
   EXPECT_EQ(ReadFile("Firmware/LightSwitch5813.bin"), "light switch V4");
-  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(FirmwareFilesTest, LightSwitchImageMissingOrWithoutFolderFails) {
@@ -111,8 +100,7 @@ TEST_F(FirmwareFilesTest, LightSwitchImageMissingOrWithoutFolderFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    messages.clear();
-    EXPECT_FALSE(CopyLightSwitchBin(c.code));
+    auto messages = OkEachMessage(1, [&] { EXPECT_FALSE(CopyLightSwitchBin(c.code)); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], ::testing::StartsWith("Can't copy file from " + c.source + " to " + destination +
                                                    ", s32ErrorCode = "));
@@ -129,33 +117,19 @@ TEST_F(FirmwareFilesTest, RxImagesComeOnlyFromTheCodesTwoToSix) {
   EXPECT_EQ(ReadFile("Firmware/RX_BIST.bin"), "bist RX/BiCS2");
   EXPECT_TRUE(CopyRxBistImage(6, 1));
   EXPECT_EQ(ReadFile("Firmware/MPISP5813_RX.bin"), "mpisp TSB/BiCS4");
-  EXPECT_THAT(messages, IsEmpty());
 
   for (int code : {0, 1, 7, 9, 11, 12, 13}) {
     SCOPED_TRACE(code);
-    messages.clear();
-    EXPECT_FALSE(CopyRxBistImage(code, 0));
+    auto messages = OkEachMessage(1, [&] { EXPECT_FALSE(CopyRxBistImage(code, 0)); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], ::testing::StartsWith("Can't copy file from  to " + Folder() + "Firmware/RX_BIST.bin"));
   }
 }
 
 TEST_F(FirmwareFilesTest, AMissingRxImageFailsWithTheSystemError) {
-  EXPECT_FALSE(CopyRxBistImage(5, 1));
-  EXPECT_THAT(messages, ElementsAre(CopyMessage(Folder() + "Firmware/TSB/BiCS3/MPISP5813_RX.bin",
+  EXPECT_THAT(OkEachMessage(1, [] { EXPECT_FALSE(CopyRxBistImage(5, 1)); }),
+              ElementsAre(CopyMessage(Folder() + "Firmware/TSB/BiCS3/MPISP5813_RX.bin",
                                                 Folder() + "Firmware/MPISP5813_RX.bin", platform::ERROR_PATH_NOT_FOUND)));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(DeviceErrorMessageTest, WithoutAHandlerTheMessageGoesToTheDebugOutput) {
-  platform::DebugOutputCapture();
-  ShowDeviceErrorMessage("Can't copy file from  to x, s32ErrorCode = 2\r\n");
-  EXPECT_THAT(platform::TakeCapturedDebugOutput(),
-              ElementsAre("Error: Can't copy file from  to x, s32ErrorCode = 2\r\n"));
-  platform::DebugOutputOff();
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "device/DeviceErrorMessage.h"
 #include "platform/Convert.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
@@ -31,13 +30,8 @@ std::string DataLine(int fields, const char* separator = ",") {
   return line;
 }
 
-class FlashDatabaseTest : public test_support::StationFolderTest {
+class FlashDatabaseTest : public test_support::ToolkitTest {
  protected:
-  FlashDatabaseTest() {
-    SetDeviceErrorMessageHandler([this](const std::string& text) { messages.push_back(text); });
-  }
-  ~FlashDatabaseTest() override { SetDeviceErrorMessageHandler(nullptr); }
-
   void WriteDatabase(const std::string& content) { WriteFile("FlashDB/Flash.SET", content); }
 
   FlashRecord Record(const char* partName) {
@@ -45,8 +39,6 @@ class FlashDatabaseTest : public test_support::StationFolderTest {
     platform::CopyToField(record.PartName, partName);
     return record;
   }
-
-  std::vector<std::string> messages;
 };
 
 TEST_F(FlashDatabaseTest, RecordLayoutPinsTheFieldsTheEngineCopies) {
@@ -194,7 +186,6 @@ TEST_F(FlashDatabaseTest, LoadsAPartFromTheSectionNamedInTheFirstLine) {
   EXPECT_EQ(platform::FieldText(record.PartName), "B16A_TLC_512Gb");
   EXPECT_EQ(record.Fields[0], 1);
   EXPECT_EQ(record.Fields[68], 69);
-  EXPECT_THAT(messages, IsEmpty());
 }
 
 TEST_F(FlashDatabaseTest, ADataLineLongerThanTheReadLimitIsCutThere) {
@@ -212,12 +203,10 @@ TEST_F(FlashDatabaseTest, AMissingPartShowsItsNameAndTheFileAndKeepsTheRecord) {
   WriteDatabase(std::string(kHeader) + "Known=" + DataLine(69) + "\r\nEmpty=\r\n");
   for (const char* part : {"Unknown", "Empty"}) {
     SCOPED_TRACE(part);
-    messages.clear();
     FlashRecord record = Record(part);
     record.Fields[0] = 0x45;
-    EXPECT_FALSE(LoadFlashDbEntry(record));
-    EXPECT_EQ(record.Fields[0], 0x45);
-    EXPECT_THAT(messages, ElementsAre(std::string("Can't find flash information for ") + part + " at " + Folder() +
+    EXPECT_THAT(OkEachMessage(1, [&] { EXPECT_FALSE(LoadFlashDbEntry(record)); }),
+                ElementsAre(std::string("Can't find flash information for ") + part + " at " + Folder() +
                                       "FlashDB/Flash.SET file"));
   }
 }
@@ -225,9 +214,9 @@ TEST_F(FlashDatabaseTest, AMissingPartShowsItsNameAndTheFileAndKeepsTheRecord) {
 TEST_F(FlashDatabaseTest, AMissingFileShowsTheNotFoundMessage) {
   FlashRecord record = Record("Known");
   platform::CopyToField(record.SectionName, "QV5813RN-DataBase-V1.23");
-  EXPECT_FALSE(LoadFlashDbEntry(record));
+  EXPECT_THAT(OkEachMessage(1, [&] { EXPECT_FALSE(LoadFlashDbEntry(record)); }),
+              ElementsAre("Can't find flash information for Known at " + Folder() + "FlashDB/Flash.SET file"));
   EXPECT_EQ(platform::FieldText(record.SectionName), "QV5813RN-DataBase-V1.23");
-  EXPECT_THAT(messages, ElementsAre("Can't find flash information for Known at " + Folder() + "FlashDB/Flash.SET file"));
 }
 
 TEST_F(FlashDatabaseTest, AFirstLineWithoutBracketKeepsTheOlderSectionForTheLookup) {

@@ -4,6 +4,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
+#include "toolkit/ModalAnswers.h"
 
 namespace test_support {
 
@@ -31,6 +32,15 @@ ToolkitTest::ToolkitTest() {
 ToolkitTest::~ToolkitTest() {
   toolkit::Application::Instance().DestroyForms();
   toolkit::Application::Instance().ProcessMessages();
+}
+
+std::vector<std::string> ToolkitTest::OkEachMessage(size_t expected, const std::function<void()>& action) {
+  toolkit::ModalAnswers answers;
+  for (size_t i = 0; i < expected; ++i) answers.Next().Press("BTN_OK");
+  action();
+  std::vector<std::string> texts;
+  for (const auto& shown : answers.Shown()) texts.push_back(shown.text);
+  return texts;
 }
 
 }  // namespace test_support

@@ -3,6 +3,10 @@
 // offscreen platform, in test mode (a modal window without an answer fails the test), with
 // the layouts of the build's program folder. Forms created by a test are destroyed after it.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "tests/support/TestEnvironment.h"
 
 namespace test_support {
@@ -11,6 +15,10 @@ class ToolkitTest : public StationFolderTest {
  protected:
   ToolkitTest();
   ~ToolkitTest() override;
+
+  // Runs the action, pressing "OK" on each of the `expected` message boxes it shows, and gives
+  // their texts. A box beyond them, or one that never came, fails the test.
+  std::vector<std::string> OkEachMessage(size_t expected, const std::function<void()>& action);
 };
 
 }  // namespace test_support
