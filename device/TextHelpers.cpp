@@ -46,6 +46,26 @@ int32_t ParseDecimalString(std::string_view text, size_t maxLength) {
   return negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
 }
 
+int64_t ParseLeadingInteger(std::string_view text) {
+  while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int64_t value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) break;
+    int digit = c - '0';
+    if (value > (INT64_MAX - digit) / 10) {
+      value = INT64_MAX;
+      break;
+    }
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
 uint32_t ParseUnsignedDecimal(std::string_view text, size_t maxLength) {
   text = Examined(text, maxLength);
   if (text.empty() || !IsDigit(text[0])) return 0xFFFFFFFFu;

@@ -18,6 +18,9 @@ inline uint32_t ParseHexText(std::string_view text, size_t maxLength = kWholeTex
 }
 // An optional "+" or "-", then decimal digits; the limit counts from after the sign.
 int32_t ParseDecimalString(std::string_view text, size_t maxLength = kWholeText);
+// As the C library's atoll: leading blanks skipped, an optional sign, then decimal digits up
+// to the first other character; 0 without a digit. Saturates instead of overflowing.
+int64_t ParseLeadingInteger(std::string_view text);
 // A first character that must be a digit (else FFFFFFFFh), then digits; a blank is skipped
 // while the value is still 0.
 uint32_t ParseUnsignedDecimal(std::string_view text, size_t maxLength = kWholeText);

@@ -33,6 +33,15 @@ TEST(NumberParsersTest, HexDecimalAndUnsignedTexts) {
       {"0 5", 5}, {"x1", 0xFFFFFFFF}, {" 5", 0xFFFFFFFF}, {"12 3", 12}, {"", 0xFFFFFFFF}, {"007", 7},
   };
   for (const auto& c : unsignedCases) EXPECT_EQ(ParseUnsignedDecimal(c.text), c.value) << c.text;
+
+  struct LeadingCase {
+    const char* text;
+    int64_t value;
+  } leadingCases[] = {
+      {"  4294967296x", 4294967296}, {"\t-12", -12}, {"+7", 7},          {"abc", 0},
+      {"- 5", 0},                     {"", 0},        {"99999999999999999999", INT64_MAX},
+  };
+  for (const auto& c : leadingCases) EXPECT_EQ(ParseLeadingInteger(c.text), c.value) << c.text;
 }
 
 TEST(TextHelpersTest, SearchSplitAndBlanks) {
