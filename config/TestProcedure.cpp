@@ -1,0 +1,3 @@
+#include "config/TestProcedure.h"
+
+_TestProcedureStruct MPParameter;
