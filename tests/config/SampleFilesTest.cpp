@@ -1,0 +1,51 @@
+// The System.ini and Config/Default.ini that the build lays out beside the program.
+
+#include <gtest/gtest.h>
+
+#include "config/ConfigFile.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/CommonServices.h"
+#include "platform/DebugOutput.h"
+#include "platform/Files.h"
+#include "platform/FixedText.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+const std::string kSamples = STATION_BUILT_PROGRAM_FOLDER;
+
+class SampleFilesTest : public test_support::StationFolderTest {
+ protected:
+  SampleFilesTest() {
+    AppDir = GetExeFolder();
+    platform::CopyFile(kSamples + "System.ini", InFolder("System.ini"));
+    platform::CreateDirectories(InFolder("Config"));
+    platform::CopyFile(kSamples + "Config/Default.ini", InFolder("Config/Default.ini"));
+    platform::DebugOutputCapture();
+  }
+  ~SampleFilesTest() override {
+    platform::DebugOutputOff();
+    AppDir.clear();
+    SystemIniSetting = __SYSTEM_INI{};
+    MPParameter.Clear();
+  }
+};
+
+TEST_F(SampleFilesTest, ReaderAcceptsThemAndTheWriterKeepsThem) {
+  ReadSystemIni();
+  EXPECT_EQ(SystemIniSetting.IniName, "Default");
+  EXPECT_EQ(SystemIniSetting.EnableDebugLog, 1);
+  EXPECT_EQ(SystemIniSetting.Port, 20000);
+
+  MPParameter.Clear();
+  ASSERT_TRUE(LoadConfigIni(InFolder("Config/Default.ini")));
+  EXPECT_TRUE(platform::TakeCapturedDebugOutput().empty());
+  EXPECT_EQ(+MPParameter.SerialLength, 20);
+  EXPECT_EQ(platform::FieldText(MPParameter.SERIALBEGIN), "AA000000000000000001");
+
+  ASSERT_TRUE(ClearReadOnlyAndSaveConfig(InFolder("Config/Saved.ini")));
+  EXPECT_EQ(platform::ReadTextFile(InFolder("Config/Saved.ini")), platform::ReadTextFile(kSamples + "Config/Default.ini"));
+}
+
+}  // namespace
