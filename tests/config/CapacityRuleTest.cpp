@@ -71,16 +71,16 @@ TEST(CapacityRuleTest, RecordKeepsItsCapacityWhenTheChoiceGivesNone) {
   record.DiskSizeIndex = 2;
   options.ShowMoreIDEMA = 1;
   EXPECT_TRUE(CalcCapacitySectors(record, options));
-  EXPECT_EQ(record.CapacitySectors, 62533296u);
+  EXPECT_EQ(+record.CapacitySectors, 62533296u);
 
   record.DiskSizeIndex = 25;
   EXPECT_TRUE(CalcCapacitySectors(record, options));
-  EXPECT_EQ(record.CapacitySectors, 62533296u);
+  EXPECT_EQ(+record.CapacitySectors, 62533296u);
 
   record.CapacityMethod = kCapacityManualIdema;
   platform::CopyToField(record.ManualSize, "5000");
   EXPECT_FALSE(CalcCapacitySectors(record, options));
-  EXPECT_EQ(record.CapacitySectors, 62533296u);
+  EXPECT_EQ(+record.CapacitySectors, 62533296u);
 }
 
 }  // namespace

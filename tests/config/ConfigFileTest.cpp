@@ -353,11 +353,12 @@ TEST_F(ConfigFileTest, CapacityThatDoesNotFitIsRefusedAndTold) {
 
 TEST_F(ConfigFileTest, TextsAreCutToTheirFields) {
   const std::string model(40, 'M');
-  WriteConfig("A.ini", "[TESTPROCEDURE]\nModelName=" + model + "XYZ\nSERIALBEGIN=S1\nHexChar=ABCDE\nFailTimeOut=123456789\n");
+  WriteConfig("A.ini", "[TESTPROCEDURE]\nModelName=" + model + "XYZ\nSERIALBEGIN=S1\nHexChar=ABCDE\nFailTimeOut=123456789\nSERIALEND=\n");
   ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
   EXPECT_EQ(FieldText(MPParameter.ModelName), model);
   EXPECT_EQ(FieldText(MPParameter.HexChar), "ABC");
   EXPECT_EQ(FieldText(MPParameter.FailTimeOut), "1234567");
+  EXPECT_EQ(FieldText(MPParameter.SERIALEND), "");  // present but empty: not the default
   SaveConfigIni(Path("B.ini"));
   platform::IniFile saved(Path("B.ini"));
   EXPECT_EQ(saved.ReadString("TESTPROCEDURE", "ModelName", ""), model);
