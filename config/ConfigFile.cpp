@@ -39,6 +39,9 @@ enum class Rule {
 using OptionTest = bool (*)(const Options&);
 using OptionValue = int32_t (*)(const Options&);
 
+// The value of a key that is not read: the field keeps what it holds.
+constexpr OptionValue kUnchanged = nullptr;
+
 // One key, or one numbered family of keys, of the configuration file and its record field.
 struct ConfigKey {
   std::string_view section;
@@ -53,7 +56,7 @@ struct ConfigKey {
   std::string_view defaultText{};
   OptionValue defaultBy = nullptr;    // a default that depends on the options
   OptionTest readWhen = nullptr;      // null: always read
-  OptionValue unreadValue = nullptr;  // the field's value when it is not read; null keeps it
+  OptionValue unreadValue = kUnchanged;  // the field's value when it is not read
   OptionTest writeWhen = nullptr;     // null: always written
   bool written = true;
   std::string_view writtenAfter{};  // written right after this key instead of in its place
@@ -62,7 +65,7 @@ struct ConfigKey {
   int32_t high = 0;
 
   ConfigKey Gate(OptionTest test, OptionValue unread) const { return ReadWhen(test, unread).WriteWhen(test); }
-  ConfigKey ReadWhen(OptionTest test, OptionValue unread = nullptr) const {
+  ConfigKey ReadWhen(OptionTest test, OptionValue unread = kUnchanged) const {
     ConfigKey key = *this;
     key.readWhen = test;
     key.unreadValue = unread;
@@ -233,21 +236,21 @@ const ConfigKey kConfigKeys[] = {
     INTEGER(kRdt, EraseFailTH, 0),
     INTEGER(kRdt, ProgramFailTH, 0),
     INTEGER(kRdt, ReadFailTH, 0),
-    FLAG(kRdt, EnableRXBIST, 0).Gate(When<&Options::ShowRXBIST>, nullptr),
-    TEXT(kRdt, TestBlockCnt, "0").Gate(When<&Options::ShowRDTDebugSetting>, nullptr),
-    FLAG(kRdt, SLCTProgEnable, 0).Gate(When<&Options::ShowTProg>, nullptr),
-    FLAG(kRdt, TLCTProgEnable, 0).Gate(When<&Options::ShowTProg>, nullptr),
-    INTEGER(kRdt, SLCBlockNum, 1).Gate(When<&Options::ShowTProg>, nullptr),
-    INTEGER(kRdt, TLCBlockNum, 1).Gate(When<&Options::ShowTProg>, nullptr),
-    FLAG(kRdt, DisableThermalThrottle, 0).Gate(When<&Options::ShowRDTDisableThermalThrottle>, nullptr),
+    FLAG(kRdt, EnableRXBIST, 0).Gate(When<&Options::ShowRXBIST>, kUnchanged),
+    TEXT(kRdt, TestBlockCnt, "0").Gate(When<&Options::ShowRDTDebugSetting>, kUnchanged),
+    FLAG(kRdt, SLCTProgEnable, 0).Gate(When<&Options::ShowTProg>, kUnchanged),
+    FLAG(kRdt, TLCTProgEnable, 0).Gate(When<&Options::ShowTProg>, kUnchanged),
+    INTEGER(kRdt, SLCBlockNum, 1).Gate(When<&Options::ShowTProg>, kUnchanged),
+    INTEGER(kRdt, TLCBlockNum, 1).Gate(When<&Options::ShowTProg>, kUnchanged),
+    FLAG(kRdt, DisableThermalThrottle, 0).Gate(When<&Options::ShowRDTDisableThermalThrottle>, kUnchanged),
     INTEGER(kRdt, DisableThermalThrottleTemperature, 25)
-        .Gate(When<&Options::ShowRDTDisableThermalThrottle>, nullptr)
+        .Gate(When<&Options::ShowRDTDisableThermalThrottle>, kUnchanged)
         .WithRule(Rule::Clamp, 25, 90),
-    FLAG(kRdt, RdtTestMode, 0).Gate(When<&Options::ShowRdtTestMode>, nullptr),
-    INTEGER(kRdt, RdtTestModeLoop, 2).Gate(When<&Options::ShowRdtTestMode>, nullptr).WithRule(Rule::Clamp, 2, 255),
-    FLAG(kRdt, RdtRetryEnable, 0).Gate(When<&Options::ShowRdtRetryEnable>, nullptr),
-    INTEGER(kRdt, RdtSlcDelayMin, 0).Gate(When<&Options::ShowRdtNandDelayMin>, nullptr),
-    INTEGER(kRdt, RdtTlcDelayMin, 0).Gate(When<&Options::ShowRdtNandDelayMin>, nullptr),
+    FLAG(kRdt, RdtTestMode, 0).Gate(When<&Options::ShowRdtTestMode>, kUnchanged),
+    INTEGER(kRdt, RdtTestModeLoop, 2).Gate(When<&Options::ShowRdtTestMode>, kUnchanged).WithRule(Rule::Clamp, 2, 255),
+    FLAG(kRdt, RdtRetryEnable, 0).Gate(When<&Options::ShowRdtRetryEnable>, kUnchanged),
+    INTEGER(kRdt, RdtSlcDelayMin, 0).Gate(When<&Options::ShowRdtNandDelayMin>, kUnchanged),
+    INTEGER(kRdt, RdtTlcDelayMin, 0).Gate(When<&Options::ShowRdtNandDelayMin>, kUnchanged),
 
     FLAG(kCid, EnThermalThrottle, 1),
     FLAG(kCid, EnOutputUART, 1),
@@ -269,8 +272,8 @@ const ConfigKey kConfigKeys[] = {
     INTEGER(kCid, NPSS, 0).Gate(When<&Options::EnModifyNPSS>, Value<0>),
     TEXT(kCid, NVMeVendorID, "E7B5"),
     TEXT(kCid, NVMeSSVID, "5813"),
-    INTEGER(kCid, SmartTemperatureOption, 0).Gate(SmartTemperatureShown, nullptr).WrittenAfter("DisableHMB"),
-    TEXT(kCid, SmartTemperatureValue, "54").Gate(SmartTemperatureShown, nullptr).WrittenAfter("DisableHMB"),
+    INTEGER(kCid, SmartTemperatureOption, 0).Gate(SmartTemperatureShown, kUnchanged).WrittenAfter("DisableHMB"),
+    TEXT(kCid, SmartTemperatureValue, "54").Gate(SmartTemperatureShown, kUnchanged).WrittenAfter("DisableHMB"),
     FLAG(kCid, ModifyISPCID, 0).ReadWhen(When<&Options::ShowModifyISPCID>, Value<1>),
     FLAG(kCid, MultiNameSpace, 0).Gate(When<&Options::ShowMultiNameSpace>, Value<0>),
     FLAG(kCid, DisableHMB, 0).Gate(When<&Options::ShowDisableHMB>, Value<0>),
@@ -289,7 +292,7 @@ const ConfigKey kConfigKeys[] = {
     FLAG(kCid, EnabledIrstPassthrough, 0).Gate(When<&Options::ShowIrstPassthrough>, Value<0>),
     FLAG(kCid, EnableWriteProtect, 1).Gate(When<&Options::ShowEnableWriteProtect>, Value<0>),
     FLAG(kCid, EnableBdgScan, 1).Gate(When<&Options::ShowEnableBdgScan>, Value<0>),
-    INTEGER(kCid, FixModeEraseCntTH, 499).Gate(When<&Options::ShowFixModeEraseCntTH>, nullptr),
+    INTEGER(kCid, FixModeEraseCntTH, 499).Gate(When<&Options::ShowFixModeEraseCntTH>, kUnchanged),
     FLAG(kCid, BypassExtPwrDn, 0).Gate(When<&Options::ShowBypassExtPwrDn>, Value<0>),
     // The VDT settings dialog alone writes these; the loader reads them so that a run uses them.
     FLAG(kCid, VDT27_23Enable, 1).NotWritten(),
@@ -302,7 +305,7 @@ const ConfigKey kConfigKeys[] = {
     FLAG(kTp, ProgramEfuseKey, 0).Gate(When<&Options::ShowEfuseSecurity>, Value<0>),
     FLAG(kTp, ProgramProductionKey, 0).Gate(When<&Options::ShowEfuseSecurity>, Value<0>),
 
-    FLAG(kFwAuth, EnableFWAuth, 0).Gate(When<&Options::FWAuthentication>, nullptr),
+    FLAG(kFwAuth, EnableFWAuth, 0).Gate(When<&Options::FWAuthentication>, kUnchanged),
     ConfigKey{kFwAuth, ELEMENTS(FWAuthenticationOffset), Form::HexByte, nullptr, 32, 1, 0, "0"}
         .ReadWhen(When<&Options::FWAuthentication>)
         .NotWritten(),
