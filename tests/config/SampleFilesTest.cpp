@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/ConfigFile.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
+#include "device/FlashDatabase.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
+#include "platform/Paths.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -43,6 +47,13 @@ TEST_F(SampleFilesTest, ReaderAcceptsThemAndTheWriterKeepsThem) {
   EXPECT_TRUE(platform::TakeCapturedDebugOutput().empty());
   EXPECT_EQ(+MPParameter.SerialLength, 20);
   EXPECT_EQ(platform::FieldText(MPParameter.SERIALBEGIN), "AA000000000000000001");
+  // Its flash part is a released part of the sample flash database.
+  platform::SetProgramFolder(kSamples);
+  char section[sizeof(FlashRecord::SectionName)] = {};
+  ReadFlashDbSectionName(section);
+  std::vector<std::string> parts = ReadFlashDbPartNames(platform::FieldText(section), false);
+  platform::SetProgramFolder(Folder());
+  EXPECT_NE(std::find(parts.begin(), parts.end(), platform::FieldText(MPParameter.FlashPartNum)), parts.end());
 
   ASSERT_TRUE(ClearReadOnlyAndSaveConfig(InFolder("Config/Saved.ini")));
   EXPECT_EQ(platform::ReadTextFile(InFolder("Config/Saved.ini")), platform::ReadTextFile(kSamples + "Config/Default.ini"));
