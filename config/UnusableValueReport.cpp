@@ -1,6 +1,6 @@
 #include "config/UnusableValueReport.h"
 
-#include "platform/DebugOutput.h"
+#include "device/MessageFunctions.h"
 #include "platform/Paths.h"
 
 UnusableValueReport::UnusableValueReport(std::string path) : path_(std::move(path)) {}
@@ -17,5 +17,5 @@ std::string UnusableValueReport::Text() const {
 
 void UnusableValueReport::Tell() const {
   if (Empty()) return;
-  platform::OutputDebugString(Text() + "\r\n");
+  ShowWarningMessage(Text());
 }

@@ -16,7 +16,7 @@ class UnusableValueReport {
   bool Empty() const { return lines_.empty(); }
   // The operator's message: the file, then one line per key.
   std::string Text() const;
-  // Tells the operator when something was collected.
+  // Tells the operator in one warning message box, when something was collected.
   void Tell() const;
 
  private:

@@ -1,34 +1,32 @@
 #include "config/ConfigFile.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
-#include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/config/ConfigGoldenFiles.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
 using platform::FieldText;
 
-class ConfigFileTest : public test_support::StationFolderTest {
+class ConfigFileTest : public test_support::ToolkitTest {
  protected:
   ConfigFileTest() {
     SystemIniSetting = __SYSTEM_INI{};
     MPParameter.Clear();
     BindFormatLabelEdit([this] { return formatLabel_; }, [this](const std::string& text) { formatLabel_ = text; });
-    platform::DebugOutputCapture();
   }
   ~ConfigFileTest() override {
     BindFormatLabelEdit(nullptr, nullptr);
-    platform::DebugOutputOff();
     SystemIniSetting = __SYSTEM_INI{};
     MPParameter.Clear();
   }
@@ -65,11 +63,10 @@ class ConfigFileTest : public test_support::StationFolderTest {
     }
   }
 
-  // What the operator was told during the test.
-  static std::string Told() {
-    std::string text;
-    for (const std::string& line : platform::TakeCapturedDebugOutput()) text += line;
-    return text;
+  // Loads the file, answering the one message that must tell the operator about it.
+  std::string LoadTellingOnce(const std::string& name) {
+    std::vector<std::string> told = OkEachMessage(1, [&] { EXPECT_TRUE(LoadConfigIni(Path(name))); });
+    return told.empty() ? std::string() : told.front();
   }
 
   std::string formatLabel_;
@@ -83,8 +80,7 @@ bool SamePlainFields(const _TestProcedureStruct& a, const _TestProcedureStruct& 
 TEST_F(ConfigFileTest, EveryKeyRoundTripsThroughTheRecord) {
   OpenEveryGate();
   WriteConfig("Full.ini", kEveryKeyConfig);
-  ASSERT_TRUE(LoadConfigIni(Path("Full.ini")));
-  EXPECT_EQ(Told(), "");
+  ASSERT_TRUE(LoadConfigIni(Path("Full.ini")));  // with nothing to tell: a message box fails the test
   // A few fields by name, so that key and field are known to belong together.
   EXPECT_EQ(FieldText(MPParameter.FlashPartNum), "TLC-512Gbit-A");
   EXPECT_EQ(+MPParameter.FlashODT, 32);
@@ -251,8 +247,8 @@ TEST_F(ConfigFileTest, NumbersAndFlagsAsTheFileWritesThem) {
     ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
     EXPECT_EQ(c.field(), c.expected) << c.key << "=" << c.text;
   }
-  // Not being numbers is no problem to tell: those keys simply take their defaults.
-  EXPECT_EQ(Told(), "");
+  // Not being numbers is nothing to tell (a message box would fail the test): those keys
+  // simply take their defaults.
 }
 
 TEST_F(ConfigFileTest, SerialLengthRuleMovesSnlenAndKeepsTheLengthOnThePage) {
@@ -285,11 +281,10 @@ TEST_F(ConfigFileTest, SerialLengthRuleOnAReadOnlyFileFinishesTheLoad) {
   WriteConfig("A.ini", "[TESTPROCEDURE]\nSNLEN=10\n[CopyCompare]\nMB=77\n");
   platform::SetReadOnly(Path("A.ini"), true);
   std::string before = ReadConfig("A.ini");
-  ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
+  std::string told = LoadTellingOnce("A.ini");
   EXPECT_EQ(+MPParameter.SNINDEX, 16);
   EXPECT_EQ(+MPParameter.MB, 77);
   EXPECT_EQ(ReadConfig("A.ini"), before);
-  std::string told = Told();
   EXPECT_NE(told.find("A.ini"), std::string::npos) << told;
   EXPECT_NE(told.find("SNLEN=10"), std::string::npos) << told;
 }
@@ -316,7 +311,7 @@ TEST_F(ConfigFileTest, AuthenticationOffsetsAreHexBytesAndABadOneIsToldNotFatal)
               "FWAuthenticationOffset4=1G\nFWAuthenticationOffset5=\nFWAuthenticationOffset32=ab\n"
               "[CopyCompare]\nMB=123\n");
   MPParameter.FWAuthenticationOffset[3] = 9;
-  ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
+  std::string told = LoadTellingOnce("A.ini");
   EXPECT_EQ(MPParameter.FWAuthenticationOffset[0], 0x10);
   EXPECT_EQ(MPParameter.FWAuthenticationOffset[1], 0);
   EXPECT_EQ(MPParameter.FWAuthenticationOffset[2], 0xFF);
@@ -324,7 +319,6 @@ TEST_F(ConfigFileTest, AuthenticationOffsetsAreHexBytesAndABadOneIsToldNotFatal)
   EXPECT_EQ(MPParameter.FWAuthenticationOffset[4], 0);
   EXPECT_EQ(MPParameter.FWAuthenticationOffset[31], 0xAB);
   EXPECT_EQ(+MPParameter.MB, 123);  // the sections after the offsets are read all the same
-  std::string told = Told();
   EXPECT_NE(told.find(platform::ResolvePath(Path("A.ini")).string()), std::string::npos) << told;
   EXPECT_NE(told.find("FWAuthenticationOffset4=1G"), std::string::npos) << told;
   EXPECT_NE(told.find("FWAuthenticationOffset5="), std::string::npos) << told;
@@ -336,15 +330,13 @@ TEST_F(ConfigFileTest, AuthenticationOffsetsAreHexBytesAndABadOneIsToldNotFatal)
   ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
   EXPECT_EQ(MPParameter.FWAuthenticationOffset[2], 7);
   EXPECT_EQ(+MPParameter.EnableFWAuth, 0u);
-  EXPECT_EQ(Told(), "");
 }
 
 TEST_F(ConfigFileTest, CapacityThatDoesNotFitIsRefusedAndTold) {
   MPParameter.CapacitySectors = 1234;
   WriteConfig("A.ini", "[TESTPROCEDURE]\nCapacityMethod=3\nManualSize=3000\n");
-  ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
+  EXPECT_NE(LoadTellingOnce("A.ini").find("ManualSize=3000"), std::string::npos);
   EXPECT_EQ(+MPParameter.CapacitySectors, 1234u);
-  EXPECT_NE(Told().find("ManualSize=3000"), std::string::npos);
 
   WriteConfig("A.ini", "[TESTPROCEDURE]\nCapacityMethod=3\nManualSize=1100\n");
   ASSERT_TRUE(LoadConfigIni(Path("A.ini")));

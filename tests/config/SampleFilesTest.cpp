@@ -9,27 +9,24 @@
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
 #include "device/FlashDatabase.h"
-#include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Paths.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
 const std::string kSamples = STATION_BUILT_PROGRAM_FOLDER;
 
-class SampleFilesTest : public test_support::StationFolderTest {
+class SampleFilesTest : public test_support::ToolkitTest {
  protected:
   SampleFilesTest() {
     AppDir = GetExeFolder();
     platform::CopyFile(kSamples + "System.ini", InFolder("System.ini"));
     platform::CreateDirectories(InFolder("Config"));
     platform::CopyFile(kSamples + "Config/Default.ini", InFolder("Config/Default.ini"));
-    platform::DebugOutputCapture();
   }
   ~SampleFilesTest() override {
-    platform::DebugOutputOff();
     AppDir.clear();
     SystemIniSetting = __SYSTEM_INI{};
     MPParameter.Clear();
@@ -43,8 +40,7 @@ TEST_F(SampleFilesTest, ReaderAcceptsThemAndTheWriterKeepsThem) {
   EXPECT_EQ(SystemIniSetting.Port, 20000);
 
   MPParameter.Clear();
-  ASSERT_TRUE(LoadConfigIni(InFolder("Config/Default.ini")));
-  EXPECT_TRUE(platform::TakeCapturedDebugOutput().empty());
+  ASSERT_TRUE(LoadConfigIni(InFolder("Config/Default.ini")));  // nothing to tell: no message box
   EXPECT_EQ(+MPParameter.SerialLength, 20);
   EXPECT_EQ(platform::FieldText(MPParameter.SERIALBEGIN), "AA000000000000000001");
   // Its flash part is a released part of the sample flash database.

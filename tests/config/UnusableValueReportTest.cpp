@@ -1,34 +1,30 @@
 #include "config/UnusableValueReport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/DebugOutput.h"
-#include "platform/Paths.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
-class UnusableValueReportTest : public test_support::StationFolderTest {
- protected:
-  UnusableValueReportTest() { platform::DebugOutputCapture(); }
-  ~UnusableValueReportTest() override { platform::DebugOutputOff(); }
-};
+using ::testing::ElementsAre;
+
+class UnusableValueReportTest : public test_support::ToolkitTest {};
 
 TEST_F(UnusableValueReportTest, NamesTheFileAndEveryKeyInOneMessage) {
   UnusableValueReport report(InFolder("Config\\A.ini"));
   EXPECT_TRUE(report.Empty());
-  report.Tell();
-  EXPECT_TRUE(platform::TakeCapturedDebugOutput().empty());
+  report.Tell();  // nothing to tell: no message box, which the fixture would fail
 
   report.Add("FWAuthenticationOffset4", "1G", "not a hexadecimal value, 0 is used");
   report.Add("FWAuthenticationOffset9", "", "not a hexadecimal value, 0 is used");
   EXPECT_FALSE(report.Empty());
-  EXPECT_EQ(report.Text(), "Values in " + InFolder("Config/A.ini") +
-                               " that cannot be used:\r\n"
-                               "FWAuthenticationOffset4=1G: not a hexadecimal value, 0 is used\r\n"
-                               "FWAuthenticationOffset9=: not a hexadecimal value, 0 is used");
-  report.Tell();
-  EXPECT_EQ(platform::TakeCapturedDebugOutput().size(), 1u);
+  const std::string text = "Values in " + InFolder("Config/A.ini") +
+                           " that cannot be used:\r\n"
+                           "FWAuthenticationOffset4=1G: not a hexadecimal value, 0 is used\r\n"
+                           "FWAuthenticationOffset9=: not a hexadecimal value, 0 is used";
+  EXPECT_EQ(report.Text(), text);
+  EXPECT_THAT(OkEachMessage(1, [&] { report.Tell(); }), ElementsAre(text));
 }
 
 }  // namespace
