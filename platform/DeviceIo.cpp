@@ -1,5 +1,7 @@
 #include "platform/DeviceIo.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "platform/ErrorCodes.h"
@@ -12,12 +14,16 @@ namespace {
 std::mutex backendMutex;
 std::shared_ptr<DeviceBackend> installedBackend;
 
-std::shared_ptr<DeviceBackend> Backend() {
+// The privileges of the workstation's system that the station may ask for.
+constexpr std::string_view kPrivilegeNames[] = {"SeLoadDriverPrivilege", "SeDebugPrivilege", "SeShutdownPrivilege",
+                                                "SeBackupPrivilege", "SeRestorePrivilege"};
+
+}  // namespace
+
+std::shared_ptr<DeviceBackend> InstalledDeviceBackend() {
   std::lock_guard lock(backendMutex);
   return installedBackend;
 }
-
-}  // namespace
 
 void InstallDeviceBackend(std::shared_ptr<DeviceBackend> backend) {
   std::lock_guard lock(backendMutex);
@@ -26,7 +32,7 @@ void InstallDeviceBackend(std::shared_ptr<DeviceBackend> backend) {
 
 DeviceHandle DeviceHandle::Open(std::string_view name, uint32_t access, uint32_t share) {
   DeviceHandle handle;
-  std::shared_ptr<DeviceBackend> backend = Backend();
+  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
   if (!backend) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return handle;
@@ -75,12 +81,22 @@ bool DeviceHandle::IoControl(uint32_t code, const void* input, size_t inputLengt
 }
 
 uint32_t GetLogicalDrives() {
-  std::shared_ptr<DeviceBackend> backend = Backend();
+  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
   return backend ? backend->LogicalDrives() : 0;
 }
 
+bool EnableProcessPrivilege(std::string_view name) {
+  if (std::find(std::begin(kPrivilegeNames), std::end(kPrivilegeNames), name) == std::end(kPrivilegeNames)) {
+    return FailWith(ERROR_NO_SUCH_PRIVILEGE);
+  }
+  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
+  if (!backend || !backend->HoldsPrivilege(name)) return FailWith(ERROR_NOT_ALL_ASSIGNED);
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
 OsVersion GetOsVersion() {
-  std::shared_ptr<DeviceBackend> backend = Backend();
+  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
   if (!backend) return OsVersion{6, 2, 9200, 2};
   return backend->QueryOsVersion();
 }

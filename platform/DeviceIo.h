@@ -1,9 +1,10 @@
 #pragma once
 // Devices of the workstation, reached by name in the device namespace ("\\.\PHYSICALDRIVE3",
-// "\\.\E:", "\\.\Scsi2:"; names match without regard to case): a handle opened by name,
-// control codes that take an input and an output byte buffer and report the bytes returned,
-// the mask of present drive letters and the system's version. What stands behind the names is
-// a device backend; the program entry or a test fixture installs one (this build's backend is
+// "\\.\E:", "\\.\Scsi2:", "\\.\HCD0"; names match without regard to case): a handle opened by
+// name, control codes that take an input and an output byte buffer and report the bytes
+// returned, the mask of present drive letters, the system's version and the privileges of the
+// process. What stands behind the names is a device backend, which also holds the device tree
+// (DeviceSetup.h); the program entry or a test fixture installs one (this build's backend is
 // the simulated machine). Without a backend no device exists.
 
 #include <cstdint>
@@ -38,6 +39,8 @@ class DeviceChannel {
                          uint32_t& returned) = 0;
 };
 
+class DeviceTreeBackend;
+
 class DeviceBackend {
  public:
   virtual ~DeviceBackend() = default;
@@ -46,11 +49,17 @@ class DeviceBackend {
   // Bit n set: drive letter 'A' + n is present.
   virtual uint32_t LogicalDrives() = 0;
   virtual OsVersion QueryOsVersion() = 0;
+  // The machine's device tree; null when it has none.
+  virtual DeviceTreeBackend* DeviceTree() { return nullptr; }
+  // True when the process holds the named privilege ("SeLoadDriverPrivilege").
+  virtual bool HoldsPrivilege(std::string_view) { return false; }
 };
 
 // Installs the backend behind every later open (null removes it). Handles opened before keep
 // the backend they were opened on.
 void InstallDeviceBackend(std::shared_ptr<DeviceBackend> backend);
+// The backend installed now; null when none is.
+std::shared_ptr<DeviceBackend> InstalledDeviceBackend();
 
 // An open device; invalid after a failed open or Close. Moving it hands the handle over.
 class DeviceHandle {
@@ -83,5 +92,9 @@ class DeviceHandle {
 uint32_t GetLogicalDrives();
 // The system's version as the version query reports it.
 OsVersion GetOsVersion();
+// Enables a privilege for the process: true when the process holds it; false with
+// ERROR_NOT_ALL_ASSIGNED when it does not, ERROR_NO_SUCH_PRIVILEGE for a name that is no
+// privilege.
+bool EnableProcessPrivilege(std::string_view name);
 
 }  // namespace platform

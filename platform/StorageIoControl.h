@@ -17,6 +17,7 @@ inline constexpr uint32_t FILE_ANY_ACCESS = 0;
 inline constexpr uint32_t FILE_READ_WRITE_ACCESS = 3;
 
 inline constexpr uint32_t IOCTL_STORAGE_QUERY_PROPERTY = CtlCode(0x2D, 0x500, METHOD_BUFFERED, FILE_ANY_ACCESS);
+inline constexpr uint32_t IOCTL_STORAGE_GET_DEVICE_NUMBER = CtlCode(0x2D, 0x420, METHOD_BUFFERED, FILE_ANY_ACCESS);
 inline constexpr uint32_t IOCTL_STORAGE_PROTOCOL_COMMAND = CtlCode(0x2D, 0x4F0, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
 inline constexpr uint32_t IOCTL_STORAGE_FIRMWARE_GET_INFO = CtlCode(0x2D, 0x700, METHOD_BUFFERED, FILE_ANY_ACCESS);
 inline constexpr uint32_t IOCTL_STORAGE_FIRMWARE_DOWNLOAD = CtlCode(0x2D, 0x701, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
@@ -31,6 +32,7 @@ inline constexpr uint32_t FSCTL_UNLOCK_VOLUME = CtlCode(0x09, 7, METHOD_BUFFERED
 inline constexpr uint32_t FSCTL_DISMOUNT_VOLUME = CtlCode(0x09, 8, METHOD_BUFFERED, FILE_ANY_ACCESS);
 inline constexpr uint32_t FSCTL_IS_VOLUME_MOUNTED = CtlCode(0x09, 10, METHOD_BUFFERED, FILE_ANY_ACCESS);
 static_assert(IOCTL_STORAGE_QUERY_PROPERTY == 0x002D1400);
+static_assert(IOCTL_STORAGE_GET_DEVICE_NUMBER == 0x002D1080);
 static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x0004D014);
 static_assert(FSCTL_LOCK_VOLUME == 0x00090018);
 
@@ -194,6 +196,15 @@ struct StorageHwFirmwareActivate {
   uint8_t Reserved0[3];
 };
 static_assert(sizeof(StorageHwFirmwareActivate) == 16);
+
+// The reply to IOCTL_STORAGE_GET_DEVICE_NUMBER.
+inline constexpr uint32_t FILE_DEVICE_DISK = 0x07;
+struct StorageDeviceNumber {
+  uint32_t DeviceType;
+  uint32_t DeviceNumber;
+  uint32_t PartitionNumber;  // 0 for the whole disk
+};
+static_assert(sizeof(StorageDeviceNumber) == 12);
 
 struct ScsiAddress {
   uint32_t Length;

@@ -1,9 +1,12 @@
 #include "sim/Bench.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/Files.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/StorageIoControl.h"
@@ -18,20 +21,26 @@ struct KindDefaults {
   uint32_t busType;
   const char* vendor;
   const char* product;
+  uint16_t usbVid, usbPid;  // of a USB kind's USB device
+  const char* usbSerialPrefix;
 };
 
+constexpr uint16_t kMakerUsbVendor = 0x1E7B;
+constexpr uint16_t kGenericUsbVendor = 0x1E00;
+
 const KindDefaults kKinds[] = {
-    {"SystemDisk", DiskKind::SystemDisk, platform::BusTypeSata, "ATA", ""},
-    {"Sata", DiskKind::Sata, platform::BusTypeSata, "ATA", ""},
-    {"UsbStick", DiskKind::UsbStick, platform::BusTypeUsb, "Generic", "Flash Disk"},
-    {"NvmeInbox", DiskKind::NvmeInbox, platform::BusTypeNvme, "NVMe", ""},
-    {"NvmeMiniport", DiskKind::NvmeMiniport, platform::BusTypeNvme, "NVMe", ""},
-    {"UsbNvmeBridge", DiskKind::UsbNvmeBridge, platform::BusTypeUsb, "QVX", "USB3 NVMe Bridge"},
-    {"TestAdapter", DiskKind::TestAdapter, platform::BusTypeUsb, "QVXPCIE", "TESTER"},
-    {"PowerBoard", DiskKind::PowerBoard, platform::BusTypeUsb, "QVX", "QVPWR447"},
-    {"TesterBoard", DiskKind::TesterBoard, platform::BusTypeUsb, "QVX", "QV447"},
-    {"TeldoBridge", DiskKind::TeldoBridge, platform::BusTypeUsb, "QVX", "USB BRIDGE"},
-    {"Genesys", DiskKind::Genesys, platform::BusTypeUsb, "Generic", "External"},
+    {"SystemDisk", DiskKind::SystemDisk, platform::BusTypeSata, "ATA", "", 0, 0, ""},
+    {"Sata", DiskKind::Sata, platform::BusTypeSata, "ATA", "", 0, 0, ""},
+    {"UsbStick", DiskKind::UsbStick, platform::BusTypeUsb, "Generic", "Flash Disk", kGenericUsbVendor, 0x1000, "STICK"},
+    {"NvmeInbox", DiskKind::NvmeInbox, platform::BusTypeNvme, "NVMe", "", 0, 0, ""},
+    {"NvmeMiniport", DiskKind::NvmeMiniport, platform::BusTypeNvme, "NVMe", "", 0, 0, ""},
+    {"UsbNvmeBridge", DiskKind::UsbNvmeBridge, platform::BusTypeUsb, "QVX", "USB3 NVMe Bridge", kMakerUsbVendor,
+     0x5810, "QVXB"},
+    {"TestAdapter", DiskKind::TestAdapter, platform::BusTypeUsb, "QVXPCIE", "TESTER", kMakerUsbVendor, 0x0447, "QVXT"},
+    {"PowerBoard", DiskKind::PowerBoard, platform::BusTypeUsb, "QVX", "QVPWR447", kMakerUsbVendor, 0x0448, "QVXP"},
+    {"TesterBoard", DiskKind::TesterBoard, platform::BusTypeUsb, "QVX", "QV447", kMakerUsbVendor, 0x0449, "QVXS"},
+    {"TeldoBridge", DiskKind::TeldoBridge, platform::BusTypeUsb, "QVX", "USB BRIDGE", kMakerUsbVendor, 0x5811, "QVXD"},
+    {"Genesys", DiskKind::Genesys, platform::BusTypeUsb, "Generic", "External", 0x05E3, 0x0700, "GL"},
 };
 
 class Reader {
@@ -51,7 +60,52 @@ class Reader {
     return value;
   }
   uint32_t Number32(const char* key, uint64_t fallback) const { return static_cast<uint32_t>(Number(key, fallback)); }
+  uint16_t Number16(const char* key, uint64_t fallback) const {
+    uint64_t value = Number(key, fallback);
+    if (value > 0xFFFF) throw BenchError("[" + section_ + "] " + key + " is more than 16 bits");
+    return static_cast<uint16_t>(value);
+  }
   bool Flag(const char* key, bool fallback) const { return Number(key, fallback) != 0; }
+  // A list of numbers separated by commas ("3,0,0", "2C,C4,08"), each in the given base.
+  std::vector<uint64_t> Numbers(const char* key, int base) const {
+    std::vector<uint64_t> numbers;
+    std::string text = ini_.ReadString(section_, key, "");
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = std::min(text.find(',', start), text.size());
+      std::string part = text.substr(start, end - start);
+      char* stop = nullptr;
+      uint64_t value = std::strtoull(part.c_str(), &stop, base);
+      if (part.empty() || *stop != '\0') throw BenchError("[" + section_ + "] " + key + " is no list of numbers: '" + text + "'");
+      numbers.push_back(value);
+      start = end + 1;
+    }
+    return numbers;
+  }
+  // A place in the USB tree: "HCD<k>.<port>" or "Hub<h>.<port>"; empty: no place given.
+  UsbPlace Place(const char* key) const {
+    std::string text = Text(key, "");
+    if (text.empty()) return {};
+    size_t dot = text.rfind('.');
+    char* end = nullptr;
+    unsigned long port = dot == std::string::npos ? 0 : std::strtoul(text.c_str() + dot + 1, &end, 10);
+    if (dot == std::string::npos || dot == 0 || port == 0 || *end != '\0') {
+      throw BenchError("[" + section_ + "] " + key + " is no USB place (HCD<k>.<port> or Hub<h>.<port>): '" + text + "'");
+    }
+    return {text.substr(0, dot), static_cast<uint32_t>(port)};
+  }
+  // The descriptor and strings of a USB device.
+  UsbDeviceSettings UsbDevice(const std::string& prefix, UsbDeviceSettings device) const {
+    auto key = [&prefix](const char* name) { return prefix + name; };
+    device.vid = Number16(key("Vid").c_str(), device.vid);
+    device.pid = Number16(key("Pid").c_str(), device.pid);
+    device.bcdDevice = Number16(key("Bcd").c_str(), device.bcdDevice);
+    device.manufacturer = Text(key("Manufacturer").c_str(), device.manufacturer);
+    device.product = Text(key("Product").c_str(), device.product);
+    device.serial = Text(key("Serial").c_str(), device.serial);
+    device.language = Number16(key("Language").c_str(), device.language);
+    return device;
+  }
 
  private:
   const platform::IniFile& ini_;
@@ -97,6 +151,14 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   drive.temperatureKelvin = static_cast<uint16_t>(reader.Number("Temperature", drive.temperatureKelvin));
   drive.powerOnHours = reader.Number32("PowerOnHours", drive.powerOnHours);
   drive.latencyMs = reader.Number32("LatencyMs", drive.latencyMs);
+  drive.controller = reader.Text("Controller", drive.controller);
+  if (platform::EqualsIgnoreCase(drive.controller, "Other")) drive.controller.clear();
+  drive.runMode = static_cast<uint8_t>(reader.Number("RunMode", drive.runMode));
+  if (reader.Has("FlashId")) {
+    std::vector<uint64_t> bytes = reader.Numbers("FlashId", 16);
+    if (bytes.size() != drive.flashId.size()) throw BenchError("[" + section + "] FlashId needs six bytes");
+    for (size_t i = 0; i < bytes.size(); ++i) drive.flashId[i] = static_cast<uint8_t>(bytes[i]);
+  }
 
   AtaDeviceSettings& ataDisk = disk.ata;
   ataDisk.serial = reader.Text("Serial", ataDisk.serial);
@@ -120,12 +182,40 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   disk.blockSize = reader.Number32("BlockSize", 512);
   disk.maxTransfer = reader.Number32("MaxTransfer", disk.maxTransfer);
 
+  bool sataKind = disk.kind == DiskKind::SystemDisk || disk.kind == DiskKind::Sata;
+  disk.pci = sataKind ? PciLocation{0, 23, 0} : PciLocation{number + 1, 0, 0};
+  if (reader.Has("PciLocation")) {
+    std::vector<uint64_t> location = reader.Numbers("PciLocation", 10);
+    if (location.size() != 3 || location[0] > 255 || location[1] > 31 || location[2] > 7) {
+      throw BenchError("[" + section + "] PciLocation is no bus,device,function");
+    }
+    disk.pci = {static_cast<uint32_t>(location[0]), static_cast<uint32_t>(location[1]),
+                static_cast<uint32_t>(location[2])};
+  }
+  if (reader.Has("ParentLocation")) disk.parentLocation = reader.Text("ParentLocation", "");
+  disk.noDisk = reader.Flag("NoDisk", false);
+  if (disk.noDisk && disk.kind != DiskKind::NvmeMiniport) throw BenchError("[" + section + "] only an NvmeMiniport drive can have NoDisk");
+
   disk.driverStopped = reader.Flag("DriverStopped", false);
-  disk.controllerId = reader.Number32("ControllerId", 0x00010000 | number);
+  disk.controllerId = reader.Number32("ControllerId", disk.pci.Code());
   disk.maxPayloadSize = reader.Number32("MaxPayloadSize", disk.maxPayloadSize);
   disk.bridgeSerial = reader.Text("BridgeSerial", "");
   disk.bridgeInfo = reader.Number32("BridgeInfo", 0);
   disk.gpioPresence = reader.Number32("GpioPresence", 1);
+
+  if (disk.busType == platform::BusTypeUsb) {
+    UsbDeviceSettings usb;
+    usb.vid = defaults->usbVid;
+    usb.pid = defaults->usbPid;
+    usb.manufacturer = disk.vendor;
+    usb.product = disk.product;
+    usb.serial = disk.kind == DiskKind::UsbNvmeBridge && !disk.bridgeSerial.empty()
+                     ? disk.bridgeSerial
+                     : platform::Format("%s%08u", defaults->usbSerialPrefix, number);
+    disk.usb = reader.UsbDevice("Usb", usb);
+    disk.usbAt = reader.Place("UsbAt");
+    disk.uas = reader.Flag("Uas", false);
+  }
   return disk;
 }
 
@@ -138,6 +228,16 @@ FaultRule ReadFault(const platform::IniFile& ini, const std::string& section) {
   rule.after = reader.Number32("After", 0);
   rule.times = reader.Number32("Times", 1);
   return rule;
+}
+
+UsbHubSettings ReadHub(const platform::IniFile& ini, const std::string& section, uint32_t number) {
+  Reader reader(ini, section);
+  UsbHubSettings hub;
+  hub.number = number;
+  hub.at = reader.Place("At");
+  hub.device = reader.UsbDevice("", UsbDeviceSettings{kGenericUsbVendor, 0x0101, 0x0100, "Generic", "USB Hub", "", 0x0409});
+  hub.ports = reader.Number32("Ports", 4);
+  return hub;
 }
 
 // The number after a section's prefix ("Disk3" gives 3), or -1.
@@ -158,9 +258,33 @@ std::shared_ptr<Machine> LoadBench(const std::string& path) {
   Reader system(ini, "Machine");
   machine->SetOsVersion({system.Number32("OsMajor", 10), system.Number32("OsMinor", 0),
                          system.Number32("OsBuild", 19045), 2});
-  for (const std::string& section : ini.ReadSections()) {
+  machine->SetAdministrator(system.Flag("Administrator", true));
+  std::vector<std::string> sections = ini.ReadSections();
+  // The USB tree first, each hub after the hub it hangs on, so that disks and devices find
+  // their places.
+  std::vector<UsbHubSettings> hubs;
+  for (const std::string& section : sections) {
+    if (long number = SectionNumber(section, "UsbController"); number >= 0) {
+      machine->AddUsbController(static_cast<uint32_t>(number), Reader(ini, section).Number32("Ports", 4));
+    } else if (long hub = SectionNumber(section, "UsbHub"); hub >= 0) {
+      hubs.push_back(ReadHub(ini, section, static_cast<uint32_t>(hub)));
+    }
+  }
+  while (!hubs.empty()) {
+    auto placeable = std::find_if(hubs.begin(), hubs.end(), [&machine](const UsbHubSettings& hub) {
+      return hub.at.hub.empty() || machine->HasUsbHub(hub.at.hub);
+    });
+    if (placeable == hubs.end()) throw BenchError("USB hub Hub" + std::to_string(hubs.front().number) + " hangs on no hub there is");
+    machine->AddUsbHub(*placeable);
+    hubs.erase(placeable);
+  }
+  for (const std::string& section : sections) {
     if (long number = SectionNumber(section, "Disk"); number >= 0) {
       machine->AddDisk(ReadDisk(ini, section, static_cast<uint32_t>(number)));
+    } else if (SectionNumber(section, "UsbDevice") >= 0) {
+      Reader reader(ini, section);
+      machine->AddUsbDevice(reader.Place("At"), reader.UsbDevice("", UsbDeviceSettings{kGenericUsbVendor, 0x2000, 0x0100,
+                                                                                       "Generic", "USB Keyboard", "", 0x0409}));
     } else if (SectionNumber(section, "Fault") >= 0) {
       machine->Faults().Add(ReadFault(ini, section));
     }

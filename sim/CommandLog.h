@@ -21,6 +21,7 @@ enum class Layer {
   Nvme,             // code: the opcode; command: the 64-byte submission entry; via: the transport
   Gpio,             // code: the sub-command of the USB-NVMe bridge; details "value" for a write
   MiniportControl,  // code: the maker's control code; text: the signature
+  DeviceTree,       // code: 0 a query of devices, 1 a re-enumeration; text: what was asked for
 };
 
 struct LogEntry {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "platform/StorageIoControl.h"
 #include "sim/MachineNodes.h"
 
@@ -58,6 +59,26 @@ DiskNode::DiskNode(const DiskSettings& settings)
 
 DiskNode::~DiskNode() = default;
 
+bool DiskNode::Answers(std::string_view name) const {
+  if (settings_.noDisk) return false;
+  return Node::Answers(name) || (!interfacePath_.empty() && EqualsIgnoreCase(interfacePath_, name));
+}
+
+void DiskNode::SetPowered(bool on) {
+  if (nvme_) nvme_->SetPowered(on);
+  if (!on) {
+    present_ = false;
+    arrivalPending_ = false;
+  } else if (!present_) {
+    arrivalPending_ = true;
+  }
+}
+
+void DiskNode::Arrive() {
+  if (arrivalPending_) present_ = true;
+  arrivalPending_ = false;
+}
+
 BlockStore* DiskNode::Media() {
   if (ata_) return &ata_->Media();
   if (nvme_) return &nvme_->Namespace();
@@ -68,6 +89,12 @@ bool DiskNode::IoControl(Request& request, uint64_t, uint32_t code, std::span<co
                          std::span<uint8_t> output, uint32_t& returned) {
   switch (code) {
     case IOCTL_STORAGE_QUERY_PROPERTY: return QueryProperty(request, input, output, returned);
+    case IOCTL_STORAGE_GET_DEVICE_NUMBER: {
+      if (output.size() < sizeof(StorageDeviceNumber)) return request.Fail(ERROR_INSUFFICIENT_BUFFER);
+      WriteStructure(output, StorageDeviceNumber{FILE_DEVICE_DISK, settings_.number, 0});
+      returned = sizeof(StorageDeviceNumber);
+      return true;
+    }
     case IOCTL_SCSI_GET_ADDRESS: {
       if (output.size() < sizeof(ScsiAddress)) return request.Fail(ERROR_INSUFFICIENT_BUFFER);
       ScsiAddress address{sizeof address, static_cast<uint8_t>(settings_.port), 0, static_cast<uint8_t>(settings_.target),

@@ -48,7 +48,7 @@ void ParseFaultTarget(std::string_view text, FaultRule& rule) {
   static const std::pair<const char*, Layer> layers[] = {
       {"ioctl", Layer::IoControl}, {"scsi", Layer::Scsi}, {"ata", Layer::Ata},
       {"nvme", Layer::Nvme},       {"gpio", Layer::Gpio}, {"control", Layer::MiniportControl},
-      {"open", Layer::Open}};
+      {"open", Layer::Open}, {"devicetree", Layer::DeviceTree}};
   for (const auto& [name, layer] : layers) {
     if (platform::EqualsIgnoreCase(parts[0], name)) {
       rule.layer = layer;

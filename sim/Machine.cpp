@@ -127,6 +127,7 @@ class Machine::Channel : public platform::DeviceChannel {
     bool ok;
     {
       std::lock_guard lock(machine_.mutex_);
+      machine_.ApplyDueChanges();
       LogEntry entry;
       entry.layer = Layer::IoControl;
       entry.code = code;
@@ -157,7 +158,20 @@ class Machine::Channel : public platform::DeviceChannel {
   uint64_t id_;
 };
 
-Machine::Machine() = default;
+bool Node::Answers(std::string_view name) const { return platform::EqualsIgnoreCase(name_, name); }
+
+Machine::Machine() {
+  TreeNode root;
+  root.instanceId = "HTREE\\ROOT\\0";
+  root.deviceDesc = "Computer";
+  AddTreeNode(root);
+  TreeNode pciBus;
+  pciBus.instanceId = "ACPI\\PNP0A08\\0";
+  pciBus.parent = Root();
+  pciBus.deviceDesc = "PCI Express Root Complex";
+  AddTreeNode(pciBus);
+}
+
 Machine::~Machine() = default;
 
 void Machine::AddDisk(const DiskSettings& settings) {
@@ -165,8 +179,11 @@ void Machine::AddDisk(const DiskSettings& settings) {
   auto disk = std::make_unique<DiskNode>(settings);
   DiskNode& node = *disk;
   nodes_.push_back(std::move(disk));
-  for (char letter : settings.volumes) {
-    nodes_.push_back(std::make_unique<VolumeNode>(letter, node, settings.volumeInUse));
+  AddDiskToTree(settings, node);
+  if (!settings.noDisk) {
+    for (char letter : settings.volumes) {
+      nodes_.push_back(std::make_unique<VolumeNode>(letter, node, settings.volumeInUse));
+    }
   }
   if (settings.busType == platform::BusTypeUsb) return;
   DiskNode* miniportDisk = settings.kind == DiskKind::NvmeMiniport ? &node : nullptr;
@@ -180,7 +197,7 @@ void Machine::AddDisk(const DiskSettings& settings) {
 
 Node* Machine::Find(std::string_view name) {
   for (auto& node : nodes_) {
-    if (platform::EqualsIgnoreCase(node->Name(), name)) return node.get();
+    if (node->Answers(name)) return node.get();
   }
   return nullptr;
 }
@@ -195,6 +212,7 @@ DiskNode* Machine::Disk(uint32_t number) {
 
 std::unique_ptr<platform::DeviceChannel> Machine::Open(std::string_view name, uint32_t, uint32_t) {
   std::lock_guard lock(mutex_);
+  ApplyDueChanges();
   LogEntry entry;
   entry.layer = Layer::Open;
   entry.device = std::string(name);
@@ -215,6 +233,7 @@ std::unique_ptr<platform::DeviceChannel> Machine::Open(std::string_view name, ui
 
 uint32_t Machine::LogicalDrives() {
   std::lock_guard lock(mutex_);
+  ApplyDueChanges();
   uint32_t mask = 0;
   for (auto& node : nodes_) {
     auto* volume = dynamic_cast<VolumeNode*>(node.get());

@@ -2,21 +2,24 @@
 // The simulated workstation behind the platform's device namespace: its disks (the system
 // disk, SATA disks, USB sticks, drives of the served controller behind the system NVMe
 // driver, the open NVMe miniport or the maker's USB-to-NVMe bridge, and the maker's USB
-// boards), their volumes with drive letters and the SCSI ports of their adapters. Every
-// control code is decoded from the bytes the station packed and answered as the drivers and
-// devices would; every request is recorded in the command log, and faults can be injected.
-// A bench description file builds one (Bench.h); the program entry or a test fixture
-// installs it as the platform's device backend.
+// boards), their volumes with drive letters, the SCSI ports of their adapters, the USB host
+// controllers with their hubs and devices, and the device tree that the enumeration and the
+// configuration manager show of all of them. Every control code is decoded from the bytes the
+// station packed and answered as the drivers and devices would; every request is recorded in
+// the command log, and faults can be injected. A bench description file builds one
+// (Bench.h); the program entry or a test fixture installs it as the platform's device backend.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/DeviceIo.h"
+#include "platform/DeviceSetup.h"
 #include "sim/AtaDevice.h"
 #include "sim/CommandLog.h"
 #include "sim/FaultInjector.h"
@@ -36,6 +39,37 @@ enum class DiskKind {
   TesterBoard,    // the maker's tester board (USB)
   TeldoBridge,    // the maker's "TELDO" bridge (USB)
   Genesys,        // Genesys USB-to-SATA bridge with a SATA disk behind it (SAT)
+};
+
+// A USB device's descriptor and strings as the hub it hangs on reports them; an empty text has
+// no string descriptor.
+struct UsbDeviceSettings {
+  uint16_t vid = 0;
+  uint16_t pid = 0;
+  uint16_t bcdDevice = 0x0100;
+  std::string manufacturer, product, serial;
+  uint16_t language = 0x0409;  // the one language of its strings
+};
+
+// Where a device hangs in the USB tree: on port `port` (from 1) of the root hub of controller
+// k ("HCD<k>") or of the bench's hub h ("Hub<h>"). An empty hub: the next free port of the root
+// hub of controller 0.
+struct UsbPlace {
+  std::string hub;
+  uint32_t port = 0;
+};
+
+struct UsbHubSettings {
+  uint32_t number = 0;  // the bench's number, named by "Hub<number>"
+  UsbPlace at;
+  UsbDeviceSettings device;
+  uint32_t ports = 4;
+};
+
+// Where a disk's controller sits on the PCI bus.
+struct PciLocation {
+  uint32_t bus = 0, device = 0, function = 0;
+  uint32_t Code() const { return (bus & 0xFF) << 16 | (device << 3 & 0xF8) | (function & 7); }
 };
 
 struct DiskSettings {
@@ -62,24 +96,60 @@ struct DiskSettings {
   std::string bridgeSerial;
   uint32_t bridgeInfo = 0;
   uint32_t gpioPresence = 1;
+  // A USB disk: its USB device, where it hangs, and whether it enumerates through the UAS
+  // driver (an instance id without the USB serial) instead of USB mass storage.
+  UsbDeviceSettings usb;
+  UsbPlace usbAt;
+  bool uas = false;
+  // A disk on a PCI controller: the controller's location; `parentLocation` replaces the
+  // location text of a controller of its own ("-": it has none).
+  PciLocation pci;
+  std::optional<std::string> parentLocation;
+  // A drive of the served controller that presents no disk (a blank drive): only its SCSI
+  // port answers.
+  bool noDisk = false;
 };
 
 class Node;
 class DiskNode;
+class UsbHubNode;
+struct UsbDevice;
+struct TreeNode;
 
-class Machine : public platform::DeviceBackend {
+class Machine : public platform::DeviceBackend, public platform::DeviceTreeBackend {
  public:
   Machine();
   ~Machine() override;
 
   void SetOsVersion(platform::OsVersion version) { osVersion_ = version; }
-  // Adds a disk with its volumes and the SCSI port of its adapter.
+  // Whether the process holds the privileges it asks for (an administrator does).
+  void SetAdministrator(bool administrator) { administrator_ = administrator; }
+  // Adds the host controller "\\.\HCD<number>" (0 to 9) with a root hub of that many ports.
+  void AddUsbController(uint32_t number, uint32_t rootPorts);
+  // Adds a hub or another USB device on a port; BenchError when the place is unknown or taken.
+  void AddUsbHub(const UsbHubSettings& settings);
+  void AddUsbDevice(const UsbPlace& at, const UsbDeviceSettings& settings);
+  // Whether "HCD<k>" or "Hub<h>" names a hub of the machine.
+  bool HasUsbHub(std::string_view name);
+  // Adds a disk with its volumes, the SCSI port of its adapter, and its place in the device
+  // tree (on its PCI controller, or its USB device on a hub port).
   void AddDisk(const DiskSettings& settings);
 
   // The device backend.
   std::unique_ptr<platform::DeviceChannel> Open(std::string_view name, uint32_t access, uint32_t share) override;
   uint32_t LogicalDrives() override;
   platform::OsVersion QueryOsVersion() override { return osVersion_; }
+  platform::DeviceTreeBackend* DeviceTree() override { return this; }
+  bool HoldsPrivilege(std::string_view) override { return administrator_; }
+
+  // The device tree.
+  bool FindDevices(const platform::DeviceQuery& query, std::vector<platform::DevInst>& devices) override;
+  std::string InterfacePath(platform::DevInst device, std::string_view interfaceClass) override;
+  std::string InstanceId(platform::DevInst device) override;
+  std::optional<platform::PropertyValue> Property(platform::DevInst device, platform::DeviceProperty property) override;
+  platform::DevInst Parent(platform::DevInst device) override;
+  platform::DevInst Root() override { return 1; }
+  bool Reenumerate(platform::DevInst device) override;
 
   CommandLog& Log() { return log_; }
   FaultInjector& Faults() { return faults_; }
@@ -91,6 +161,12 @@ class Machine : public platform::DeviceBackend {
   // Switching a disk off makes it and its volumes and port vanish: opens fail, and requests on
   // handles opened before fail with ERROR_DEVICE_NOT_CONNECTED.
   void SetDiskPresent(uint32_t number, bool present);
+  // Power of a disk's slot: off, the drive loses power and the disk vanishes at once (a
+  // surprise removal); on, the drive is powered, but the system finds the disk only at the next
+  // re-enumeration of the device tree. The scheduled form does the same when `afterMs` of
+  // station time have passed.
+  void SetDiskPowered(uint32_t number, bool on);
+  void ScheduleDiskPowered(uint32_t number, bool on, uint32_t afterMs);
   size_t OpenHandles(std::string_view name);
   bool VolumeLocked(char letter);
   bool VolumeMounted(char letter);
@@ -100,16 +176,44 @@ class Machine : public platform::DeviceBackend {
 
  private:
   class Channel;
+  struct ScheduledPower {
+    uint64_t dueTick;
+    uint32_t disk;
+    bool on;
+  };
   Node* Find(std::string_view name);
   DiskNode* Disk(uint32_t number);
+  // Applies the scheduled power changes that are due; under the lock.
+  void ApplyDueChanges();
+  // The device tree (MachineDeviceTree.cpp).
+  size_t AddTreeNode(TreeNode node);
+  TreeNode* Tree(platform::DevInst device);
+  bool TreeNodePresent(const TreeNode& node) const;
+  UsbHubNode* HubByName(const std::string& name);
+  void CreateUsbController(uint32_t number, uint32_t rootPorts);
+  // Hangs a device on its place and adds its node; returns the node.
+  platform::DevInst AttachUsbDevice(const UsbPlace& at, std::unique_ptr<UsbDevice> device,
+                                    const std::string& description);
+  // A device without a place goes to controller 0, which the bench need not describe.
+  void EnsureDefaultUsbController(const UsbPlace& at);
+  platform::DevInst PciParentOf(const DiskSettings& settings, DiskNode& disk);
+  void AddDiskToTree(const DiskSettings& settings, DiskNode& disk);
 
   std::mutex mutex_;
   platform::OsVersion osVersion_{10, 0, 19045, 2};
+  bool administrator_ = true;
   CommandLog log_;
   FaultInjector faults_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::string, size_t> openHandles_;
   uint64_t nextHandle_ = 1;
+  std::vector<ScheduledPower> scheduledPower_;
+  std::vector<std::unique_ptr<UsbDevice>> usbDevices_;
+  std::map<std::string, UsbHubNode*> hubs_;  // "HCD<k>", "Hub<h>"
+  uint32_t hubCount_ = 0;                    // hubs numbered so far ("Hub_#" of the locations)
+  uint16_t nextUsbAddress_ = 1;
+  std::vector<TreeNode> tree_;
+  std::map<std::string, platform::DevInst> pciControllers_;  // shared controllers by kind and location
 };
 
 }  // namespace sim

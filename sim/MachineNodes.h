@@ -4,6 +4,7 @@
 // of a disk. Internal to sim/.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,6 +65,8 @@ class Node {
   explicit Node(std::string name) : name_(std::move(name)) {}
   virtual ~Node() = default;
   const std::string& Name() const { return name_; }
+  // Whether an open of that name reaches this node.
+  virtual bool Answers(std::string_view name) const;
   virtual bool Present() const = 0;
   // The disk behind the node (its own name for a disk), for the log and fault rules.
   virtual std::string DiskName() const { return name_; }
@@ -81,8 +84,19 @@ class DiskNode : public Node {
   ~DiskNode() override;
 
   const DiskSettings& Settings() const { return settings_; }
+  // A blank drive that presents no disk answers only through its SCSI port.
+  bool Answers(std::string_view name) const override;
   bool Present() const override { return present_; }
-  void SetPresent(bool present) { present_ = present; }
+  void SetPresent(bool present) {
+    present_ = present;
+    arrivalPending_ = false;
+  }
+  // Power of the drive's slot: see Machine::SetDiskPowered.
+  void SetPowered(bool on);
+  // A powered disk that the system has not found yet appears now.
+  void Arrive();
+  bool ArrivalPending() const { return arrivalPending_; }
+  void SetInterfacePath(std::string path) { interfacePath_ = std::move(path); }
   bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output, uint32_t& returned) override;
 
@@ -114,6 +128,8 @@ class DiskNode : public Node {
 
   DiskSettings settings_;
   bool present_;
+  bool arrivalPending_ = false;
+  std::string interfacePath_;  // the path of its disk interface, which opens it as well
   std::unique_ptr<NvmeDrive> nvme_;
   std::unique_ptr<AtaDevice> ata_;
   std::unique_ptr<BlockStore> media_;  // a USB stick's or board's own medium
@@ -162,6 +178,82 @@ class ScsiPortNode : public Node {
   DiskNode* miniportDisk_;
   bool driverRunning_ = true;
 };
+
+// A device on a USB port: a hub, a disk's USB device or any other device.
+struct UsbDevice {
+  UsbDeviceSettings settings;
+  UsbHubNode* hub = nullptr;        // set when the device is a hub
+  const DiskNode* disk = nullptr;   // set when it is a disk's
+  uint16_t address = 0;             // on its controller's bus
+  bool Present() const { return !disk || disk->Present(); }
+};
+
+// A hub ("\\.\" + its name): its node information, what hangs on each port, the names of
+// the hubs there and the descriptors of the devices there.
+class UsbHubNode : public Node {
+ public:
+  // `number` is the hub's number in the location texts of its devices ("Hub_#").
+  UsbHubNode(std::string symbolicName, uint32_t ports, uint32_t number);
+  // The hub's node in the device tree: the parent of the devices on its ports.
+  platform::DevInst TreeDevInst() const { return treeNode_; }
+  void SetTreeDevInst(platform::DevInst node) { treeNode_ = node; }
+  bool Present() const override { return true; }
+  bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+                 std::span<uint8_t> output, uint32_t& returned) override;
+
+  const std::string& SymbolicName() const { return symbolicName_; }
+  uint32_t Number() const { return number_; }
+  uint32_t PortCount() const { return static_cast<uint32_t>(ports_.size()); }
+  UsbDevice* At(uint32_t port) const { return port >= 1 && port <= ports_.size() ? ports_[port - 1] : nullptr; }
+  void Attach(uint32_t port, UsbDevice* device) { ports_[port - 1] = device; }
+  uint32_t FreePort() const;
+
+ private:
+  bool ConnectionInformation(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                             uint32_t& returned) const;
+  bool ConnectionName(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                      uint32_t& returned) const;
+  bool Descriptor(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                  uint32_t& returned) const;
+  // The device connected on the port named by a request, or null.
+  const UsbDevice* Connected(uint32_t port) const;
+
+  std::string symbolicName_;
+  uint32_t number_;
+  std::vector<UsbDevice*> ports_;
+  platform::DevInst treeNode_ = 0;
+};
+
+// "\\.\HCD<n>": a USB host controller; it names its root hub.
+class UsbControllerNode : public Node {
+ public:
+  UsbControllerNode(uint32_t number, UsbHubNode& rootHub);
+  bool Present() const override { return true; }
+  bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+                 std::span<uint8_t> output, uint32_t& returned) override;
+
+ private:
+  UsbHubNode& rootHub_;
+};
+
+// One node of the device tree; its DevInst is its index + 1.
+struct TreeNode {
+  std::string instanceId;
+  platform::DevInst parent = 0;
+  std::string deviceDesc;
+  std::string friendlyName;                // empty: none
+  std::vector<std::string> hardwareIds;    // empty: none
+  std::optional<std::string> location;     // nullopt: none
+  std::optional<uint32_t> address;
+  std::string diskInterfacePath;           // the path of its disk interface; empty: none
+  // Its own presence (none: always); a node is present only with its parent. A controller of
+  // disks is present while one of them is.
+  std::function<bool()> present;
+  std::vector<const DiskNode*> controllerOf;
+};
+
+// The texts of the USB strings as UTF-16 names: ASCII widened.
+std::u16string Widen(const std::string& text);
 
 // The maker's USB-to-NVMe bridge: the command block in buffer 0, data and GPIO blocks in
 // buffer 1, the status reply of a tunnelled command in buffer 2.

@@ -48,6 +48,7 @@ platform::NvmeCompletion NvmeResult::Completion() const {
 NvmeDrive::NvmeDrive(NvmeDriveSettings settings)
     : settings_(std::move(settings)),
       media_(settings_.capacityBlocks, settings_.blockSize),
+      runMode_(settings_.runMode),
       vendorLogC6_(1024) {
   slots_[0].revision = settings_.firmware;
 }

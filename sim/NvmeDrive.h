@@ -17,6 +17,13 @@
 namespace sim {
 
 struct NvmeDriveSettings {
+  // The controller: the signature its flash-ID block carries ("QV5813" the served model,
+  // "QV5810" the earlier one; empty: a controller of another maker, which answers no vendor
+  // command), the run mode of its firmware (0 ROM, 1 MPISP, 2 ISP) and the flash id of its
+  // flash parts (the first four flash-ID entries).
+  std::string controller = "QV5813";
+  uint8_t runMode = 2;
+  std::array<uint8_t, 6> flashId = {0x2C, 0xC4, 0x08, 0x32, 0xA6, 0x00};
   std::string serial = "SIMSERIAL0001";
   std::string model = "QV5813 NVMe SSD";
   std::string firmware = "SIM10000";
@@ -55,6 +62,8 @@ class NvmeDrive {
 
   const NvmeDriveSettings& Settings() const { return settings_; }
   uint32_t LatencyMs() const { return settings_.latencyMs; }
+  uint8_t RunMode() const { return runMode_; }
+  void SetRunMode(uint8_t mode) { runMode_ = mode; }
   BlockStore& Namespace() { return media_; }
   bool Powered() const { return powered_; }
   void SetPowered(bool on);
@@ -81,6 +90,7 @@ class NvmeDrive {
   NvmeDriveSettings settings_;
   BlockStore media_;
   bool powered_ = true;
+  uint8_t runMode_;
   std::array<FirmwareSlot, 7> slots_;
   int activeSlot_ = 1;
   std::vector<uint8_t> downloaded_;

@@ -9,6 +9,21 @@ namespace sim {
 
 #pragma pack(push, 1)
 
+// The controller's flash-ID block (vendor read C2h, sub-command 40h).
+struct FlashIdBlock {
+  uint8_t reserved0[4];      // bytes 0-3
+  uint8_t runMode;           // byte 4: 0 ROM, 1 MPISP, 2 ISP
+  uint8_t reserved5[43];     // bytes 5-47
+  uint8_t entries[16][8];    // bytes 48-175: flash ids by CE x 4 + channel; byte 1 00h or FFh: none
+  uint8_t reserved176[320];  // bytes 176-495
+  char signature[8];         // bytes 496-503: the controller model ("QV5813")
+  uint8_t reserved504[1544]; // bytes 504-2047
+};
+static_assert(sizeof(FlashIdBlock) == 2048);
+static_assert(offsetof(FlashIdBlock, runMode) == 4);
+static_assert(offsetof(FlashIdBlock, entries) == 48);
+static_assert(offsetof(FlashIdBlock, signature) == 496);
+
 struct IdentifyController {
   uint16_t vid;             // bytes 0-1: PCI vendor id
   uint16_t ssvid;           // bytes 2-3: PCI subsystem vendor id

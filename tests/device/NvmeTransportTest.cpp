@@ -143,7 +143,7 @@ TEST_F(NvmeTransportTest, MiniportSendsNvmeMiniPacketsByDirectionAndKeepsAPreset
   EXPECT_EQ(codes[0].Detail("direction"), 3u);
   uint32_t controllerId;
   std::memcpy(&controllerId, control.Data(), 4);
-  EXPECT_EQ(controllerId, 0x00010004u);  // the bench's default: 10000h plus the disk number
+  EXPECT_EQ(controllerId, 0x00050000u);  // the bench's default: the PCI location, bus 5 for disk 4
   EXPECT_EQ(Log().Entries(Layer::Nvme).size(), 0u);
   EXPECT_EQ(Bench().OpenHandles("\\\\.\\Scsi4:"), 0u);
 }

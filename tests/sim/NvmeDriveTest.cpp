@@ -118,3 +118,32 @@ TEST(NvmeDriveTest, FirmwareDownloadAndCommit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NvmeDriveTest, FlashIdBlockCarriesRunModeFlashIdsAndSignatureOfEachControllerModel) {
+  for (const char* controller : {"QV5813", "QV5810"}) {
+    sim::NvmeDriveSettings settings = Settings();
+    settings.controller = controller;
+    settings.runMode = 1;
+    NvmeDrive drive(settings);
+    std::vector<uint8_t> block(2048, 0xAA);
+    ASSERT_TRUE(drive.Execute(Command(0xC2, 0, 512, 0, 0x40), block, true).Succeeded()) << controller;
+    EXPECT_EQ(block[4], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&block[496]), 6), controller);
+    EXPECT_EQ(std::vector<uint8_t>(block.begin() + 48, block.begin() + 56),
+              (std::vector<uint8_t>{0x2C, 0xC4, 0x08, 0x32, 0xA6, 0x00, 0, 0}));
+    EXPECT_EQ(block[48 + 4 * 8 + 1], 0xFF);  // entry 4 (CE 1) is empty
+    drive.SetRunMode(2);
+    ASSERT_TRUE(drive.Execute(Command(0xC2, 0, 512, 0, 0x40), block, true).Succeeded());
+    EXPECT_EQ(block[4], 2);
+  }
+  // A controller of another maker knows no vendor command.
+  sim::NvmeDriveSettings other = Settings();
+  other.controller.clear();
+  NvmeDrive drive(other);
+  std::vector<uint8_t> block(2048);
+  ExpectStatus(drive.Execute(Command(0xC2, 0, 512, 0, 0x40), block, true), 0, 0x01);
+}
+
+}  // namespace
