@@ -1,0 +1,47 @@
+#include "device/DriveScan.h"
+
+#include <algorithm>
+#include <vector>
+
+AspiLib AspiDeviceList;
+QV5813RN ControllerObjects[kControllerObjectCount];
+uint8_t UsbBridgeMode = 0;
+
+namespace {
+constexpr uint32_t kInboxScanFlags = SCAN_INBOX_NVME;
+constexpr uint32_t kInboxScanTimeoutSeconds = 15;
+constexpr uint32_t kStationScanFlags = SCAN_USB_NVME_BRIDGE | SCAN_MINIPORT_NVME;
+constexpr uint32_t kStationScanTimeoutSeconds = 10;
+}  // namespace
+
+int ScanNvmeDevices(bool useInboxDriver) {
+  return ScanNvmeDevices(AspiDeviceList, ControllerObjects, useInboxDriver, UsbBridgeMode);
+}
+
+int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> controllers, bool useInboxDriver,
+                    uint8_t& usbBridgeMode) {
+  for (QV5813RN& controller : controllers) controller.Detach();
+  list.ResetAll();
+  if (useInboxDriver) {
+    list.Scan(kInboxScanFlags, kInboxScanTimeoutSeconds);
+  } else {
+    list.Scan(kStationScanFlags, kStationScanTimeoutSeconds);
+  }
+  int bound = 0;
+  std::vector<uint32_t> boundIds;
+  for (uint32_t d = 0; d < list.Count() && bound < kControllerObjectCount; ++d) {
+    QV5813RN& controller = controllers[bound];
+    if (!controller.Detect(list.Device(d))) continue;
+    if (controller.GetDeviceFlags() & DEVICE_USB_NVME_BRIDGE) usbBridgeMode = 1;
+    uint32_t id = controller.GetControllerId();
+    if (std::find(boundIds.begin(), boundIds.end(), id) != boundIds.end()) {
+      // A second path to a drive already bound.
+      controller.Detach();
+      continue;
+    }
+    boundIds.push_back(id);
+    controller.SetTimeout(kBoundDriveTimeoutSeconds);
+    ++bound;
+  }
+  return bound;
+}

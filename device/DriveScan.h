@@ -1,0 +1,28 @@
+#pragma once
+// The station's drive scan on the device layer's side: the station's device list, its twelve
+// controller objects, and the scan that binds the drives found to them in scan order.
+
+#include <cstdint>
+#include <span>
+
+#include "device/AspiLib.h"
+#include "device/QV5813RN.h"
+
+inline constexpr int kControllerObjectCount = 12;
+// The command time-out of every bound drive, in seconds.
+inline constexpr uint32_t kBoundDriveTimeoutSeconds = 10;
+
+// The station's drive list and controller objects, for the program's lifetime.
+extern AspiLib AspiDeviceList;
+extern QV5813RN ControllerObjects[kControllerObjectCount];
+// Becomes 1 once a scanned drive sits behind the maker's USB-NVMe bridge, and stays 1.
+extern uint8_t UsbBridgeMode;
+
+// Detaches all twelve objects, resets and scans the list (on the system NVMe driver with scan
+// flags 0x200 and 15 seconds, else 0x500 and 10 seconds), then offers each device in slot order
+// to the next untaken object. A detected drive whose controller id repeats one bound before
+// takes no object (the object is detached again and offered the next device); each taken
+// object gets a 10-second time-out. Returns the number of objects taken: objects 0 to n-1.
+int ScanNvmeDevices(bool useInboxDriver);
+int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> controllers, bool useInboxDriver,
+                    uint8_t& usbBridgeMode);

@@ -1,0 +1,65 @@
+#pragma once
+// The earlier controller model and the command core of all controller classes: admin and
+// vendor commands through the bound device's transport with the status rule of the core, the
+// maker's miniport control codes, Identify, the flash-ID read, the identity texts, and the
+// detections by flash-ID signature (slot 0) and by PCI id (slot 1).
+
+#include <cstdint>
+
+#include "device/NVMeSsdHba.h"
+#include "device/VendorCommandBuilders.h"
+#include "platform/NvmeMiniport.h"
+
+inline constexpr uint32_t kSignatureCapacity = 52;
+inline constexpr uint32_t kPciIdTableEntries = 11;
+
+class QV5810 : public NVMeSsdHba {
+ public:
+  QV5810();
+
+  // Detection by the flash-ID signature for a device that can take NVMe commands; reads no
+  // identity, and keeps the device pointer when it does not detect.
+  bool Detect(StorageDevice* device) override;
+  // Detection by the controller's PCI id (control code 0xE0001C28).
+  virtual bool DetectByControllerId(StorageDevice* device);
+
+  // One command through the core: `length` bytes of `buffer` go to the drive (opcode bit 0) or
+  // come back into it (bit 1). Results: kCommandSuccess, kCommandStatusError,
+  // kCommandBadArguments (a length without buffer or a buffer without length),
+  // kCommandTransportFailed, kCommandNoMemory. SCT 7 with SC C0h counts as success.
+  int SendAdminCommand(void* buffer, uint32_t length, const platform::NvmeCommand& command, bool admin);
+  // The same on the admin queue with only DW0, NSID and CDW10 to CDW15 of the command.
+  int SendVendorCommand(void* buffer, uint32_t length, const platform::NvmeCommand& command);
+  // A control code of the maker's miniport. The controller id (0xE0001C00) is answered without
+  // the miniport on the system NVMe driver (the location code) and behind the USB-NVMe bridge
+  // (the bridge information word); other codes do nothing there and return 0.
+  int SendQvxCtrl(void* buffer, uint32_t length, uint32_t controlCode);
+  // Identify of the controller (which also fills the serial, model and firmware texts) or of a
+  // namespace into 4,096 bytes; true only for a status of 0 (no C0h exception).
+  bool ReadIdentify(uint8_t* buffer, uint32_t nsid, bool controller);
+  // The flash-ID block (2,048 bytes: run mode at byte 4, signature at byte 496).
+  int ReadFlashId(void* buffer, uint32_t length, uint8_t argument);
+
+  // At most min(size, 64) - 1 bytes of the model text and a NUL; nothing for size 0.
+  void GetModelNumber(char* out, uint32_t size) const;
+  // min(size, 32) bytes of the serial text, min(size, 16) of the firmware revision; no NUL added.
+  void GetSerialNumber(char* out, uint32_t size) const;
+  void GetFirmwareRevision(char* out, uint32_t size) const;
+
+  uint8_t VendorOpcode(VendorOpcodeIndex index) const { return opcodes_[index]; }
+
+ protected:
+  // Detection by the flash-ID signature without identity (QV5810 and QV5810RN).
+  bool DetectBySignature(StorageDevice* device, bool requireNvmeFlags);
+  // Reads the flash-ID block; 0 when read, and whether it carries this object's signature.
+  int ReadSignature(bool* matches);
+  void SetSignature(const char* text, uint32_t length);
+
+  uint8_t opcodes_[8];
+  char signature_[kSignatureCapacity] = {};
+  uint32_t signatureLength_ = 0;
+  uint32_t pciIds_[kPciIdTableEntries] = {};
+
+ private:
+  int Run(void* buffer, uint32_t length, const platform::NvmeCommand& command, bool admin);
+};

@@ -1,0 +1,82 @@
+// The station's drive scan: twelve controller objects at most, a repeated controller id takes
+// no object, and a rescan starts from detached objects and a reset list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device/DriveScan.h"
+#include "tests/support/bench/BenchTest.h"
+
+namespace {
+
+std::string MiniportDrives(int count) {
+  std::string bench = "[Disk0]\nKind=SystemDisk\n";
+  for (int n = 1; n <= count; ++n) {
+    bench += "[Disk" + std::to_string(n) + "]\nKind=NvmeMiniport\nSerial=QVX" + std::to_string(n) + "\n";
+  }
+  return bench;
+}
+
+class DriveScanTest : public test_support::BenchTest {
+ protected:
+  void SetUp() override { UsbBridgeMode = 0; }
+  static int Detected() {
+    int count = 0;
+    for (QV5813RN& controller : ControllerObjects) count += controller.IsDetected();
+    return count;
+  }
+};
+
+TEST_F(DriveScanTest, NoMoreThanTwelveObjectsAreBound) {
+  UseBench(MiniportDrives(14));
+  EXPECT_EQ(ScanNvmeDevices(false), 12);
+  EXPECT_EQ(AspiDeviceList.Count(), 14u);
+  EXPECT_EQ(Detected(), 12);
+  char name[50];
+  ControllerObjects[11].GetDeviceName(name);
+  EXPECT_EQ(std::string(name), "PHYSICALDRIVE12");
+  EXPECT_EQ(UsbBridgeMode, 0);
+}
+
+TEST_F(DriveScanTest, ARepeatedControllerIdTakesNoObjectEvenAsTheLastDevice) {
+  // Disks 2 and 3 are two namespaces of one controller (one PCI location).
+  UseBench(R"([Disk1]
+Kind=NvmeInbox
+PciLocation=4,0,0
+[Disk2]
+Kind=NvmeInbox
+PciLocation=6,0,0
+[Disk3]
+Kind=NvmeInbox
+PciLocation=6,0,0
+)");
+  EXPECT_EQ(ScanNvmeDevices(true), 2);
+  EXPECT_EQ(AspiDeviceList.Count(), 3u);
+  EXPECT_EQ(Detected(), 2);
+  EXPECT_FALSE(ControllerObjects[2].IsDetected());
+  EXPECT_EQ(ControllerObjects[1].GetControllerId(), 0x0600u);
+
+  // Without the system driver the same drives are not found at all.
+  EXPECT_EQ(ScanNvmeDevices(false), 0);
+  EXPECT_EQ(Detected(), 0);
+}
+
+TEST_F(DriveScanTest, ARescanDetachesTheObjectsAndFollowsTheDrives) {
+  UseBench(MiniportDrives(3) + "[Disk4]\nKind=UsbNvmeBridge\n");
+  EXPECT_EQ(ScanNvmeDevices(false), 4);
+  EXPECT_EQ(UsbBridgeMode, 1);
+  EXPECT_EQ(ControllerObjects[0].BoundDevice()->GetTimeout(), kBoundDriveTimeoutSeconds);
+
+  Bench().SetDiskPresent(2, false);
+  Bench().SetDiskPresent(4, false);
+  EXPECT_EQ(ScanNvmeDevices(false), 2);
+  EXPECT_EQ(Detected(), 2);
+  char name[50];
+  ControllerObjects[1].GetDeviceName(name);
+  EXPECT_EQ(std::string(name), "PHYSICALDRIVE3");
+  EXPECT_EQ(UsbBridgeMode, 1);  // stays once set
+  for (uint32_t i = AspiDeviceList.Count(); i < 4; ++i) EXPECT_EQ(AspiDeviceList.Device(i)->GetFlags(), 0u);
+}
+
+}  // namespace
