@@ -95,6 +95,8 @@ struct ScanCase {
   bool useInboxDriver;
 };
 
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.name; }
+
 class DriveScanGoldenTest : public test_support::BenchTest, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(DriveScanGoldenTest, ListsTheSlotsAndBindsTheDrives) {

@@ -35,10 +35,10 @@ std::string Difference(const std::string& expected, const std::string& actual) {
     if (i < a.size() && j < b.size() && a[i] == b[j]) {
       edit.push_back("  " + a[i++]);
       ++j;
-    } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
-      edit.push_back("+ " + b[j++]);
-    } else {
+    } else if (i < a.size() && (j == b.size() || common[i + 1][j] >= common[i][j + 1])) {
       edit.push_back("- " + a[i++]);
+    } else {
+      edit.push_back("+ " + b[j++]);
     }
   }
   std::string out;
