@@ -168,8 +168,9 @@ uint16_t AspiLib::ReadUsbSerial(platform::DeviceHandle& hub, uint32_t port, uint
   if (!ReadDescriptor(hub, port, value, languageId, 0xFF, request, &returned)) return 0;
   if (text && textSize > 0) {
     // The string's own characters only, as far as the device sent them and the text holds them.
-    size_t received = returned > sizeof(platform::UsbDescriptorRequest) ? returned - sizeof(platform::UsbDescriptorRequest) : 0;
-    size_t length = data[0] >= 2 ? (std::min<size_t>(data[0], received) - 2) / 2 : 0;
+    size_t header = sizeof(platform::UsbDescriptorRequest);
+    size_t available = std::min<size_t>(data[0], returned > header ? returned - header : 0);
+    size_t length = available >= 2 ? (available - 2) / 2 : 0;
     length = std::min({length, kLongestUsbText, textSize - 1});
     for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(data[2 + 2 * i]);
     text[length] = '\0';

@@ -174,7 +174,7 @@ TEST_F(DeviceTreeTest, UsbHostControllerAndHubsDescribeTheirPortsAndDevices) {
   ASSERT_TRUE(root.IsValid());
   platform::UsbNodeInformation node{};
   ASSERT_TRUE(root.IoControl(platform::IOCTL_USB_GET_NODE_INFORMATION, &node, sizeof node, &node, sizeof node));
-  EXPECT_EQ(node.HubDescriptor.bNumberOfPorts, 3);
+  EXPECT_EQ(int{node.HubDescriptor.bNumberOfPorts}, 3);
 
   auto connection = [&root](uint32_t port) {
     uint8_t buffer[388] = {};
@@ -185,11 +185,12 @@ TEST_F(DeviceTreeTest, UsbHostControllerAndHubsDescribeTheirPortsAndDevices) {
     std::memcpy(&information, buffer, sizeof information);
     return information;
   };
-  EXPECT_EQ(connection(1).ConnectionStatus, platform::DeviceConnected);
+  // The packed fields are read by value.
+  EXPECT_EQ(uint32_t{connection(1).ConnectionStatus}, platform::DeviceConnected);
   EXPECT_FALSE(connection(1).DeviceIsHub);
   EXPECT_TRUE(connection(2).DeviceIsHub);
-  EXPECT_EQ(connection(2).DeviceDescriptor.idVendor, 0x05E3);
-  EXPECT_EQ(connection(3).ConnectionStatus, platform::NoDeviceConnected);
+  EXPECT_EQ(uint16_t{connection(2).DeviceDescriptor.idVendor}, 0x05E3);
+  EXPECT_EQ(uint32_t{connection(3).ConnectionStatus}, platform::NoDeviceConnected);
 
   // The keyboard's strings are in its language only.
   auto descriptor = [&root](uint16_t value, uint16_t index, std::vector<uint8_t>& data) {
