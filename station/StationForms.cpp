@@ -1,0 +1,6 @@
+#include "station/StationForms.h"
+
+#include "toolkit/Application.h"
+#include "ui/TMainForm.h"
+
+void CreateStationForms() { toolkit::Application::Instance().CreateForm(MainForm); }

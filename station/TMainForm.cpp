@@ -1,0 +1,5 @@
+#include "ui/TMainForm.h"
+
+TMainForm::TMainForm() : Form("TMainForm") { BindParameterPageEvents(); }
+
+TMainForm::~TMainForm() { UnbindParameterPageEvents(); }
