@@ -45,6 +45,9 @@ bool When(const Options& options) {
   return options.*Option != 0;
 }
 bool EitherOdtOption(const Options& options) { return options.ShowDisableODT || options.ShowRWODTAlwaysOn; }
+// The ASIC shutdown list has items only in the Halvard mode without Brevik; with Brevik the list
+// is empty and hidden, and the stored level stays as the file has it.
+bool AsicLevelListed(const Options& options) { return options.Halvard && !options.Brevik; }
 
 // A control whose option is off: for page-only gates showing still sets it; for gates on both
 // sides neither direction touches it. Taking the page back then stores `value`, or leaves the
@@ -178,7 +181,7 @@ const Binding kBindings[] = {
     {"CheckBox_CacheRead", FIELD(CacheRead), Kind::Check, kHalvard},
     {"CheckBox_CacheProgram", FIELD(CacheProgram), Kind::Check, kHalvard},
     {"CheckBox_ReadScrub", FIELD(ReadScrub), Kind::Check, kHalvard},
-    {"ComboBox_ASIC_Level_SD", FIELD(AsicShutdown), Kind::Index, kHalvard},
+    {"ComboBox_ASIC_Level_SD", FIELD(AsicShutdown), Kind::Index, BothKeep(&AsicLevelListed)},
     {"ComboBox_OEMSecurity", FIELD(Security), Kind::Index, BothStore(&When<&Options::ShowSecurity>, 0)},
     {"CheckBox_SupportRPMB", FIELD(SupportRPMB), Kind::Check, BothStore(&When<&Options::ShowSupportRPMB>, 0)},
     {"CB_EnableAPSTA", FIELD(EnableAPSTA), Kind::Check, BothStore(&When<&Options::ShowEnableAPSTA>, 1)},

@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "config/ConfigFile.h"
+#include "config/ParameterPage.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "platform/FixedText.h"
+#include "tests/support/MainFormTest.h"
+
+namespace {
+
+using platform::CopyToField;
+using platform::FieldText;
+
+void NoOptions(__SYSTEM_INI&) {}
+
+// Every option that shows a gated control, in the Halvard mode, with the longer lists.
+void EveryGate(__SYSTEM_INI& s) {
+  s.Halvard = 1;
+  for (int32_t __SYSTEM_INI::*option :
+       {&__SYSTEM_INI::ShowScanBadCount,       &__SYSTEM_INI::Show4KChunk,           &__SYSTEM_INI::ShowWholeCardSLC,
+        &__SYSTEM_INI::ShowDisableODT,         &__SYSTEM_INI::ShowCheckPCIeLane,     &__SYSTEM_INI::ShowCheckTProg,
+        &__SYSTEM_INI::ShowSlcTProgSorting,    &__SYSTEM_INI::ShowTlcTProgSorting,   &__SYSTEM_INI::ShowSlcNsPercentage,
+        &__SYSTEM_INI::ShowPreCR,              &__SYSTEM_INI::EnModifyNPSS,          &__SYSTEM_INI::ShowModifyISPCID,
+        &__SYSTEM_INI::ShowMultiNameSpace,     &__SYSTEM_INI::ShowDisableHMB,        &__SYSTEM_INI::ShowModifyVDT,
+        &__SYSTEM_INI::ShowSecurity,           &__SYSTEM_INI::ShowSupportRPMB,       &__SYSTEM_INI::ShowEnableAPSTA,
+        &__SYSTEM_INI::ShowATAPassThrough,     &__SYSTEM_INI::ShowIrstPassthrough,   &__SYSTEM_INI::ShowEnableWriteProtect,
+        &__SYSTEM_INI::ShowEnableBdgScan,      &__SYSTEM_INI::ShowFixModeEraseCntTH, &__SYSTEM_INI::ShowBypassExtPwrDn,
+        &__SYSTEM_INI::ShowEfuseSecurity,      &__SYSTEM_INI::FWAuthentication,      &__SYSTEM_INI::ShowMoreIDEMA,
+        &__SYSTEM_INI::ShowSLCModeSize,        &__SYSTEM_INI::ShowSmartTemperature}) {
+    s.*option = 1;
+  }
+}
+
+void EveryGateCheckingProgramTime(__SYSTEM_INI& s) {
+  EveryGate(s);
+  s.EnCheckProgTime = 1;
+}
+
+void BrevikMode(__SYSTEM_INI& s) {
+  s.Halvard = 1;
+  s.Brevik = 1;
+}
+
+void Defaults(_TestProcedureStruct&) {}
+
+// A value of its own, not the default, in every field that the page shows.
+void EveryPageField(_TestProcedureStruct& r) {
+  CopyToField(r.FlashPartNum, "B27A_TLC_1Tb");
+  CopyToField(r.FailTimeOut, "900");
+  r.DoPretest = 1;
+  r.PretestOption = 2;
+  r.DisableTranAdj = 1;
+  r.FormFactor = 3;
+  r.FlashClock = 4;
+  r.EnableChCeMap = 1;
+  r.CHSelect[1] = 0;
+  r.CHSelect[3] = 0;
+  r.CESelect[1] = 1;
+  r.CESelect[2] = 1;
+  r.ScanBadCount = 3;
+  r.ManualDriving = 1;
+  CopyToField(r.MinProgSpeed, "120");
+  r.EnableEndToEnd = 1;
+  r.KeepRDTResult = 1;
+  r.Enable4KChunk = 1;
+  r.EnableWholeCardSLC = 1;
+  r.DisableODT = 1;
+  r.ProgramISP = 1;
+  r.CheckRDTResult = 1;
+  r.DoQC = 1;
+  r.DoCopyCompare = 1;
+  r.CheckPCIeLane = 1;
+  r.CheckTProg = 1;
+  r.SlcTProgSorting = 1;
+  r.TlcTProgSorting = 1;
+  r.SLCTProgTime = -5;
+  r.TLCTProgTime = 1500;
+  r.SlcNsPercentageCheck = 1;
+  r.SlcNsPercentage = 100;
+  r.DownloadRXMPISP = 1;
+  CopyToField(r.ModelName, sizeof(r.ModelName), "M2 NVMe SSD 1TB with forty characters 40", false);
+  r.SNRULE = 1;
+  CopyToField(r.SERIALBEGIN, "SN0001");
+  CopyToField(r.SERIALEND, "SN9999");
+  CopyToField(r.SERIALMASK, "SN####");
+  r.SNINDEX = 2;
+  r.EnableAutoDateMask = 1;
+  CopyToField(r.MaskStartPos, "3");
+  CopyToField(r.MaskEndPos, "6");
+  CopyToField(r.HexChar, "M");
+  CopyToField(r.FWRevision, "FW123456");
+  r.CapacityMethod = 1;
+  r.DiskSizeIndex = 20;
+  r.EnableInternalIntlv = 1;
+  r.InternalIntlvIndex = 3;
+  r.EnableExternalIntlv = 1;
+  r.ExternalIntlvIndex = 2;
+  r.SpareRatioIndex = 3;
+  r.PCIeSpeedIndex = 1;
+  r.PCIeLaneIndex = 0;
+  CopyToField(r.IEEE, "ABCDEF");
+  CopyToField(r.EUI64, "0123456789ABCDEF");
+  CopyToField(r.GUID, "00112233445566778899AABBCCDDEEFF");
+  r.FormatSet = 1;
+  r.FormatFS = 1;
+  r.EnThermalThrottle = 0;
+  r.EnOutputUART = 0;
+  r.ASPMSupport = 3;
+  r.ASPM_L1_1 = 0;
+  r.FFUKeepCID = 0;
+  CopyToField(r.PCIVendorID, "1AB4");
+  CopyToField(r.PCIDeviceID, "2C5D");
+  CopyToField(r.PCISubsystemVendorID, "3E6F");
+  CopyToField(r.PCISubSystemID, "4A7B");
+  r.EnPreCR = 1;
+  r.PS0SysClock = 5;
+  r.PS0LDPCClock = 4;
+  r.PS0FlashClock = 3;
+  r.MT1 = 10;
+  r.MT2 = 20;
+  r.MT3 = 30;
+  r.NPSS = 4;
+  r.ModifyISPCID = 0;
+  r.DisableHMB = 1;
+  r.MultiNameSpace = 1;
+  CopyToField(r.NVMeVendorID, "5B8C");
+  CopyToField(r.NVMeSSVID, "6D9E");
+  r.ModifyVDT = 1;
+  r.ClockPowerManagement = 0;
+  r.SmartTemperatureOption = 1;
+  CopyToField(r.SmartTemperatureValue, "85");
+  r.WatchDog = 1;
+  r.BackgroundGC = 1;
+  r.CacheRead = 1;
+  r.CacheProgram = 1;
+  r.ReadScrub = 1;
+  r.AsicShutdown = 40;
+  r.Security = 2;
+  r.SupportRPMB = 1;
+  r.EnableAPSTA = 0;
+  r.SupportATAPassthrough = 1;
+  r.EnabledIrstPassthrough = 1;
+  r.EnableWriteProtect = 1;
+  r.EnableBdgScan = 1;
+  r.FixModeEraseCntTH = 1234;
+  r.BypassExtPwrDn = 1;
+  r.DownloadEfuseKey = 1;
+  r.ProgramEfuseKey = 1;
+  r.ProgramProductionKey = 1;
+  r.EnableFWAuth = 1;
+  r.ClearCopyCompare = 0;
+  r.Pattern = 7;
+  r.RangeType = 0;
+  r.Percentage = 40;
+  r.MB = 700;
+}
+
+// The same within what the page offers without options: the short IDEMA list, and "Modify CID"
+// stored as 1 while its box is hidden.
+void EveryPageFieldWithoutOptions(_TestProcedureStruct& r) {
+  EveryPageField(r);
+  r.DiskSizeIndex = 2;
+  r.ModifyISPCID = 1;
+}
+
+// An RDT run: "Do RDT" implies "Download ISP" and excludes end-to-end, copy compare and keeping
+// the RDT result; with the program-time check the write-performance box follows it.
+void RdtRun(_TestProcedureStruct& r) {
+  r.DoPretest = 1;
+  r.ProgramISP = 1;
+  r.ProgramRDT = 1;
+  r.TestWritePerformance = 1;
+  r.CapacityMethod = 4;
+  r.DiskSizeIndex = 3;
+  r.FormatFS = 0;
+  r.RangeType = 1;
+  r.SlcNsPercentage = 30;
+  r.FixModeEraseCntTH = -1;
+  CopyToField(r.ManualSize, "42");
+}
+
+void SpiOnly(_TestProcedureStruct& r) {
+  r.DownloadSPI = 1;
+  r.DoPretest = 0;
+  r.ProgramISP = 0;
+  r.CapacityMethod = 2;
+  CopyToField(r.ManualSize, "123456789");
+  r.SNINDEX = 16;
+  CopyToField(r.SERIALMASK, "AB##################");
+}
+
+// With Brevik the ASIC shutdown list is empty; its stored level must survive the page.
+void BrevikLists(_TestProcedureStruct& r) {
+  r.SpareRatioIndex = 5;
+  r.CapacityMethod = 3;
+  CopyToField(r.ManualSize, "960");
+  r.MT2 = 60;
+}
+
+struct PageConfiguration {
+  const char* name;
+  void (*options)(__SYSTEM_INI&);
+  void (*record)(_TestProcedureStruct&);
+  const char* formatLabel;
+};
+
+class ParameterPageRoundTrip : public test_support::MainFormTest,
+                               public ::testing::WithParamInterface<PageConfiguration> {
+ protected:
+  std::string Path(const std::string& name) const { return InFolder("Config/" + name); }
+};
+
+// The configuration is written by the file writer, so the file is in the writer's own form;
+// loading it, showing it, taking the page back and saving must give the same file.
+TEST_P(ParameterPageRoundTrip, FileShownAndTakenBackIsSavedUnchanged) {
+  GetParam().options(SystemIniSetting);
+  InitParameterPage();
+  WriteFile("Config/Empty.ini", "");
+  ASSERT_TRUE(LoadConfigIni(Path("Empty.ini")));
+  GetParam().record(MPParameter);
+  MPParameter.SerialLength = MPParameter.SNINDEX + 4;
+  Form().EDT_FormatLabel.SetText(GetParam().formatLabel);
+  SaveConfigIni(Path("Original.ini"));
+  const std::string original = ReadFile("Config/Original.ini");
+
+  MPParameter.Clear();
+  Form().EDT_FormatLabel.Clear();
+  ASSERT_TRUE(LoadConfigIni(Path("Original.ini")));
+  Form().UpdateParameterPageUI(Form());
+  UpdateParameterFromPageUI();
+  SaveConfigIni(Path("Saved.ini"));
+  EXPECT_EQ(ReadFile("Config/Saved.ini"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, ParameterPageRoundTrip,
+    ::testing::Values(PageConfiguration{"Defaults", &NoOptions, &Defaults, ""},
+                      PageConfiguration{"EveryPageField", &EveryGate, &EveryPageField, "PRODUCT"},
+                      PageConfiguration{"EveryPageFieldGatesClosed", &NoOptions, &EveryPageFieldWithoutOptions, "LABEL"},
+                      PageConfiguration{"RdtRun", &EveryGateCheckingProgramTime, &RdtRun, ""},
+                      PageConfiguration{"SpiOnly", &NoOptions, &SpiOnly, "SPI"},
+                      PageConfiguration{"Brevik", &BrevikMode, &BrevikLists, ""}),
+    [](const ::testing::TestParamInfo<PageConfiguration>& info) { return std::string(info.param.name); });
+
+class ParameterPageTransferTest : public test_support::MainFormTest {
+ protected:
+  // Shows the record and takes the page back into a cleared record.
+  void ShowThenTakeBackIntoClearedRecord() {
+    Form().UpdateParameterPageUI(Form());
+    MPParameter.Clear();
+    UpdateParameterFromPageUI();
+  }
+};
+
+// Every field that the page shows comes back from its control, not from the record: shown, the
+// record cleared and the page taken back, it holds the shown values again. The fields that the
+// page does not show are the dialogs' and the engine's and stay cleared.
+TEST_F(ParameterPageTransferTest, EveryShownFieldIsTakenFromItsControl) {
+  EveryGate(SystemIniSetting);
+  InitParameterPage();
+  EveryPageField(MPParameter);
+  MPParameter.SerialLength = MPParameter.SNINDEX + 4;
+  MPParameter.FlashDriving = 9;
+  MPParameter.SLCLoop = 9;
+  MPParameter.VDT12Level = 9;
+  MPParameter.FWAuthenticationOffset[0] = 9;
+  MPParameter.CapacitySectors = 9;
+  _TestProcedureStruct shown = MPParameter;
+  shown.FlashDriving = 0;
+  shown.SLCLoop = 0;
+  shown.VDT12Level = 0;
+  shown.FWAuthenticationOffset[0] = 0;
+  shown.CapacitySectors = 0;
+  ShowThenTakeBackIntoClearedRecord();
+  EXPECT_EQ(std::memcmp(static_cast<TestProcedureFields*>(&MPParameter), static_cast<TestProcedureFields*>(&shown),
+                        sizeof(TestProcedureFields)),
+            0);
+}
+
+TEST_F(ParameterPageTransferTest, ShowingFillsThePsidPanelAndTheOutsideConfigurationFromTheirRecords) {
+  InitParameterPage();
+  MPParameter.PSIDCheck = 1;
+  MPParameter.PSIDInfo = "P";
+  MPParameter.MSIDInfo = "M";
+  SystemIniSetting.IsLoadConfigFrom = 1;
+  CopyToField(SystemIniSetting.ConfigFromPath, "/lib/Prod 7.ini");
+  Form().UpdateParameterPageUI(Form());
+  EXPECT_TRUE(Form().CB_PsidSet.Checked());
+  EXPECT_FALSE(Form().CB_PsidFromFile.Checked());
+  EXPECT_EQ(Form().EDT_PsidSet.Text(), "P");
+  EXPECT_EQ(Form().EDT_MsidSet.Text(), "M");
+  EXPECT_TRUE(Form().CheckBox_LoadConfigFrom.Checked());
+  EXPECT_EQ(Form().Edit_ConfigPath.Text(), "/lib/Prod 7.ini");
+  EXPECT_EQ(Form().CMB_FlashList.ItemCount(), 1);
+  EXPECT_EQ(Form().CMB_FlashList.ItemIndex(), 0);
+}
+
+TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
+  InitParameterPage();
+  struct Case {
+    const char* what;
+    void (*set)(_TestProcedureStruct&);
+    void (*edit)(TMainForm&);  // what the operator changes before the page is taken back; may be null
+    void (*expect)(const TMainForm&, const _TestProcedureStruct&);
+  } cases[] = {
+      {"SLC namespace 55 shows 50%", [](auto& r) { r.SlcNsPercentage = 55; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.CMB_SlcNsPercentage.Text(), "50%");
+         EXPECT_EQ(+r.SlcNsPercentage, 50);
+       }},
+      {"SLC namespace 101 shows 0%", [](auto& r) { r.SlcNsPercentage = 101; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.CMB_SlcNsPercentage.Text(), "0%");
+         EXPECT_EQ(+r.SlcNsPercentage, 0);
+       }},
+      {"SLC namespace 100 shows 100%", [](auto& r) { r.SlcNsPercentage = 100; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.CMB_SlcNsPercentage.Text(), "100%");
+         EXPECT_EQ(+r.SlcNsPercentage, 100);
+       }},
+      {"no SLC namespace selection stores -10", nullptr, [](TMainForm& f) { f.CMB_SlcNsPercentage.SetItemIndex(-1); },
+       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.SlcNsPercentage, -10); }},
+      {"file system 5 shows exFAT and stores 2", [](auto& r) { r.FormatFS = 5; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_TRUE(f.RB_exFAT.Checked());
+         EXPECT_EQ(+r.FormatFS, 2);
+       }},
+      {"NTFS", [](auto& r) { r.FormatFS = 1; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_TRUE(f.RB_NTFS.Checked());
+         EXPECT_FALSE(f.RB_FAT32.Checked());
+         EXPECT_EQ(+r.FormatFS, 1);
+       }},
+      {"empty tProg stores 0", nullptr, [](TMainForm& f) { f.EDT_SlcTprog.Clear(); },
+       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, 0); }},
+      {"tProg -5", nullptr, [](TMainForm& f) { f.EDT_SlcTprog.SetText("-5"); },
+       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, -5); }},
+      {"tProg 12us stops at the first non-digit", nullptr, [](TMainForm& f) { f.EDT_TlcTprog.SetText("12us"); },
+       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.TLCTProgTime, 12); }},
+      {"hex characters cut to 3", nullptr, [](TMainForm& f) { f.Edit_HexChar.SetText("ABCDE"); },
+       [](const TMainForm&, const auto& r) { EXPECT_EQ(FieldText(r.HexChar), "ABC"); }},
+      {"40-character model name kept whole, not joined to the serial number",
+       [](auto& r) {
+         std::memset(r.ModelName, 'M', sizeof(r.ModelName));
+         CopyToField(r.SERIALBEGIN, "B1");
+       },
+       nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.EDT_ModelName.Text(), std::string(40, 'M'));
+         EXPECT_EQ(std::string(r.ModelName, 40), std::string(40, 'M'));
+         EXPECT_EQ(FieldText(r.SERIALBEGIN), "B1");
+       }},
+      {"serial length follows the length list", [](auto& r) { r.SNINDEX = 8; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.ComboBox_SNLength.Text(), "12");
+         EXPECT_EQ(+r.SNINDEX, 8);
+         EXPECT_EQ(+r.SerialLength, 12);
+       }},
+      {"range by megabytes", [](auto& r) { r.RangeType = 3; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_TRUE(f.RadioButton_CCRangeByMB.Checked());
+         EXPECT_FALSE(f.RadioButton_CCRangeByPercent.Checked());
+         EXPECT_EQ(+r.RangeType, 1);
+       }},
+      {"track bars", [](auto& r) { r.Percentage = 40, r.MB = 700; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.Label_CCRangeByPercent.Caption(), " 40 %");
+         EXPECT_EQ(f.Label_CCRangeByMB.Caption(), "700 MB");
+         EXPECT_EQ(+r.Percentage, 40);
+         EXPECT_EQ(+r.MB, 700);
+       }},
+      {"a list position outside the list selects nothing and stores -1", [](auto& r) { r.FormFactor = 9; }, nullptr,
+       [](const TMainForm& f, const auto& r) {
+         EXPECT_EQ(f.ComboBox_FormFactor.ItemIndex(), -1);
+         EXPECT_EQ(+r.FormFactor, -1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MPParameter.Clear();
+    CopyToField(MPParameter.MaskStartPos, "1");
+    if (c.set != nullptr) c.set(MPParameter);
+    Form().UpdateParameterPageUI(Form());
+    if (c.edit != nullptr) c.edit(Form());
+    UpdateParameterFromPageUI();
+    c.expect(Form(), MPParameter);
+  }
+}
+
+TEST_F(ParameterPageTransferTest, ClosedGatesStoreTheirValueOrKeepTheField) {
+  InitParameterPage();
+  MPParameter.ModifyISPCID = 0;
+  MPParameter.EnableAPSTA = 0;
+  MPParameter.Security = 3;
+  MPParameter.WatchDog = 1;
+  MPParameter.AsicShutdown = 44;
+  MPParameter.SmartTemperatureOption = 2;
+  CopyToField(MPParameter.SmartTemperatureValue, "77");
+  MPParameter.FixModeEraseCntTH = 55;
+  MPParameter.DisableODT = 1;
+  Form().UpdateParameterPageUI(Form());
+  // Gated on both sides: the closed controls are not set from the record.
+  EXPECT_FALSE(Form().CheckBox_WatchDog.Checked());
+  EXPECT_EQ(Form().ComboBox_OEMSecurity.ItemIndex(), 0);
+  EXPECT_TRUE(Form().CheckBox_DisableODT.Checked());  // gated only when taken back
+  UpdateParameterFromPageUI();
+  EXPECT_EQ(+MPParameter.ModifyISPCID, 1);
+  EXPECT_EQ(+MPParameter.EnableAPSTA, 1);
+  EXPECT_EQ(+MPParameter.Security, 0);
+  EXPECT_EQ(+MPParameter.DisableODT, 0);
+  EXPECT_EQ(+MPParameter.WatchDog, 1);
+  EXPECT_EQ(+MPParameter.AsicShutdown, 44);
+  EXPECT_EQ(+MPParameter.SmartTemperatureOption, 2);
+  EXPECT_EQ(FieldText(MPParameter.SmartTemperatureValue), "77");
+  EXPECT_EQ(+MPParameter.FixModeEraseCntTH, 55);
+}
+
+TEST_F(ParameterPageTransferTest, EmptyEraseCountThresholdStoresAllOnesAndShowsMinusOne) {
+  SystemIniSetting.ShowFixModeEraseCntTH = 1;
+  InitParameterPage();
+  Form().UpdateParameterPageUI(Form());
+  Form().EDT_FixModeEraseCntTH.Clear();
+  UpdateParameterFromPageUI();
+  EXPECT_EQ(static_cast<uint32_t>(MPParameter.FixModeEraseCntTH), 0xFFFFFFFFu);
+  Form().UpdateParameterPageUI(Form());
+  EXPECT_EQ(Form().EDT_FixModeEraseCntTH.Text(), "-1");
+}
+
+TEST_F(ParameterPageTransferTest, DiskSizeListIsRebuiltForTheMethodBeforeItsPositionIsSet) {
+  SystemIniSetting.ShowMoreIDEMA = 1;
+  InitParameterPage();
+  MPParameter.CapacityMethod = 1;
+  MPParameter.DiskSizeIndex = 2;
+  Form().UpdateParameterPageUI(Form());
+  EXPECT_EQ(Form().ComboBox_DiskSize.ItemCount(), 25);
+  EXPECT_EQ(Form().ComboBox_DiskSize.Text(), "32GB");
+  MPParameter.DiskSizeIndex = 25;
+  Form().UpdateParameterPageUI(Form());
+  EXPECT_EQ(Form().ComboBox_DiskSize.ItemIndex(), -1);
+  UpdateParameterFromPageUI();
+  EXPECT_EQ(+MPParameter.DiskSizeIndex, -1);
+}
+
+}  // namespace
