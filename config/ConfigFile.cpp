@@ -1,7 +1,11 @@
 #include "config/ConfigFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <stdexcept>
 
 #include "config/CapacityRule.h"
 #include "config/ParameterLists.h"
@@ -372,6 +376,15 @@ std::string KeyName(const ConfigKey& key, int element) {
   return std::string(key.name) + std::to_string(key.firstNumber + element);
 }
 
+// An integer or flag key as the loader reads it: its default under the options, then its rule.
+int32_t ReadNumber(const platform::IniFile& ini, const ConfigKey& key, const std::string& name, const Options& options) {
+  int32_t value = ini.ReadInteger(key.section, name, key.defaultBy ? key.defaultBy(options) : key.defaultValue);
+  if (key.form == Form::Flag || key.rule == Rule::AsFlag) value = value != 0 ? 1 : 0;
+  if (key.rule == Rule::LoopCount && static_cast<uint32_t>(value) > 127) value = 1;
+  if (key.rule == Rule::Clamp) value = std::clamp(value, key.low, key.high);
+  return value;
+}
+
 class ConfigReader {
  public:
   ConfigReader(const std::string& path, _TestProcedureStruct& record, const Options& options)
@@ -412,20 +425,17 @@ class ConfigReader {
         break;
       case Form::HexByte: {
         std::string text = ini_.ReadString(key.section, name, key.defaultText);
-        std::optional<int32_t> value = platform::TryStrToInt("0x" + text);
+        std::optional<int32_t> value = FWAuthenticationOffsetValue(text);
         if (!value) {
           report_.Add(name, text, "not a hexadecimal value, " + std::string(key.defaultText) + " is used");
-          value = platform::StrToInt("0x" + std::string(key.defaultText));
+          value = FWAuthenticationOffsetValue(key.defaultText);
         }
         StoreNumber(record_, offset, key.width, *value);
         break;
       }
       case Form::Integer:
       case Form::Flag: {
-        int32_t value = ini_.ReadInteger(key.section, name, key.defaultBy ? key.defaultBy(options_) : key.defaultValue);
-        if (key.form == Form::Flag || key.rule == Rule::AsFlag) value = value != 0 ? 1 : 0;
-        if (key.rule == Rule::LoopCount && static_cast<uint32_t>(value) > 127) value = 1;
-        if (key.rule == Rule::Clamp) value = std::clamp(value, key.low, key.high);
+        int32_t value = ReadNumber(ini_, key, name, options_);
         if (key.rule == Rule::SerialIndex) value = SerialIndex(value);
         StoreNumber(record_, offset, key.width, value);
         break;
@@ -459,31 +469,65 @@ class ConfigReader {
   const Options& options_;
 };
 
-void WriteKey(platform::IniFile& ini, const ConfigKey& key, const _TestProcedureStruct& record, const Options& options) {
-  if (!key.written || (key.writeWhen && !key.writeWhen(options))) return;
-  for (int element = 0; element < key.count; ++element) {
-    const std::string name = KeyName(key, element);
-    const size_t offset = key.offset + static_cast<size_t>(element) * key.width;
-    switch (key.form) {
-      case Form::Text:
-      case Form::FullText:
-        ini.WriteString(key.section, name, platform::FieldText(FieldBytes(record, offset), key.width));
-        break;
-      case Form::FormatLabel:
-        ini.WriteString(key.section, name, FormatLabelText());
-        break;
-      case Form::Integer:
-        ini.WriteInteger(key.section, name, LoadNumber(record, offset, key.width));
-        break;
-      case Form::Flag:
-        ini.WriteBool(key.section, name, LoadNumber(record, offset, key.width) != 0);
-        break;
-      case Form::String:
-      case Form::HexByte:
-        break;  // written by the PSID panel and the authentication dialog
-    }
+size_t ElementOffset(const ConfigKey& key, int element) { return key.offset + static_cast<size_t>(element) * key.width; }
+
+void WriteElement(platform::IniFile& ini, const ConfigKey& key, int element, const _TestProcedureStruct& record) {
+  const std::string name = KeyName(key, element);
+  const size_t offset = ElementOffset(key, element);
+  switch (key.form) {
+    case Form::Text:
+    case Form::FullText:
+      ini.WriteString(key.section, name, platform::FieldText(FieldBytes(record, offset), key.width));
+      break;
+    case Form::FormatLabel:
+      ini.WriteString(key.section, name, FormatLabelText());
+      break;
+    case Form::Integer:
+      ini.WriteInteger(key.section, name, LoadNumber(record, offset, key.width));
+      break;
+    case Form::Flag:
+      ini.WriteBool(key.section, name, LoadNumber(record, offset, key.width) != 0);
+      break;
+    case Form::String:
+    case Form::HexByte:
+      break;  // written by the PSID panel and the authentication dialog
   }
 }
+
+void WriteKey(platform::IniFile& ini, const ConfigKey& key, const _TestProcedureStruct& record, const Options& options) {
+  if (!key.written || (key.writeWhen && !key.writeWhen(options))) return;
+  for (int element = 0; element < key.count; ++element) WriteElement(ini, key, element, record);
+}
+
+// One key of the table by its section and full name, with its element in a family.
+struct SingleKey {
+  const ConfigKey& key;
+  int element;
+};
+
+SingleKey FindSingleKey(std::string_view section, std::string_view name, std::span<const Form> forms) {
+  for (const ConfigKey& key : kConfigKeys) {
+    if (key.section != section || !name.starts_with(key.name)) continue;
+    int element = 0;
+    if (key.count > 1) {
+      const std::string_view number = name.substr(key.name.size());
+      std::optional<int32_t> value = number.empty() || !std::isdigit(static_cast<unsigned char>(number[0]))
+                                         ? std::nullopt
+                                         : platform::TryStrToInt(number);
+      if (!value || *value < key.firstNumber || *value >= key.firstNumber + key.count) continue;
+      element = *value - key.firstNumber;
+    } else if (name.size() != key.name.size()) {
+      continue;
+    }
+    if (std::find(forms.begin(), forms.end(), key.form) == forms.end()) break;
+    return SingleKey{key, element};
+  }
+  throw std::invalid_argument("no single " + std::string(section) + " key " + std::string(name) + " of that form");
+}
+
+constexpr Form kNumberForms[] = {Form::Integer, Form::Flag};
+constexpr Form kTextForms[] = {Form::Text, Form::FullText};
+constexpr Form kWrittenForms[] = {Form::Integer, Form::Flag, Form::Text, Form::FullText};
 
 }  // namespace
 
@@ -517,4 +561,37 @@ bool ClearReadOnlyAndSaveConfig(const std::string& path) {
   if (platform::FileExists(path)) platform::SetReadOnly(path, false);
   SaveConfigIni(path);
   return true;
+}
+
+std::optional<int32_t> FWAuthenticationOffsetValue(std::string_view text) {
+  return platform::TryStrToInt("0x" + std::string(text));
+}
+
+int32_t ReadConfigNumber(const platform::IniFile& ini, std::string_view section, std::string_view key) {
+  SingleKey single = FindSingleKey(section, key, kNumberForms);
+  if (single.key.rule == Rule::SerialIndex) throw std::invalid_argument("SNINDEX is read with the whole file");
+  return ReadNumber(ini, single.key, std::string(key), SystemIniSetting);
+}
+
+std::string ReadConfigText(const platform::IniFile& ini, std::string_view section, std::string_view key) {
+  SingleKey single = FindSingleKey(section, key, kTextForms);
+  return ini.ReadString(section, key, single.key.defaultText);
+}
+
+void SetConfigNumber(_TestProcedureStruct& record, std::string_view section, std::string_view key, int32_t value) {
+  SingleKey single = FindSingleKey(section, key, kNumberForms);
+  if (single.key.form == Form::Flag) value = value != 0 ? 1 : 0;
+  StoreNumber(record, ElementOffset(single.key, single.element), single.key.width, value);
+}
+
+void SetConfigText(_TestProcedureStruct& record, std::string_view section, std::string_view key, std::string_view text) {
+  SingleKey single = FindSingleKey(section, key, kTextForms);
+  platform::CopyToField(FieldBytes(record, ElementOffset(single.key, single.element)), single.key.width, text,
+                        single.key.form == Form::Text);
+}
+
+void WriteConfigKey(platform::IniFile& ini, const _TestProcedureStruct& record, std::string_view section,
+                    std::string_view key) {
+  SingleKey single = FindSingleKey(section, key, kWrittenForms);
+  WriteElement(ini, single.key, single.element, record);
 }

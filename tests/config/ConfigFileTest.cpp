@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
@@ -429,6 +433,49 @@ TEST_F(ConfigFileTest, UnboundFormatLabelIsKeptForTheNextSave) {
   EXPECT_EQ(FormatLabelText(), "DATA");
   SaveConfigIni(Path("B.ini"));
   EXPECT_EQ(platform::IniFile(Path("B.ini")).ReadString("TESTPROCEDURE", "FormatLabel", ""), "DATA");
+}
+
+// The settings dialogs read and write single keys with the loader's defaults and rules.
+TEST_F(ConfigFileTest, SingleKeysFollowTheKeyTable) {
+  WriteConfig("A.ini", "[RDT]\nSLCLoop=200\nRdtTestModeLoop=300\nErase=7\n[CID]\n");
+  const platform::IniFile ini(Path("A.ini"));
+  EXPECT_EQ(ReadConfigNumber(ini, "RDT", "SLCLoop"), 1);
+  EXPECT_EQ(ReadConfigNumber(ini, "RDT", "RdtTestModeLoop"), 255);
+  EXPECT_EQ(ReadConfigNumber(ini, "RDT", "Erase"), 1);
+  EXPECT_EQ(ReadConfigNumber(ini, "RDT", "TLCECCBitTH"), 100);
+  EXPECT_EQ(ReadConfigNumber(ini, "TESTPROCEDURE", "CHSelect3"), 1);  // a family's default
+  EXPECT_EQ(ReadConfigNumber(ini, "CID", "MT1"), 31);
+  SystemIniSetting.Halvard = 1;
+  EXPECT_EQ(ReadConfigNumber(ini, "CID", "MT1"), 33);  // a default of the options
+  EXPECT_EQ(ReadConfigText(ini, "RDT", "TestBlockCnt"), "0");
+  for (auto [section, key] : std::vector<std::pair<const char*, const char*>>{
+           {"RDT", "SLCLoops"}, {"RDT", "SLCLoo"}, {"CID", "SLCLoop"}, {"TESTPROCEDURE", "CHSelect4"},
+           {"TESTPROCEDURE", "CHSelect"}, {"TESTPROCEDURE", "CHSelect+1"}, {"RDT", "TestBlockCnt"},
+           {"TESTPROCEDURE", "SNINDEX"}, {"FWAuth", "FWAuthenticationOffset1"}}) {
+    EXPECT_THROW(ReadConfigNumber(ini, section, key), std::invalid_argument) << section << " " << key;
+  }
+  EXPECT_THROW(ReadConfigText(ini, "RDT", "SLCLoop"), std::invalid_argument);
+
+  _TestProcedureStruct record;
+  SetConfigNumber(record, "TESTPROCEDURE", "SchmittWindowCH2", 3);
+  SetConfigNumber(record, "RDT", "Read", 5);
+  SetConfigText(record, "RDT", "TestBlockCnt", "123456789");
+  EXPECT_EQ(record.SchmittWindowCH[2], 3);
+  EXPECT_EQ(+record.Read, 1u);
+  EXPECT_EQ(FieldText(record.TestBlockCnt), "1234567");
+  platform::IniFile out(Path("B.ini"));
+  for (const char* key : {"SchmittWindowCH2", "ManualDriving"}) WriteConfigKey(out, record, "TESTPROCEDURE", key);
+  for (const char* key : {"Read", "TestBlockCnt"}) WriteConfigKey(out, record, "RDT", key);
+  EXPECT_EQ(ReadConfig("B.ini"),
+            "[TESTPROCEDURE]\r\nSchmittWindowCH2=3\r\nManualDriving=0\r\n[RDT]\r\nRead=1\r\nTestBlockCnt=1234567\r\n");
+}
+
+TEST_F(ConfigFileTest, AuthenticationOffsetsConvertAsHexadecimalDigitsWithoutPrefix) {
+  const std::vector<std::pair<std::string_view, std::optional<int32_t>>> cases = {
+      {"A5", 0xA5}, {"a5", 0xA5}, {"5", 5}, {"0a5", 0xA5}, {"1FF", 0x1FF},
+      {"", std::nullopt}, {"G1", std::nullopt}, {"0x44", std::nullopt}, {"-5", std::nullopt},
+      {"A 5", std::nullopt}, {"123456789", std::nullopt}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(FWAuthenticationOffsetValue(text), value) << text;
 }
 
 }  // namespace
