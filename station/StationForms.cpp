@@ -1,6 +1,17 @@
 #include "station/StationForms.h"
 
+#include "config/TFM_FWAuthentication.h"
+#include "config/TFM_ManualDriving.h"
+#include "config/TFM_RDTSetting.h"
+#include "config/TFM_VDTSetting.h"
 #include "toolkit/Application.h"
 #include "ui/TMainForm.h"
 
-void CreateStationForms() { toolkit::Application::Instance().CreateForm(MainForm); }
+void CreateStationForms() {
+  toolkit::Application& application = toolkit::Application::Instance();
+  application.CreateForm(MainForm);
+  application.CreateForm(FM_ManualDriving);
+  application.CreateForm(FM_RDTSetting);
+  application.CreateForm(FM_FWAuthentication);
+  application.CreateForm(FM_VDTSetting);
+}

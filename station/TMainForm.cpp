@@ -1,5 +1,8 @@
 #include "ui/TMainForm.h"
 
-TMainForm::TMainForm() : Form("TMainForm") { BindParameterPageEvents(); }
+TMainForm::TMainForm() : Form("TMainForm") {
+  BindParameterPageEvents();
+  BindSettingsDialogEvents();
+}
 
 TMainForm::~TMainForm() { UnbindParameterPageEvents(); }

@@ -3,6 +3,7 @@
 // the station's subsystems, and each one's folder defines its share of the members below and
 // binds its handlers in its Bind...Events, which the constructor (station/TMainForm.cpp) calls:
 //   config/   the parameter page: lists, transfer, checks and page handlers (ParameterPage*.cpp)
+//   config/   the buttons that open the settings dialogs (SettingsDialogButtons.cpp)
 
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
@@ -360,6 +361,17 @@ class TMainForm : public toolkit::Form {
   void BindParameterPageEvents();
   void UnbindParameterPageEvents();
   void SelectCopyCompareRange(toolkit::RadioButton& chosen, toolkit::RadioButton& other);
+
+  // Settings dialogs of the parameter page (config/SettingsDialogButtons.cpp): each button shows
+  // its dialog modally and does nothing else.
+ public:
+  void Button_RDTSetClick(toolkit::Component& Sender);
+  void Button_SetManualDrivingClick(toolkit::Component& Sender);
+  void Button_SetVDTClick(toolkit::Component& Sender);
+  void Button_FWAuthenticationClick(toolkit::Component& Sender);
+
+ private:
+  void BindSettingsDialogEvents();
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

@@ -1,0 +1,22 @@
+// The parameter page's buttons that open the settings dialogs.
+
+#include "config/TFM_FWAuthentication.h"
+#include "config/TFM_ManualDriving.h"
+#include "config/TFM_RDTSetting.h"
+#include "config/TFM_VDTSetting.h"
+#include "ui/TMainForm.h"
+
+void TMainForm::Button_RDTSetClick(toolkit::Component&) { FM_RDTSetting->ShowModal(); }
+
+void TMainForm::Button_SetManualDrivingClick(toolkit::Component&) { FM_ManualDriving->ShowModal(); }
+
+void TMainForm::Button_SetVDTClick(toolkit::Component&) { FM_VDTSetting->ShowModal(); }
+
+void TMainForm::Button_FWAuthenticationClick(toolkit::Component&) { FM_FWAuthentication->ShowModal(); }
+
+void TMainForm::BindSettingsDialogEvents() {
+  Button_RDTSet.OnClick = [this](toolkit::Component& sender) { Button_RDTSetClick(sender); };
+  Button_SetManualDriving.OnClick = [this](toolkit::Component& sender) { Button_SetManualDrivingClick(sender); };
+  Button_SetVDT.OnClick = [this](toolkit::Component& sender) { Button_SetVDTClick(sender); };
+  Button_FWAuthentication.OnClick = [this](toolkit::Component& sender) { Button_FWAuthenticationClick(sender); };
+}
