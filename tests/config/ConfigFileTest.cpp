@@ -460,7 +460,7 @@ TEST_F(ConfigFileTest, SingleKeysFollowTheKeyTable) {
   SetConfigNumber(record, "TESTPROCEDURE", "SchmittWindowCH2", 3);
   SetConfigNumber(record, "RDT", "Read", 5);
   SetConfigText(record, "RDT", "TestBlockCnt", "123456789");
-  EXPECT_EQ(record.SchmittWindowCH[2], 3);
+  EXPECT_EQ(+record.SchmittWindowCH[2], 3);
   EXPECT_EQ(+record.Read, 1u);
   EXPECT_EQ(FieldText(record.TestBlockCnt), "1234567");
   platform::IniFile out(Path("B.ini"));

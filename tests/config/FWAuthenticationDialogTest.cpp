@@ -136,10 +136,10 @@ TEST_F(FWAuthenticationDialogTest, SavedOffsetsReachTheRecordAtTheNextLoadOnly) 
   WriteConfig("[FWAuth]\nEnableFWAuth=1\n");
   ShowAndAnswer<TFM_FWAuthentication>(
       Dialog(), [](TFM_FWAuthentication& d) { Offset(d, 3).SetText("c7"); }, "Button_SaveAuthentication");
-  EXPECT_EQ(MPParameter.FWAuthenticationOffset[2], 0);
+  EXPECT_EQ(+MPParameter.FWAuthenticationOffset[2], 0);
   ASSERT_TRUE(LoadConfigIni(ConfigPath()));
-  EXPECT_EQ(MPParameter.FWAuthenticationOffset[2], 0xC7);
-  EXPECT_EQ(MPParameter.FWAuthenticationOffset[31], 0x1F);
+  EXPECT_EQ(+MPParameter.FWAuthenticationOffset[2], 0xC7);
+  EXPECT_EQ(+MPParameter.FWAuthenticationOffset[31], 0x1F);
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST_F(ManualDrivingDialogTest, MissingKeysShowWhatTheLoaderReads) {
   ASSERT_TRUE(LoadConfigIni(ConfigPath()));
   const _TestProcedureStruct loaded = MPParameter;
   ShowAndAnswer<TFM_ManualDriving>(Dialog(), [&](TFM_ManualDriving& d) {
-    EXPECT_EQ(d.CB_ManualDrivingAllCH.Checked(), loaded.AllCH != 0);
-    EXPECT_EQ(d.ComboBox_FlashDriving.ItemIndex(), loaded.FlashDriving);
-    EXPECT_EQ(d.CB_FlashODT.ItemIndex(), loaded.FlashODT);
+    EXPECT_EQ(d.CB_ManualDrivingAllCH.Checked(), +loaded.AllCH != 0);
+    EXPECT_EQ(d.ComboBox_FlashDriving.ItemIndex(), +loaded.FlashDriving);
+    EXPECT_EQ(d.CB_FlashODT.ItemIndex(), +loaded.FlashODT);
     for (const char* row : kRows) {
       for (int channel = 0; channel < 4; ++channel) {
         EXPECT_EQ(List(row, channel).ItemIndex(), Field(row, channel)) << row << channel;
@@ -101,14 +101,14 @@ TEST_F(ManualDrivingDialogTest, SaveWritesTheNineteenKeysInOrderAndTheRecord) {
   EXPECT_EQ(ini.ReadString("TESTPROCEDURE", "FlashODT", ""), "3");
   EXPECT_EQ(ini.ReadString("TESTPROCEDURE", "ControlIODrivingCH3", ""), "-1");
   EXPECT_EQ(ini.ReadString("TESTPROCEDURE", "SchmittWindowCH0", ""), "3");
-  EXPECT_EQ(MPParameter.AllCH, 1u);
-  EXPECT_EQ(MPParameter.FlashDriving, 1);
-  EXPECT_EQ(MPParameter.FlashODT, 3);
-  EXPECT_EQ(MPParameter.ControlIODrivingCH[2], 12);
-  EXPECT_EQ(MPParameter.ControlIODrivingCH[3], -1);
-  EXPECT_EQ(MPParameter.ControllerODTCH[1], 15);
-  EXPECT_EQ(MPParameter.SchmittWindowCH[0], 3);
-  EXPECT_EQ(MPParameter.DataDrivingCH[0], 0);
+  EXPECT_EQ(+MPParameter.AllCH, 1u);
+  EXPECT_EQ(+MPParameter.FlashDriving, 1);
+  EXPECT_EQ(+MPParameter.FlashODT, 3);
+  EXPECT_EQ(+MPParameter.ControlIODrivingCH[2], 12);
+  EXPECT_EQ(+MPParameter.ControlIODrivingCH[3], -1);
+  EXPECT_EQ(+MPParameter.ControllerODTCH[1], 15);
+  EXPECT_EQ(+MPParameter.SchmittWindowCH[0], 3);
+  EXPECT_EQ(+MPParameter.DataDrivingCH[0], 0);
 }
 
 TEST_F(ManualDrivingDialogTest, TheFlashOdtRowShowsWithTheFw2Firmware) {

@@ -188,19 +188,19 @@ TEST_F(RDTSettingDialogTest, SaveWritesEveryShownKeyInOrderIntoFileAndRecord) {
   EXPECT_EQ(ini.ReadString("RDT", "DisableThermalThrottleTemperature", ""), "25");
   // The record holds what the file holds.
   const _TestProcedureStruct& r = MPParameter;
-  EXPECT_EQ(r.SLCECCBitTH, -1);
-  EXPECT_EQ(r.ReadWriteSeq, 1);
-  EXPECT_EQ(r.Read, 0u);
-  EXPECT_EQ(r.TLCLoop, 127);
-  EXPECT_EQ(r.SLCLoop, 1);
-  EXPECT_EQ(r.ReadFailTH, 9);
-  EXPECT_EQ(r.EnableRXBIST, 1u);
-  EXPECT_EQ(r.TLCTProgEnable, 1u);
-  EXPECT_EQ(r.SLCBlockNum, 1);
-  EXPECT_EQ(r.RdtSlcDelayMin, 15);
-  EXPECT_EQ(r.DisableThermalThrottleTemperature, 25);
+  EXPECT_EQ(+r.SLCECCBitTH, -1);
+  EXPECT_EQ(+r.ReadWriteSeq, 1);
+  EXPECT_EQ(+r.Read, 0u);
+  EXPECT_EQ(+r.TLCLoop, 127);
+  EXPECT_EQ(+r.SLCLoop, 1);
+  EXPECT_EQ(+r.ReadFailTH, 9);
+  EXPECT_EQ(+r.EnableRXBIST, 1u);
+  EXPECT_EQ(+r.TLCTProgEnable, 1u);
+  EXPECT_EQ(+r.SLCBlockNum, 1);
+  EXPECT_EQ(+r.RdtSlcDelayMin, 15);
+  EXPECT_EQ(+r.DisableThermalThrottleTemperature, 25);
   EXPECT_EQ(platform::FieldText(r.TestBlockCnt), "77");
-  EXPECT_EQ(r.Erase, 1u);
+  EXPECT_EQ(+r.Erase, 1u);
 }
 
 TEST_F(RDTSettingDialogTest, HiddenRowsAreNeitherReadNorWritten) {
@@ -221,9 +221,9 @@ TEST_F(RDTSettingDialogTest, HiddenRowsAreNeitherReadNorWritten) {
   const platform::IniFile ini(ConfigPath());
   EXPECT_EQ(ini.ReadString("RDT", "SLCBlockNum", ""), "77");
   EXPECT_EQ(ini.ReadString("RDT", "TestBlockCnt", ""), "9");
-  EXPECT_EQ(MPParameter.SLCBlockNum, 5);
-  EXPECT_EQ(MPParameter.RdtRetryEnable, 0u);
-  EXPECT_EQ(MPParameter.SLCLoop, 4);
+  EXPECT_EQ(+MPParameter.SLCBlockNum, 5);
+  EXPECT_EQ(+MPParameter.RdtRetryEnable, 0u);
+  EXPECT_EQ(+MPParameter.SLCLoop, 4);
 }
 
 TEST_F(RDTSettingDialogTest, RowsStackInTheirColumnsAndTheDialogFitsThem) {
@@ -272,11 +272,11 @@ TEST_F(RDTSettingDialogTest, ShowingTakesTheTProgSettingsIntoTheRecordEvenWhenCa
   Dialog().OptionInit();
   WriteConfig("[RDT]\nSLCTProgEnable=1\nTLCBlockNum=42\n");
   ShowAndAnswer<TFM_RDTSetting>(Dialog(), [](TFM_RDTSetting&) {}, "Button_RDTCancel");
-  EXPECT_EQ(MPParameter.SLCTProgEnable, 1u);
-  EXPECT_EQ(MPParameter.TLCTProgEnable, 0u);
-  EXPECT_EQ(MPParameter.SLCBlockNum, 1);
-  EXPECT_EQ(MPParameter.TLCBlockNum, 42);
-  EXPECT_EQ(MPParameter.SLCLoop, 0);  // nothing else
+  EXPECT_EQ(+MPParameter.SLCTProgEnable, 1u);
+  EXPECT_EQ(+MPParameter.TLCTProgEnable, 0u);
+  EXPECT_EQ(+MPParameter.SLCBlockNum, 1);
+  EXPECT_EQ(+MPParameter.TLCBlockNum, 42);
+  EXPECT_EQ(+MPParameter.SLCLoop, 0);  // nothing else
 }
 
 TEST_F(RDTSettingDialogTest, NumberEditsKeepToTheRangeOfTheirHint) {

@@ -72,11 +72,11 @@ TEST_F(VDTSettingDialogTest, SaveWritesTheFiveKeysInOrderAndFillsTheRecord) {
   EXPECT_EQ(KeysOf("CID"), (std::vector<std::string>{"VDT27_23Enable", "VDT27Level", "VDT23Level", "VDT12Level",
                                                      "VDT12Enable"}));
   EXPECT_EQ(Config(), "[CID]\r\nVDT27_23Enable=0\r\nVDT27Level=3\r\nVDT23Level=5\r\nVDT12Level=-1\r\nVDT12Enable=1\r\n");
-  EXPECT_EQ(MPParameter.VDT27_23Enable, 0u);
-  EXPECT_EQ(MPParameter.VDT27Level, 3);
-  EXPECT_EQ(MPParameter.VDT23Level, 5);
-  EXPECT_EQ(MPParameter.VDT12Enable, 1u);
-  EXPECT_EQ(MPParameter.VDT12Level, -1);
+  EXPECT_EQ(+MPParameter.VDT27_23Enable, 0u);
+  EXPECT_EQ(+MPParameter.VDT27Level, 3);
+  EXPECT_EQ(+MPParameter.VDT23Level, 5);
+  EXPECT_EQ(+MPParameter.VDT12Enable, 1u);
+  EXPECT_EQ(+MPParameter.VDT12Level, -1);
 }
 
 TEST_F(VDTSettingDialogTest, AMissingFileIsCreatedWithTheKeysInTheDialogsOrder) {
