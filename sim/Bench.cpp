@@ -154,6 +154,13 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   drive.controller = reader.Text("Controller", drive.controller);
   if (platform::EqualsIgnoreCase(drive.controller, "Other")) drive.controller.clear();
   drive.runMode = static_cast<uint8_t>(reader.Number("RunMode", drive.runMode));
+  drive.namespaceGranularity = reader.Number32("Granularity", drive.namespaceGranularity);
+  drive.flashBlocks = reader.Number16("FlashBlocks", drive.flashBlocks);
+  if (reader.Has("BadBlocks")) {
+    for (uint64_t block : reader.Numbers("BadBlocks", 10)) drive.badBlocks.push_back(static_cast<uint16_t>(block));
+  }
+  drive.ispVersion = reader.Text("IspVersion", drive.ispVersion);
+  drive.pcieLanes = static_cast<uint8_t>(reader.Number("PcieLanes", drive.pcieLanes));
   if (reader.Has("FlashId")) {
     std::vector<uint64_t> bytes = reader.Numbers("FlashId", 16);
     if (bytes.size() != drive.flashId.size()) throw BenchError("[" + section + "] FlashId needs six bytes");

@@ -81,7 +81,7 @@ void DiskNode::Arrive() {
 
 BlockStore* DiskNode::Media() {
   if (ata_) return &ata_->Media();
-  if (nvme_) return &nvme_->Namespace();
+  if (nvme_) return nvme_->AttachedNamespace();
   return media_.get();
 }
 

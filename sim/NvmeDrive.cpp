@@ -10,27 +10,14 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kOpFlush = 0x00, kOpWrite = 0x01, kOpRead = 0x02;
-constexpr uint8_t kOpGetLogPage = 0x02, kOpIdentify = 0x06, kOpFirmwareCommit = 0x10, kOpFirmwareDownload = 0x11,
-                  kOpFormatNvm = 0x80;
-constexpr uint32_t kNamespaceId = 1;
-constexpr uint32_t kAllNamespaces = 0xFFFFFFFF;
+constexpr uint8_t kOpGetLogPage = 0x02, kOpIdentify = 0x06, kOpNamespaceManagement = 0x0D, kOpFirmwareCommit = 0x10,
+                  kOpFirmwareDownload = 0x11, kOpNamespaceAttachment = 0x15, kOpFormatNvm = 0x80;
 
 // A text field of an identify structure: the text, padded with spaces, never terminated.
 template <size_t N>
 void PutText(char (&field)[N], const std::string& text) {
   std::memset(field, ' ', N);
   std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-
-template <typename Structure>
-void CopyOut(const Structure& structure, std::span<uint8_t> data, uint64_t offset = 0) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&structure);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = offset + i < sizeof structure ? bytes[offset + i] : 0;
-}
-
-void Put128(uint64_t (&field)[2], uint64_t value) {
-  field[0] = value;
-  field[1] = 0;
 }
 
 // Data units count thousands of 512-byte units, rounded up.
@@ -47,10 +34,27 @@ platform::NvmeCompletion NvmeResult::Completion() const {
 
 NvmeDrive::NvmeDrive(NvmeDriveSettings settings)
     : settings_(std::move(settings)),
-      media_(settings_.capacityBlocks, settings_.blockSize),
       runMode_(settings_.runMode),
-      vendorLogC6_(1024) {
+      powerOnHours_(settings_.powerOnHours),
+      vendorLogC6_(1024),
+      mpInfo_(kSimMpInfoBlockBytes),
+      eraseCounts_(settings_.flashBlocks) {
   slots_[0].revision = settings_.firmware;
+  namespaces_.emplace(1, SimNamespace{BlockStore(settings_.capacityBlocks, settings_.blockSize), false, true});
+  for (uint16_t block : settings_.badBlocks) {
+    if (block < eraseCounts_.size()) eraseCounts_[block] = kBadBlockEraseCount;
+  }
+}
+
+std::vector<uint8_t> NvmeDrive::FlashPage(uint8_t mode, uint32_t block, uint32_t page) const {
+  auto found = flashPages_.find({mode, block, page});
+  return found == flashPages_.end() ? std::vector<uint8_t>(kSimFlashPageBytes, 0xFF) : found->second;
+}
+
+void NvmeDrive::WriteFlashPage(uint8_t mode, uint32_t block, uint32_t page, std::span<const uint8_t> data) {
+  std::vector<uint8_t> stored(kSimFlashPageBytes, 0xFF);
+  std::copy_n(data.begin(), std::min<size_t>(data.size(), stored.size()), stored.begin());
+  flashPages_[{mode, block, page}] = std::move(stored);
 }
 
 void NvmeDrive::SetPowered(bool on) {
@@ -75,6 +79,8 @@ NvmeResult NvmeDrive::Execute(const platform::NvmeCommand& command, std::span<ui
     case kOpFirmwareCommit: return FirmwareCommit(command);
     case kOpFirmwareDownload: return FirmwareDownload(command, data);
     case kOpFormatNvm: return FormatNvm(command);
+    case kOpNamespaceManagement: return NamespaceManagement(command, data);
+    case kOpNamespaceAttachment: return NamespaceAttachment(command, data);
     default: return NvmeResult::Status(kSctGeneric, kScInvalidOpcode);
   }
 }
@@ -89,31 +95,29 @@ NvmeResult NvmeDrive::Identify(const platform::NvmeCommand& command, std::span<u
     PutText(controller.mn, settings_.model);
     PutText(controller.fr, ActiveRevision());
     controller.mdts = 5;
-    controller.cntlid = 1;
+    controller.cntlid = kSimControllerId;
     controller.ver = 0x00010400;
-    controller.oacs = 0x0006;  // Format NVM, firmware download and commit
+    controller.oacs = 0x000E;  // Format NVM, firmware download and commit, namespace management
     controller.frmw = 7 << 1;
     controller.lpa = 0x02;
     controller.elpe = 63;
     controller.sqes = 0x66;
     controller.cqes = 0x44;
-    controller.nn = 1;
+    controller.nn = kSimMaxNamespaces;
+    Put128(controller.tnvmcap, settings_.capacityBlocks * settings_.blockSize);
+    Put128(controller.unvmcap, UnallocatedBlocks() * settings_.blockSize);
     CopyOut(controller, data);
     return {};
   }
-  if (cns == 0) {
-    if (command.nsid != kNamespaceId) return NvmeResult::Status(kSctGeneric, kScInvalidNamespace);
-    IdentifyNamespace ns{};
-    ns.nsze = ns.ncap = ns.nuse = media_.BlockCount();
-    uint8_t lbads = 0;
-    while ((1u << lbads) < media_.BlockSize()) ++lbads;
-    ns.lbaf[0].lbads = lbads;
-    CopyOut(ns, data);
-    return {};
-  }
+  if (cns == 0) return IdentifyNamespace(command.nsid, data);
   if (cns == 2) {  // active namespace list
     std::fill(data.begin(), data.end(), 0);
-    if (data.size() >= 4) data[0] = kNamespaceId;
+    size_t entry = 0;
+    for (const auto& [nsid, ns] : namespaces_) {
+      if (!ns.attached || (entry + 1) * 4 > data.size()) continue;
+      for (int i = 0; i < 4; ++i) data[entry * 4 + i] = static_cast<uint8_t>(nsid >> (8 * i));
+      ++entry;
+    }
     return {};
   }
   return NvmeResult::Status(kSctGeneric, kScInvalidField);
@@ -140,7 +144,7 @@ NvmeResult NvmeDrive::GetLogPage(const platform::NvmeCommand& command, std::span
       Put128(smart.hostReadCommands, hostReads_);
       Put128(smart.hostWriteCommands, hostWrites_);
       Put128(smart.powerCycles, powerCycles_);
-      Put128(smart.powerOnHours, settings_.powerOnHours);
+      Put128(smart.powerOnHours, powerOnHours_);
       smart.temperatureSensor[0] = settings_.temperatureKelvin;
       CopyOut(smart, out, offset);
       return {};
@@ -188,35 +192,6 @@ NvmeResult NvmeDrive::FirmwareCommit(const platform::NvmeCommand& command) {
   if (action >= 2) {
     if (slots_[slot - 1].revision.empty()) return NvmeResult::Status(kSctCommandSpecific, kScInvalidFirmwareSlot);
     activeSlot_ = slot;
-  }
-  return {};
-}
-
-NvmeResult NvmeDrive::FormatNvm(const platform::NvmeCommand& command) {
-  if (command.nsid != kNamespaceId && command.nsid != kAllNamespaces) {
-    return NvmeResult::Status(kSctGeneric, kScInvalidNamespace);
-  }
-  if ((command.cdw10 & 0x0F) != 0) return NvmeResult::Status(kSctCommandSpecific, kScInvalidFormat);
-  media_.Clear();
-  ++formatCount_;
-  return {};
-}
-
-NvmeResult NvmeDrive::ReadWrite(const platform::NvmeCommand& command, std::span<uint8_t> data, bool write) {
-  if (command.nsid != kNamespaceId) return NvmeResult::Status(kSctGeneric, kScInvalidNamespace);
-  uint64_t lba = command.cdw10 | uint64_t{command.cdw11} << 32;
-  uint64_t blocks = (command.cdw12 & 0xFFFF) + 1;
-  if (!media_.InRange(lba, blocks)) return NvmeResult::Status(kSctGeneric, kScLbaOutOfRange);
-  uint64_t length = blocks * media_.BlockSize();
-  if (data.size() < length) return NvmeResult::Status(kSctGeneric, kScDataTransferError);
-  if (write) {
-    media_.Write(lba, data.first(length));
-    ++hostWrites_;
-    bytesWritten_ += length;
-  } else {
-    media_.Read(lba, data.first(length));
-    ++hostReads_;
-    bytesRead_ += length;
   }
   return {};
 }

@@ -1,14 +1,20 @@
 #pragma once
-// A simulated NVMe drive of the served controller: its identity, one namespace of sparse
-// blocks, firmware slots, logs and power. Every transport (the system NVMe driver, the open
-// miniport, the USB-NVMe bridge) hands it the same 64-byte commands; the vendor commands of
-// the controller are answered in one place (NvmeVendorCommands.cpp). One object per drive
-// keeps the drive's state for as long as the bench lives.
+// A simulated NVMe drive of the served controller: its identity, its namespaces of sparse
+// blocks within one capacity budget, firmware slots, logs, SMART counters and power, and the
+// controller's own state that its vendor commands read and change (run mode, the code image in
+// RAM, the MP info block, flash pages, erase counts, eFuse, PSID/MSID, production flag). Every
+// transport (the system NVMe driver, the open miniport, the USB-NVMe bridge) hands it the same
+// 64-byte commands; the vendor commands are answered in one place (NvmeVendorCommands.cpp),
+// the namespace commands in NvmeNamespaces.cpp. One object per drive keeps the drive's state
+// for as long as the bench lives.
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/NvmeMiniport.h"
@@ -29,11 +35,19 @@ struct NvmeDriveSettings {
   std::string firmware = "SIM10000";
   uint16_t pciVendor = 0x1E7B;
   uint16_t pciDevice = 0x5813;
-  uint64_t capacityBlocks = 2000000;  // about 1 GB of 512-byte blocks
+  uint64_t capacityBlocks = 2000000;  // about 1 GB of 512-byte blocks: the capacity budget
   uint32_t blockSize = 512;
   uint16_t temperatureKelvin = 308;
   uint32_t powerOnHours = 0;
   uint32_t latencyMs = 0;  // of every command, in station time
+  // The drive information: the namespace allocation granularity in blocks, the flash blocks
+  // (entries of the erase-count table) with the bad ones, the version text of the ISP firmware
+  // (bytes 512-527; "RDT" at bytes 518-520 for the RDT firmware) and the PCIe link width.
+  uint32_t namespaceGranularity = 2048;
+  uint16_t flashBlocks = 2048;
+  std::vector<uint16_t> badBlocks;
+  std::string ispVersion = "Q1000-ISP";
+  uint8_t pcieLanes = 4;
 };
 
 // The outcome of one command: completion dword 0 and the status.
@@ -52,6 +66,24 @@ struct FirmwareSlot {
   std::vector<uint8_t> image;
 };
 
+struct SimNamespace {
+  BlockStore media;
+  bool slc = false;  // created with the SLC marker: it takes three times its size of the budget
+  bool attached = false;
+};
+
+// The geometry of the simulated flash, as the drive information reports it.
+inline constexpr uint32_t kSimFlashPageBytes = 16384;
+inline constexpr uint16_t kSimPagesPerBlock = 768;
+inline constexpr uint8_t kSimInfoBlockFlashBlock = 1;
+inline constexpr uint8_t kSimMpInfoFlashBlock = 2;
+inline constexpr uint8_t kSimFirstInfoBlockPage = 4;
+inline constexpr uint8_t kSimMpInfoReadMode = 2;  // the read mode of the MP info's flash copy
+inline constexpr uint32_t kSimMaxNamespaces = 2;
+inline constexpr uint16_t kSimControllerId = 0;  // the one controller, as the controller lists name it
+inline constexpr uint16_t kBadBlockEraseCount = 0xFFFF;  // erase-count entry of a bad block
+inline constexpr uint32_t kSimMpInfoBlockBytes = 8192;
+
 class NvmeDrive {
  public:
   explicit NvmeDrive(NvmeDriveSettings settings);
@@ -64,9 +96,21 @@ class NvmeDrive {
   uint32_t LatencyMs() const { return settings_.latencyMs; }
   uint8_t RunMode() const { return runMode_; }
   void SetRunMode(uint8_t mode) { runMode_ = mode; }
-  BlockStore& Namespace() { return media_; }
   bool Powered() const { return powered_; }
   void SetPowered(bool on);
+
+  // Namespaces: the blocks of a namespace (null when there is none of that id), all of them,
+  // and the budget of blocks not yet given to one (an SLC namespace takes three blocks for
+  // each of its own).
+  BlockStore* Namespace(uint32_t nsid = 1);
+  // The blocks of namespace `nsid` while it is attached: what the system sees as the disk.
+  BlockStore* AttachedNamespace(uint32_t nsid = 1) {
+    SimNamespace* ns = Attached(nsid);
+    return ns ? &ns->media : nullptr;
+  }
+  const std::map<uint32_t, SimNamespace>& Namespaces() const { return namespaces_; }
+  uint64_t UnallocatedBlocks() const;
+  std::optional<uint8_t> SlcPercentage() const { return slcPercentage_; }
 
   // Firmware: slots 1 to 7, the active slot and the image pieces downloaded since the last
   // commit (by byte offset).
@@ -77,26 +121,56 @@ class NvmeDrive {
   uint32_t FormatCount() const { return formatCount_; }
   std::vector<uint8_t>& VendorLogC6() { return vendorLogC6_; }
 
+  // The controller's own state. The code image assembled in RAM by the code download (its
+  // length a whole number of sectors when it came in packets) and whether its last packet
+  // carried the final flag; the MP info block (8 KB, light-switch half first; zeros until one
+  // is written); flash pages by read mode, block and page (unwritten pages read FFh); the erase
+  // count of each flash block; the eFuse data downloaded and programmed; the PSID/MSID block
+  // (empty until set); the production flag.
+  const std::vector<uint8_t>& CodeImage() const { return codeImage_; }
+  bool CodeImageFinal() const { return codeImageFinal_; }
+  const std::vector<uint8_t>& MpInfoBlock() const { return mpInfo_; }
+  std::vector<uint8_t> FlashPage(uint8_t mode, uint32_t block, uint32_t page) const;
+  void WriteFlashPage(uint8_t mode, uint32_t block, uint32_t page, std::span<const uint8_t> data);
+  const std::vector<uint16_t>& EraseCounts() const { return eraseCounts_; }
+  const std::vector<uint8_t>& DownloadedEfuse() const { return efuseDownloaded_; }
+  const std::vector<uint8_t>& ProgrammedEfuse() const { return efuseProgrammed_; }
+  const std::vector<uint8_t>& PsidMsidBlock() const { return psidMsid_; }
+  bool ProductionFlag() const { return productionFlag_; }
+
  private:
   NvmeResult Identify(const platform::NvmeCommand& command, std::span<uint8_t> data) const;
+  NvmeResult IdentifyNamespace(uint32_t nsid, std::span<uint8_t> data) const;
   NvmeResult GetLogPage(const platform::NvmeCommand& command, std::span<uint8_t> data) const;
   NvmeResult FirmwareDownload(const platform::NvmeCommand& command, std::span<const uint8_t> data);
   NvmeResult FirmwareCommit(const platform::NvmeCommand& command);
   NvmeResult FormatNvm(const platform::NvmeCommand& command);
+  NvmeResult NamespaceManagement(const platform::NvmeCommand& command, std::span<const uint8_t> data);
+  NvmeResult NamespaceAttachment(const platform::NvmeCommand& command, std::span<const uint8_t> data);
   NvmeResult ReadWrite(const platform::NvmeCommand& command, std::span<uint8_t> data, bool write);
+  SimNamespace* Attached(uint32_t nsid);
   friend NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& command,
                                          std::span<uint8_t> data);
 
   NvmeDriveSettings settings_;
-  BlockStore media_;
+  std::map<uint32_t, SimNamespace> namespaces_;
+  std::optional<uint8_t> slcPercentage_;
   bool powered_ = true;
   uint8_t runMode_;
   std::array<FirmwareSlot, 7> slots_;
   int activeSlot_ = 1;
   std::vector<uint8_t> downloaded_;
   uint32_t formatCount_ = 0;
-  uint64_t hostReads_ = 0, hostWrites_ = 0, bytesRead_ = 0, bytesWritten_ = 0, powerCycles_ = 1;
+  // SMART counters, cleared by the vendor command that clears SMART.
+  uint64_t hostReads_ = 0, hostWrites_ = 0, bytesRead_ = 0, bytesWritten_ = 0, powerCycles_ = 1, powerOnHours_;
   std::vector<uint8_t> vendorLogC6_;
+  std::vector<uint8_t> codeImage_;
+  bool codeImageFinal_ = false;
+  std::vector<uint8_t> mpInfo_;
+  std::map<std::tuple<uint8_t, uint32_t, uint32_t>, std::vector<uint8_t>> flashPages_;
+  std::vector<uint16_t> eraseCounts_;
+  std::vector<uint8_t> efuseDownloaded_, efuseProgrammed_, psidMsid_;
+  bool productionFlag_ = false;
 };
 
 // The controller's vendor commands (opcodes C0h and above on the admin queue): the one place

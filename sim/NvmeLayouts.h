@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace sim {
 
@@ -44,7 +45,10 @@ struct IdentifyController {
   uint8_t lpa;              // byte 261: log page attributes
   uint8_t elpe;             // byte 262: error log page entries, zero-based
   uint8_t npss;             // byte 263
-  uint8_t reserved264[248]; // bytes 264-511
+  uint8_t reserved264[16];  // bytes 264-279
+  uint64_t tnvmcap[2];      // bytes 280-295: total NVM capacity in bytes
+  uint64_t unvmcap[2];      // bytes 296-311: NVM capacity not given to a namespace
+  uint8_t reserved312[200]; // bytes 312-511
   uint8_t sqes;             // byte 512
   uint8_t cqes;             // byte 513
   uint16_t maxcmd;          // bytes 514-515
@@ -59,6 +63,8 @@ static_assert(offsetof(IdentifyController, mn) == 24);
 static_assert(offsetof(IdentifyController, fr) == 64);
 static_assert(offsetof(IdentifyController, oacs) == 256);
 static_assert(offsetof(IdentifyController, frmw) == 260);
+static_assert(offsetof(IdentifyController, tnvmcap) == 280);
+static_assert(offsetof(IdentifyController, unvmcap) == 296);
 static_assert(offsetof(IdentifyController, nn) == 516);
 static_assert(offsetof(IdentifyController, psd) == 2048);
 
@@ -78,11 +84,69 @@ struct IdentifyNamespace {
   uint8_t flbas;            // byte 26: formatted LBA size
   uint8_t reserved27[101];  // bytes 27-127
   LbaFormat lbaf[16];       // bytes 128-191
-  uint8_t reserved192[3904];// bytes 192-4095
+  uint8_t reserved192[832]; // bytes 192-1023
+  uint8_t slcNamespace;     // byte 1024 (vendor specific): 1 for an SLC namespace, also in a create
+  uint8_t reserved1025[3071];// bytes 1025-4095
 };
 static_assert(sizeof(IdentifyNamespace) == 4096);
 static_assert(offsetof(IdentifyNamespace, flbas) == 26);
 static_assert(offsetof(IdentifyNamespace, lbaf) == 128);
+static_assert(offsetof(IdentifyNamespace, slcNamespace) == 1024);
+
+// The controller's drive-information block (vendor read C2h, sub-command 87h), with the bytes
+// the simulated controller fills; the others are zero.
+struct DriveInformation {
+  uint8_t reserved0[16];     // bytes 0-15
+  uint8_t channelMask;       // byte 16: bit n = channel n
+  uint8_t ceMask;            // byte 17: bit n = CE n
+  uint8_t reserved18[3];     // bytes 18-20
+  uint8_t chipEnables;       // byte 21
+  uint8_t reserved22[10];    // bytes 22-31
+  uint8_t infoBlockFlashBlock;  // byte 32
+  uint8_t reserved33[9];     // bytes 33-41
+  uint8_t mpInfoFlashBlock;  // byte 42
+  uint8_t reserved43[7];     // bytes 43-49
+  uint16_t flashBlocks;      // bytes 50-51: total FBlock number, entries of the erase-count table
+  uint8_t reserved52[8];     // bytes 52-59
+  uint16_t originalBadBlocks;// bytes 60-61
+  uint8_t reserved62[4];     // bytes 62-65
+  uint8_t pageKilobytes;     // byte 66
+  uint8_t pageSectors;       // byte 67: page size in 512-byte units
+  uint8_t reserved68[2];     // bytes 68-69
+  uint16_t pagesPerBlock;    // bytes 70-71
+  uint16_t pageBytes;        // bytes 72-73
+  uint8_t reserved74[2];     // bytes 74-75
+  uint32_t namespaceGranularity;  // bytes 76-79: in logical blocks
+  uint8_t reserved80[38];    // bytes 80-117
+  uint8_t firstInfoBlockPage;// byte 118
+  uint8_t reserved119[121];  // bytes 119-239
+  uint8_t flashMaker;        // byte 240: the first byte of the flash id
+  uint8_t reserved241[271];  // bytes 241-511
+  char version[16];          // bytes 512-527: the running firmware's version text
+  uint8_t reserved528[3568]; // bytes 528-4095
+};
+static_assert(sizeof(DriveInformation) == 4096);
+static_assert(offsetof(DriveInformation, infoBlockFlashBlock) == 32);
+static_assert(offsetof(DriveInformation, mpInfoFlashBlock) == 42);
+static_assert(offsetof(DriveInformation, flashBlocks) == 50);
+static_assert(offsetof(DriveInformation, originalBadBlocks) == 60);
+static_assert(offsetof(DriveInformation, pageSectors) == 67);
+static_assert(offsetof(DriveInformation, pagesPerBlock) == 70);
+static_assert(offsetof(DriveInformation, namespaceGranularity) == 76);
+static_assert(offsetof(DriveInformation, firstInfoBlockPage) == 118);
+static_assert(offsetof(DriveInformation, flashMaker) == 240);
+static_assert(offsetof(DriveInformation, version) == 512);
+
+// The controller's PCIe configuration block (vendor read C2h, sub-command 90h, 512 bytes).
+struct PcieConfigBlock {
+  uint16_t vendorId;         // bytes 0-1
+  uint16_t deviceId;         // bytes 2-3
+  uint8_t reserved4[126];    // bytes 4-129
+  uint8_t linkStatus;        // byte 130: bits 0-3 the link speed, bits 4-6 the link width
+  uint8_t reserved131[381];  // bytes 131-511
+};
+static_assert(sizeof(PcieConfigBlock) == 512);
+static_assert(offsetof(PcieConfigBlock, linkStatus) == 130);
 
 // Log page 02h.
 struct SmartHealthLog {
@@ -143,7 +207,24 @@ static_assert(offsetof(FirmwareSlotLog, frs) == 8);
 inline constexpr uint8_t kSctGeneric = 0, kSctCommandSpecific = 1;
 inline constexpr uint8_t kScSuccess = 0x00, kScInvalidOpcode = 0x01, kScInvalidField = 0x02,
                          kScDataTransferError = 0x04, kScInvalidNamespace = 0x0B, kScLbaOutOfRange = 0x80;
+inline constexpr uint8_t kScCommandSequenceError = 0x0C;
 inline constexpr uint8_t kScInvalidFirmwareSlot = 0x06, kScInvalidFirmwareImage = 0x07, kScInvalidLogPage = 0x09,
-                         kScInvalidFormat = 0x0A;
+                         kScInvalidFormat = 0x0A, kScNamespaceInsufficientCapacity = 0x15,
+                         kScNamespaceIdUnavailable = 0x16, kScNamespaceAlreadyAttached = 0x18,
+                         kScNamespaceNotAttached = 0x1A, kScControllerListInvalid = 0x1C;
+
+// Copies a structure into a command's data from byte `offset` of the structure on; the data
+// past its end read as zeros.
+template <typename Structure>
+void CopyOut(const Structure& structure, std::span<uint8_t> data, uint64_t offset = 0) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&structure);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = offset + i < sizeof structure ? bytes[offset + i] : 0;
+}
+
+// A 128-bit little-endian counter of a log page or an identify structure.
+inline void Put128(uint64_t (&field)[2], uint64_t value) {
+  field[0] = value;
+  field[1] = 0;
+}
 
 }  // namespace sim

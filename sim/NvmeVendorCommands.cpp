@@ -1,6 +1,8 @@
 // The vendor commands of the simulated controller. Each one is recognised by its opcode (C0h
 // no data, C1h data to the drive, C2h data from the drive) and its sub-command in the low byte
-// of CDW12, and answered here from the drive's state. A controller of another maker knows none.
+// of CDW12, and answered here from the drive's state; CDW10 gives the length in dwords of the
+// data it moves. A controller of another maker knows none. What each command does to the state
+// is listed in sim/README.md.
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +14,23 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kOpVendorRead = 0xC2;
-constexpr uint8_t kSubReadFlashId = 0x40;
+constexpr uint8_t kOpVendorNoData = 0xC0, kOpVendorWrite = 0xC1, kOpVendorRead = 0xC2;
+constexpr uint8_t kSubSlcPercentage = 0x00, kSubForceRom = 0x01, kSubProductionFlag = 0x07, kSubWriteEfuse = 0x0C,
+                  kSubClearSmart = 0x0E;
+constexpr uint8_t kSubSetPsidMsid = 0xCC, kSubDownloadEfuse = 0x85, kSubCodeDownload = 0x88, kSubMpInfo = 0x58;
+constexpr uint8_t kSubReadFlashId = 0x40, kSubReadFlashPage = 0x4E, kSubEraseCount = 0x53, kSubDriveInfo = 0x87,
+                  kSubPcieConfig = 0x90;
+constexpr uint32_t kCodePacketForm = 0x80000000;  // CDW12 bit 31: the download comes in packets
+constexpr uint32_t kLastPacket = 0x80000000;      // CDW13 bit 31
+constexpr uint8_t kStoredPageSelector = 0x81;
 constexpr int kFlashIdEntriesFilled = 4;  // CE 0, channels 0 to 3
+constexpr uint32_t kPsidMsidBytes = 512, kEfuseBytes = 1024, kLightSwitchBytes = 4096;
+constexpr uint8_t kRunModeRom = 0, kRunModeMpisp = 1, kRunModeIsp = 2;
+
+NvmeResult Failed(uint8_t sc) { return NvmeResult::Status(kSctGeneric, sc); }
+
+// The bytes a command moves: CDW10 dwords.
+uint64_t RequestedLength(const platform::NvmeCommand& command) { return uint64_t{command.cdw10} * 4; }
 
 // The flash-ID block: run mode, flash ids, signature. The argument in CDW13 selects nothing
 // here: every page of the block reads the same.
@@ -28,24 +44,167 @@ NvmeResult ReadFlashId(const NvmeDrive& drive, std::span<uint8_t> data) {
   }
   const std::string& signature = drive.Settings().controller;
   std::memcpy(block.signature, signature.data(), std::min(signature.size(), sizeof block.signature));
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = i < sizeof block ? bytes[i] : 0;
+  CopyOut(block, data);
+  return {};
+}
+
+// The running firmware names itself at byte 512: the ISP firmware by its version text, the
+// MPISP as "MPISP", the ROM not at all.
+NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
+  const NvmeDriveSettings& settings = drive.Settings();
+  DriveInformation info{};
+  info.channelMask = 0x0F;
+  info.ceMask = 0x01;
+  info.chipEnables = 1;
+  info.infoBlockFlashBlock = kSimInfoBlockFlashBlock;
+  info.mpInfoFlashBlock = kSimMpInfoFlashBlock;
+  info.flashBlocks = settings.flashBlocks;
+  info.originalBadBlocks = static_cast<uint16_t>(settings.badBlocks.size());
+  info.pageKilobytes = kSimFlashPageBytes / 1024;
+  info.pageSectors = kSimFlashPageBytes / 512;
+  info.pagesPerBlock = kSimPagesPerBlock;
+  info.pageBytes = kSimFlashPageBytes;
+  info.namespaceGranularity = settings.namespaceGranularity;
+  info.firstInfoBlockPage = kSimFirstInfoBlockPage;
+  info.flashMaker = settings.flashId[0];
+  std::string version = drive.RunMode() == kRunModeIsp     ? settings.ispVersion
+                        : drive.RunMode() == kRunModeMpisp ? "MPISP"
+                                                           : "";
+  std::memcpy(info.version, version.data(), std::min(version.size(), sizeof info.version));
+  CopyOut(info, data);
+  return {};
+}
+
+// One u16 per flash block; entries past the drive's blocks read as FFFFh (not present).
+NvmeResult ReadEraseCounts(const NvmeDrive& drive, std::span<uint8_t> data) {
+  const std::vector<uint16_t>& counts = drive.EraseCounts();
+  for (size_t entry = 0; entry * 2 < data.size(); ++entry) {
+    uint16_t count = entry < counts.size() ? counts[entry] : kBadBlockEraseCount;
+    data[entry * 2] = static_cast<uint8_t>(count);
+    if (entry * 2 + 1 < data.size()) data[entry * 2 + 1] = static_cast<uint8_t>(count >> 8);
+  }
+  return {};
+}
+
+// Only the ISP firmware offers the PCIe configuration; the others answer "UNKNOWN".
+NvmeResult ReadPcieConfig(const NvmeDrive& drive, std::span<uint8_t> data) {
+  PcieConfigBlock block{};
+  if (drive.RunMode() == kRunModeIsp) {
+    block.vendorId = drive.Settings().pciVendor;
+    block.deviceId = drive.Settings().pciDevice;
+    block.linkStatus = static_cast<uint8_t>(3 | (drive.Settings().pcieLanes & 7) << 4);  // gen 3
+  } else {
+    std::memcpy(&block, "UNKNOWN", 7);
+  }
+  CopyOut(block, data);
+  return {};
+}
+
+NvmeResult ReadFlashPage(const NvmeDrive& drive, const platform::NvmeCommand& command, std::span<uint8_t> data) {
+  uint8_t selector = static_cast<uint8_t>(command.cdw12 >> 8);
+  uint32_t block = command.cdw13 & 0xFFFF;
+  uint32_t page = command.cdw13 >> 16;
+  auto mode = static_cast<uint8_t>(command.cdw14);
+  if (selector != kStoredPageSelector || block >= drive.Settings().flashBlocks || page >= kSimPagesPerBlock ||
+      RequestedLength(command) > kSimFlashPageBytes) {
+    return Failed(kScInvalidField);
+  }
+  std::vector<uint8_t> stored = drive.FlashPage(mode, block, page);
+  std::copy_n(stored.begin(), std::min(stored.size(), data.size()), data.begin());
   return {};
 }
 
 }  // namespace
 
 NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& command, std::span<uint8_t> data) {
-  if (drive.Settings().controller.empty()) return NvmeResult::Status(kSctGeneric, kScInvalidOpcode);
+  if (drive.Settings().controller.empty()) return Failed(kScInvalidOpcode);
   auto subCommand = static_cast<uint8_t>(command.cdw12);
+  uint64_t length = RequestedLength(command);
   switch (command.Opcode()) {
+    case kOpVendorNoData:
+      switch (subCommand) {
+        case kSubSlcPercentage:
+          if (command.cdw10 > 100) return Failed(kScInvalidField);
+          drive.slcPercentage_ = static_cast<uint8_t>(command.cdw10);
+          return {};
+        case kSubForceRom:
+          if (command.cdw13 & 1) drive.runMode_ = kRunModeRom;
+          return {};
+        case kSubProductionFlag: drive.productionFlag_ = true; return {};
+        case kSubWriteEfuse:
+          if (drive.efuseDownloaded_.empty()) return Failed(kScCommandSequenceError);
+          drive.efuseProgrammed_ = drive.efuseDownloaded_;
+          return {};
+        case kSubClearSmart:
+          drive.hostReads_ = drive.hostWrites_ = drive.bytesRead_ = drive.bytesWritten_ = 0;
+          drive.powerCycles_ = drive.powerOnHours_ = 0;
+          return {};
+        default: break;
+      }
+      break;
+    case kOpVendorWrite: {
+      if (data.size() < length) return Failed(kScDataTransferError);
+      std::span<const uint8_t> sent = data.first(length);
+      switch (subCommand) {
+        case kSubSetPsidMsid:
+          if (length != kPsidMsidBytes) return Failed(kScInvalidField);
+          drive.psidMsid_.assign(sent.begin(), sent.end());
+          return {};
+        case kSubDownloadEfuse:
+          if (length != kEfuseBytes) return Failed(kScInvalidField);
+          drive.efuseDownloaded_.assign(sent.begin(), sent.end());
+          return {};
+        case kSubMpInfo:
+          if (length != kSimMpInfoBlockBytes && length != kLightSwitchBytes) return Failed(kScInvalidField);
+          std::copy(sent.begin(), sent.end(), drive.mpInfo_.begin());
+          drive.WriteFlashPage(kSimMpInfoReadMode, kSimMpInfoFlashBlock, 0, drive.mpInfo_);
+          return {};
+        case kSubCodeDownload: {
+          // Code goes into RAM only while the controller runs its ROM; it runs the image after
+          // the image's last packet (or its one command).
+          if (drive.runMode_ != kRunModeRom) return Failed(kScCommandSequenceError);
+          if (length == 0) return Failed(kScInvalidField);
+          if (!(command.cdw12 & kCodePacketForm)) {
+            drive.codeImage_.assign(sent.begin(), sent.end());
+            drive.codeImageFinal_ = false;
+            drive.runMode_ = kRunModeMpisp;
+            return {};
+          }
+          uint64_t sector = command.cdw13 & ~kLastPacket;
+          if (length % 512 != 0) return Failed(kScInvalidField);
+          if (sector == 0) drive.codeImage_.clear();
+          if (sector * 512 != drive.codeImage_.size()) return Failed(kScCommandSequenceError);
+          drive.codeImage_.insert(drive.codeImage_.end(), sent.begin(), sent.end());
+          if (command.cdw13 & kLastPacket) {
+            drive.codeImageFinal_ = (command.cdw14 & 1) != 0;
+            drive.runMode_ = kRunModeMpisp;
+          }
+          return {};
+        }
+        default: break;
+      }
+      break;
+    }
     case kOpVendorRead:
-      if (subCommand == kSubReadFlashId) return ReadFlashId(drive, data);
+      switch (subCommand) {
+        case kSubReadFlashId: return ReadFlashId(drive, data);
+        case kSubDriveInfo:
+          if (length > sizeof(DriveInformation)) return Failed(kScInvalidField);
+          return ReadDriveInfo(drive, data);
+        case kSubEraseCount: return ReadEraseCounts(drive, data);
+        case kSubMpInfo:
+          if (length > kSimMpInfoBlockBytes) return Failed(kScInvalidField);
+          std::copy_n(drive.mpInfo_.begin(), std::min(drive.mpInfo_.size(), data.size()), data.begin());
+          return {};
+        case kSubPcieConfig: return ReadPcieConfig(drive, data);
+        case kSubReadFlashPage: return ReadFlashPage(drive, command, data);
+        default: break;
+      }
       break;
     default: break;
   }
   // Commands not answered here are unknown to the controller.
-  return NvmeResult::Status(kSctGeneric, kScInvalidOpcode);
+  return Failed(kScInvalidOpcode);
 }
 
 }  // namespace sim

@@ -87,7 +87,7 @@ TEST_F(ControllerCoreTest, BuffersAndLengthsThatDisagreeAreRefusedWithoutAComman
 
 TEST_F(ControllerCoreTest, AVendorCommandCarriesOnlyItsOpcodeNsidAndCdw10To15) {
   QV5813RN& controller = Bound(0);
-  platform::NvmeCommand command = BuildVendorCommand(0xC0, 0, 0x07, 0x11, 0x22);
+  platform::NvmeCommand command = BuildVendorCommand(0xC0, 0, 0x7F, 0x11, 0x22);
   command.cdw0 |= 0x1234 << 16;  // a command id: DW0 goes as it is
   command.nsid = 0xFFFFFFFF;
   command.cdw2 = command.cdw3 = 0xDEAD;
@@ -104,7 +104,7 @@ TEST_F(ControllerCoreTest, AVendorCommandCarriesOnlyItsOpcodeNsidAndCdw10To15) {
   EXPECT_EQ(received.metadataPointer, 0u);
   EXPECT_EQ(received.cdw10, 0u);
   EXPECT_EQ(received.cdw11, 0x33u);
-  EXPECT_EQ(received.cdw12, 0x07u);
+  EXPECT_EQ(received.cdw12, 0x7Fu);
   EXPECT_EQ(received.cdw13, 0x11u);
   EXPECT_EQ(received.cdw14, 0x22u);
   EXPECT_EQ(received.cdw15, 0x44u);

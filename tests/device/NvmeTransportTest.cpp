@@ -43,14 +43,14 @@ TEST_F(NvmeTransportTest, SystemDriverRefusesAdminOpcodesItDoesNotCarryWithoutAR
 
   NvmePacketBuffer vendor(512);
   SetOpcode(vendor, 0xC2);
-  vendor.Packet()->NVMeCmd.cdw12 = 0x87;
+  vendor.Packet()->NVMeCmd.cdw12 = 0x7F;
   EXPECT_TRUE(device.SendNvmeCommand(vendor.Packet(), 512, 0, true, true));
   auto commands = Log().Entries(Layer::Nvme);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].via, "protocol-command");
-  EXPECT_EQ(commands[0].Nvme().cdw12, 0x87u);
+  EXPECT_EQ(commands[0].Nvme().cdw12, 0x7Fu);
   EXPECT_EQ(commands[0].dataLength, 512u);
-  // The completion comes back from the error-information area: no vendor command is answered.
+  // The completion comes back from the error-information area: the sub-command is unknown.
   EXPECT_EQ(vendor.Packet()->CplEntry.StatusCodeType(), 0);
   EXPECT_EQ(vendor.Packet()->CplEntry.StatusCode(), 0x01);
 }
@@ -174,7 +174,7 @@ TEST_F(NvmeTransportTest, BridgeTunnelMovesWholeSectorsOnly) {
   EXPECT_EQ(nvme[0].Detail("admin"), 0u);
   EXPECT_EQ(nvme[0].dataLength, 512u);
   std::vector<uint8_t> block(512);
-  Bench().NvmeDriveOfDisk(5)->Namespace().Read(7, block);
+  Bench().NvmeDriveOfDisk(5)->Namespace()->Read(7, block);
   EXPECT_EQ(block[511], 0x33);
 }
 

@@ -46,13 +46,13 @@ TEST(NvmeDriveTest, IdentifiesControllerAndNamespace) {
   ASSERT_TRUE(drive.Execute(Command(0x06, 0, 1), bytes, true).Succeeded());
   EXPECT_EQ(std::string(controller.sn, 20), "SN123               ");
   EXPECT_EQ(std::string(controller.fr, 8), "FW1     ");
-  EXPECT_EQ(controller.nn, 1u);
+  EXPECT_EQ(controller.nn, 2u);
   sim::IdentifyNamespace ns;
   ASSERT_TRUE(drive.Execute(Command(0x06, 1, 0), std::span(reinterpret_cast<uint8_t*>(&ns), sizeof ns), true)
                   .Succeeded());
   EXPECT_EQ(ns.nsze, 1000u);
   EXPECT_EQ(ns.lbaf[0].lbads, 9);
-  ExpectStatus(drive.Execute(Command(0x06, 2, 0), bytes, true), 0, 0x0B);
+  ExpectStatus(drive.Execute(Command(0x06, 3, 0), bytes, true), 0, 0x0B);
   ExpectStatus(drive.Execute(Command(0x06, 0, 0x10), bytes, true), 0, 0x02);
 }
 
@@ -60,7 +60,7 @@ TEST(NvmeDriveTest, ReadsAndWritesSparseBlocksAndCountsThemInSmart) {
   NvmeDrive drive(Settings());
   std::vector<uint8_t> data(1024, 0x7E);
   ASSERT_TRUE(drive.Execute(Command(0x01, 1, 998, 0, 1), data, false).Succeeded());
-  EXPECT_EQ(drive.Namespace().StoredBlocks(), 2u);
+  EXPECT_EQ(drive.Namespace()->StoredBlocks(), 2u);
   std::vector<uint8_t> back(512);
   ASSERT_TRUE(drive.Execute(Command(0x02, 1, 999), back, false).Succeeded());
   EXPECT_EQ(back, std::vector<uint8_t>(512, 0x7E));
@@ -80,7 +80,7 @@ TEST(NvmeDriveTest, ReadsAndWritesSparseBlocksAndCountsThemInSmart) {
   EXPECT_EQ(temperature, 308);
 
   ASSERT_TRUE(drive.Execute(Command(0x80, 1), {}, true).Succeeded());
-  EXPECT_EQ(drive.Namespace().StoredBlocks(), 0u);
+  EXPECT_EQ(drive.Namespace()->StoredBlocks(), 0u);
   EXPECT_EQ(drive.FormatCount(), 1u);
   ExpectStatus(drive.Execute(Command(0x80, 1, 1), {}, true), 1, 0x0A);
 }
@@ -113,7 +113,7 @@ TEST(NvmeDriveTest, FirmwareDownloadAndCommit) {
   EXPECT_EQ(drive.ActiveSlot(), 2);
   EXPECT_EQ(drive.Slot(2).image, std::vector<uint8_t>(128, 0xAB));
   EXPECT_TRUE(drive.DownloadedImage().empty());
-  ExpectStatus(drive.Execute(Command(0xC0, 0, 0, 0, 0x07), {}, true), 0, 0x01);  // no vendor command yet
+  ExpectStatus(drive.Execute(Command(0xC0, 0, 0, 0, 0x7F), {}, true), 0, 0x01);  // an unknown vendor command
   ExpectStatus(drive.Execute(Command(0x09), {}, true), 0, 0x01);
 }
 
@@ -144,6 +144,104 @@ TEST(NvmeDriveTest, FlashIdBlockCarriesRunModeFlashIdsAndSignatureOfEachControll
   NvmeDrive drive(other);
   std::vector<uint8_t> block(2048);
   ExpectStatus(drive.Execute(Command(0xC2, 0, 512, 0, 0x40), block, true), 0, 0x01);
+}
+
+}  // namespace
+
+namespace {
+
+NvmeCommand Vendor(uint8_t opcode, uint32_t length, uint32_t cdw12, uint32_t cdw13 = 0, uint32_t cdw14 = 0) {
+  NvmeCommand command = Command(opcode, 0, length / 4, 0, cdw12);
+  command.cdw13 = cdw13;
+  command.cdw14 = cdw14;
+  return command;
+}
+
+TEST(NvmeDriveTest, NamespacesKeepTheCapacityBudgetAndTheirAttachment) {
+  NvmeDrive drive(Settings());  // 1,000 blocks in namespace 1
+  std::vector<uint8_t> none(4096);
+  ASSERT_TRUE(drive.Execute(Command(0x0D, 0xFFFFFFFF, 1), none, true).Succeeded());
+  EXPECT_TRUE(drive.Namespaces().empty());
+  EXPECT_EQ(drive.UnallocatedBlocks(), 1000u);
+
+  auto create = [&drive](uint32_t nsid, uint64_t nsze, uint64_t ncap, bool slc) {
+    sim::IdentifyNamespace data{};
+    data.nsze = nsze;
+    data.ncap = ncap;
+    data.slcNamespace = slc ? 1 : 0;
+    return drive.Execute(Command(0x0D, nsid, 0), std::span(reinterpret_cast<uint8_t*>(&data), sizeof data), true);
+  };
+  ExpectStatus(create(1, 0, 0, false), 0, 0x02);
+  ExpectStatus(create(1, 100, 50, false), 0, 0x02);  // no thin provisioning
+  ExpectStatus(create(1, 334, 334, true), 1, 0x15);  // three blocks of the budget each
+  NvmeResult slc = create(1, 300, 300, true);
+  ASSERT_TRUE(slc.Succeeded());
+  EXPECT_EQ(slc.dw0, 1u);
+  ExpectStatus(create(2, 101, 101, false), 1, 0x15);
+  NvmeResult tlc = create(0, 100, 100, false);  // the lowest free identifier
+  ASSERT_TRUE(tlc.Succeeded());
+  EXPECT_EQ(tlc.dw0, 2u);
+  ExpectStatus(create(1, 1, 1, false), 1, 0x16);
+  EXPECT_EQ(drive.UnallocatedBlocks(), 0u);
+
+  // Attachment to the controller list that names this controller (id 0).
+  std::vector<uint8_t> list(4096);
+  list[0] = 1;
+  list[2] = 1;  // controller 1: not this one
+  ExpectStatus(drive.Execute(Command(0x15, 1, 0), list, true), 1, 0x1C);
+  list[2] = 0;
+  ExpectStatus(drive.Execute(Command(0x15, 3, 0), list, true), 0, 0x0B);
+  ASSERT_TRUE(drive.Execute(Command(0x15, 1, 0), list, true).Succeeded());
+  ExpectStatus(drive.Execute(Command(0x15, 1, 0), list, true), 1, 0x18);
+  ExpectStatus(drive.Execute(Command(0x15, 2, 1), list, true), 1, 0x1A);
+  EXPECT_TRUE(drive.Namespaces().at(1).attached);
+  EXPECT_FALSE(drive.Namespaces().at(2).attached);
+
+  // Identify shows the attached SLC namespace, zeros for the detached one; reads and writes and
+  // formats need an attached namespace.
+  sim::IdentifyNamespace ns;
+  auto bytes = std::span(reinterpret_cast<uint8_t*>(&ns), sizeof ns);
+  ASSERT_TRUE(drive.Execute(Command(0x06, 1, 0), bytes, true).Succeeded());
+  EXPECT_EQ(ns.nsze, 300u);
+  EXPECT_EQ(ns.slcNamespace, 1);
+  ASSERT_TRUE(drive.Execute(Command(0x06, 2, 0), bytes, true).Succeeded());
+  EXPECT_EQ(ns.nsze, 0u);
+  std::vector<uint8_t> block(512);
+  ExpectStatus(drive.Execute(Command(0x02, 2, 0), block, false), 0, 0x0B);
+  ExpectStatus(drive.Execute(Command(0x80, 2), {}, true), 0, 0x0B);
+  ASSERT_TRUE(drive.Execute(Command(0x0D, 1, 1), none, true).Succeeded());
+  EXPECT_EQ(drive.Namespace(1), nullptr);
+  ExpectStatus(drive.Execute(Command(0x0D, 1, 1), none, true), 0, 0x0B);
+}
+
+TEST(NvmeDriveTest, CodeGoesIntoRamInOrderOnlyWhileTheRomRuns) {
+  NvmeDrive drive(Settings());  // runs its ISP firmware
+  std::vector<uint8_t> packet(1024, 0x77);
+  ExpectStatus(drive.Execute(Vendor(0xC1, 1024, 0x88), packet, true), 0, 0x0C);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x01, 1), {}, true).Succeeded());
+  EXPECT_EQ(drive.RunMode(), 0);
+  ExpectStatus(drive.Execute(Vendor(0xC1, 1000, 0x80000088), packet, true), 0, 0x02);  // no whole sectors
+  ExpectStatus(drive.Execute(Vendor(0xC1, 2048, 0x80000088), packet, true), 0, 0x04);  // less data than said
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 1024, 0x80000088, 0), packet, true).Succeeded());
+  ExpectStatus(drive.Execute(Vendor(0xC1, 1024, 0x80000088, 3), packet, true), 0, 0x0C);  // sector 2 comes next
+  EXPECT_EQ(drive.RunMode(), 0);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 1024, 0x80000088, 0x80000002, 1), packet, true).Succeeded());
+  EXPECT_EQ(drive.CodeImage(), std::vector<uint8_t>(2048, 0x77));
+  EXPECT_TRUE(drive.CodeImageFinal());
+  EXPECT_EQ(drive.RunMode(), 1);
+}
+
+TEST(NvmeDriveTest, FlashPagesReadErasedUntilWrittenAndOnlyWithTheStoredPageSelector) {
+  NvmeDrive drive(Settings());
+  std::vector<uint8_t> page(1024);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC2, 1024, 0x814E, 3 | 5 << 16, 1), page, true).Succeeded());
+  EXPECT_EQ(page, std::vector<uint8_t>(1024, 0xFF));
+  drive.WriteFlashPage(1, 3, 5, std::vector<uint8_t>(100, 0x12));
+  ASSERT_TRUE(drive.Execute(Vendor(0xC2, 1024, 0x814E, 3 | 5 << 16, 1), page, true).Succeeded());
+  EXPECT_EQ(page[99], 0x12);
+  EXPECT_EQ(page[100], 0xFF);
+  ExpectStatus(drive.Execute(Vendor(0xC2, 1024, 0x824E, 3 | 5 << 16, 1), page, true), 0, 0x02);
+  ExpectStatus(drive.Execute(Vendor(0xC2, 1024, 0x814E, 5000, 1), page, true), 0, 0x02);  // no such block
 }
 
 }  // namespace
