@@ -164,23 +164,24 @@ bool StorageDevice::WriteBridgeCommandBlock(const platform::NvmeCommand* command
                      reinterpret_cast<const uint8_t*>(&block));
 }
 
-// Every transfer is a whole number of 512-byte sectors: a remainder of the data length is not
-// moved.
+// Every transfer is a whole number of 512-byte sectors: data to the drive are padded with zeros
+// to the next whole sector, so that nothing of them is dropped; of data from the drive only
+// whole sectors are read.
 bool StorageDevice::NvmeOverBridge(NvmePassThroughPacket* packet, uint32_t dataLength, uint32_t, bool admin,
                                    bool ignoreLockFailure) {
   RequestHandle request(*this, [&] { return Open(ignoreLockFailure); });
   if (!IsOpen()) return false;
   uint8_t opcode = packet->NVMeCmd.Opcode();
-  std::unique_ptr<uint8_t[]> data = ZeroedBuffer(dataLength);
+  uint32_t writeSectors = static_cast<uint32_t>((uint64_t{dataLength} + 511) / 512);
+  std::unique_ptr<uint8_t[]> data = ZeroedBuffer(size_t{writeSectors} * 512);
   if (!data && (opcode & 0x03)) return false;
   if (!WriteBridgeCommandBlock(&packet->NVMeCmd, admin ? 0 : 1)) return false;
-  uint32_t sectors = dataLength / 512;
   bool moved;
   if (NvmeOpcodeWritesData(opcode)) {
     std::memcpy(data.get(), packet->DataBuffer(), dataLength);
-    moved = WriteBuffer(kBridgeBufferMode, kBridgeDataBuffer, sectors, data.get());
+    moved = WriteBuffer(kBridgeBufferMode, kBridgeDataBuffer, writeSectors, data.get());
   } else if (NvmeOpcodeReadsData(opcode)) {
-    moved = ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, sectors, data.get());
+    moved = ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, dataLength / 512, data.get());
   } else {
     uint8_t scratch[kBridgeBlockSize];
     moved = ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, kBridgeBlockSectors, scratch);

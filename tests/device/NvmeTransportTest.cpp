@@ -148,7 +148,7 @@ TEST_F(NvmeTransportTest, MiniportSendsNvmeMiniPacketsByDirectionAndKeepsAPreset
   EXPECT_EQ(Bench().OpenHandles("\\\\.\\Scsi4:"), 0u);
 }
 
-TEST_F(NvmeTransportTest, BridgeTunnelMovesWholeSectorsOnly) {
+TEST_F(NvmeTransportTest, BridgeTunnelPadsDataToTheDriveToWholeSectorsAndReadsWholeSectors) {
   StorageDevice device;
   Classify(device, 5, 0x500);
   NvmePacketBuffer write(700);
@@ -163,19 +163,30 @@ TEST_F(NvmeTransportTest, BridgeTunnelMovesWholeSectorsOnly) {
   EXPECT_EQ(scsi[0].code, 0x3Bu);  // the command block to buffer 0
   EXPECT_EQ(scsi[0].command[2], 0);
   EXPECT_EQ(scsi[0].dataLength, 1024u);
-  EXPECT_EQ(scsi[1].code, 0x3Bu);  // the data to buffer 1: one sector of the 700 bytes
+  EXPECT_EQ(scsi[1].code, 0x3Bu);  // the data to buffer 1: the 700 bytes in two sectors
   EXPECT_EQ(scsi[1].command[2], 1);
-  EXPECT_EQ(scsi[1].dataLength, 512u);
+  EXPECT_EQ(scsi[1].dataLength, 1024u);
   EXPECT_EQ(scsi[2].code, 0x3Cu);  // the status reply from buffer 2
   EXPECT_EQ(scsi[2].command[2], 2);
   auto nvme = Log().Entries(Layer::Nvme);
   ASSERT_EQ(nvme.size(), 1u);
   EXPECT_EQ(nvme[0].via, "bridge");
   EXPECT_EQ(nvme[0].Detail("admin"), 0u);
-  EXPECT_EQ(nvme[0].dataLength, 512u);
+  EXPECT_EQ(nvme[0].dataLength, 1024u);
   std::vector<uint8_t> block(512);
   Bench().NvmeDriveOfDisk(5)->Namespace()->Read(7, block);
   EXPECT_EQ(block[511], 0x33);
+
+  // A read of 700 bytes moves one whole sector.
+  Log().Clear();
+  NvmePacketBuffer read(700);
+  SetOpcode(read, 0x02);
+  read.Packet()->NVMeCmd.nsid = 1;
+  read.Packet()->NVMeCmd.cdw10 = 7;
+  ASSERT_TRUE(device.SendNvmeCommand(read.Packet(), 700, 0, false, true));
+  EXPECT_EQ(Log().Entries(Layer::Nvme)[0].dataLength, 512u);
+  EXPECT_EQ(read.Data()[511], 0x33);
+  EXPECT_EQ(read.Data()[512], 0x00);
 }
 
 TEST_F(NvmeTransportTest, AtaDevicesTakeNoNvmeCommand) {
