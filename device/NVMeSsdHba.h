@@ -16,6 +16,11 @@ inline constexpr int kCommandStatusError = -1;     // NVMe status other than suc
 inline constexpr int kCommandBadArguments = -2;    // buffer and length disagree
 inline constexpr int kCommandTransportFailed = -3;  // the transport did not carry the command
 inline constexpr int kCommandNoMemory = 128;        // no memory for the packet
+// Results of the standard admin commands of the firmware update and the log pages (Get Log
+// Page, Firmware Commit, Firmware Image Download), and of sector writes.
+inline constexpr int kAdminCommandNoMemory = -1;     // also an argument out of range
+inline constexpr int kAdminCommandFailed = -127;     // NVMe status other than 0; a sector write failed
+inline constexpr int kSectorWriteNotOpened = -12;    // the device cannot be opened
 
 // The status code type that a failed transport leaves as the last status.
 inline constexpr uint16_t kSctTransportFailed = 7;
@@ -51,6 +56,16 @@ class NVMeSsdHba {
   bool BridgePowerOff(bool extraStep, uint32_t waitMs);
   bool BridgePowerOn(uint32_t waitMs);
 
+  // Firmware Commit of `slot` with commit `action` (boot partition 0); the firmware update
+  // commits action 3, slot 1. Results 0, kAdminCommandNoMemory (also an action or slot above
+  // 7), kCommandTransportFailed, kAdminCommandFailed (any status other than 0).
+  int CommitFirmware(uint32_t action, uint32_t slot) { return FirmwareCommit(action, slot, false); }
+  int FirmwareCommit(uint32_t action, uint32_t slot, bool bootPartition);
+  // Firmware Image Download of `length` bytes at byte `offset`: kCommandBadArguments without
+  // data or with a length below one dword, else 0, kAdminCommandNoMemory,
+  // kCommandTransportFailed or kAdminCommandFailed.
+  int FirmwareImageDownload(const void* data, uint32_t length, uint32_t offset);
+
   // The last command's status.
   uint16_t LastStatusCode() const { return sc_; }
   uint16_t LastStatusCodeType() const { return sct_; }
@@ -64,6 +79,12 @@ class NVMeSsdHba {
   // The last command succeeded, or completed with SCT 7 and SC C0h, which counts as success.
   bool LastStatusAcceptable() const { return (sc_ == 0 && sct_ == 0) || (sct_ == 7 && sc_ == 0xC0); }
   void ClearIdentity();
+  // A standard admin command in a packet of its own: `length` bytes of `toDrive` go to the
+  // drive (opcode bit 0) or come back into `fromDrive` (bit 1). Results 0,
+  // kAdminCommandNoMemory, kCommandTransportFailed, kAdminCommandFailed (no exception for
+  // SCT 7 / SC C0h).
+  int SendStandardAdminCommand(const platform::NvmeCommand& command, const void* toDrive, void* fromDrive,
+                               uint32_t length);
 
   StorageDevice* device_ = nullptr;
   bool detected_ = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "device/AdminCommandBuilders.h"
 #include "device/VendorCommandBuilders.h"
 
 namespace {

@@ -40,6 +40,40 @@ class QV5810 : public NVMeSsdHba {
   // The flash-ID block (2,048 bytes: run mode at byte 4, signature at byte 496).
   int ReadFlashId(void* buffer, uint32_t length, uint8_t argument);
 
+  // Vendor commands; each returns SendVendorCommand's result. The controller back to its ROM
+  // (the flag in CDW13); the production flag; programming the downloaded eFuse data.
+  int ForceRom(bool flag);
+  int WriteProductionFlag();
+  int WriteEfuse();
+  // The 512-byte PSID/MSID block (PSID text at byte 0, MSID text at byte 32); the 1,024-byte
+  // eFuse data.
+  int SetPsidMsid(void* buffer, uint32_t length);
+  int DownloadEfuse(void* buffer, uint32_t length);
+  // A code image into the controller's RAM in packets of `packetSectors` sectors from
+  // `startSector` (VendorWriteChunked without the final flag).
+  int DownloadMpisp(void* image, uint32_t length, uint32_t packetSectors, uint32_t startSector);
+  // The code download of PlanCodeDownload; the first packet that fails ends it with its result.
+  // The last packet is padded with zeros to its whole sectors.
+  int VendorWriteChunked(void* image, uint32_t length, uint32_t packetSectors, uint32_t startSector,
+                         bool final);
+
+  // Format NVM of `nsid` (LBA format 0) through SendAdminCommand: its results, SCT 7 / SC C0h
+  // counting as success.
+  int FormatNvm(uint32_t nsid);
+  // Get Log Page with LSP 0 from offset 0.
+  int ReadLogPage(void* buffer, uint8_t logId, uint32_t length, uint32_t nsid);
+  // Get Log Page: kCommandBadArguments without a buffer or with a length below one dword,
+  // else the results of SendStandardAdminCommand (the data copied only on status 0).
+  int GetLogPage(void* buffer, uint8_t logId, uint8_t lsp, uint32_t length, uint32_t nsid, uint32_t offsetLow,
+                 uint32_t offsetHigh);
+
+  // The bound device's capacity in logical blocks as the scan measured it; 0 when unknown.
+  uint64_t GetCapacity() const { return device_ ? device_->GetCapacity() : 0; }
+  // SCSI WRITE (10) of `count` blocks at `lba` through the bound device, which is opened for
+  // the write when it is closed: 0, kAdminCommandFailed when the write failed,
+  // kSectorWriteNotOpened when the device cannot be opened (or none is bound).
+  int WriteSectors(uint32_t lba, uint16_t count, const uint8_t* buffer);
+
   // At most min(size, 64) - 1 bytes of the model text and a NUL; nothing for size 0.
   void GetModelNumber(char* out, uint32_t size) const;
   // min(size, 32) bytes of the serial text, min(size, 16) of the firmware revision; no NUL added.
@@ -54,6 +88,11 @@ class QV5810 : public NVMeSsdHba {
   // Reads the flash-ID block; 0 when read, and whether it carries this object's signature.
   int ReadSignature(bool* matches);
   void SetSignature(const char* text, uint32_t length);
+  // A vendor command of the table's kind (no data, data to the drive, data from it) with its
+  // sub-command.
+  int SendVendorNoData(uint32_t subCommand);
+  int SendVendorWrite(void* buffer, uint32_t length, uint32_t subCommand);
+  int SendVendorRead(void* buffer, uint32_t length, uint32_t subCommand);
 
   uint8_t opcodes_[8];
   char signature_[kSignatureCapacity] = {};

@@ -23,4 +23,14 @@ class QV5813RN : public QV5810RN {
   // the answer itself, elsewhere bytes 0 and 2 of the answer as a 16-bit number.
   uint32_t GetControllerId();
   void Detach();
+
+  // Vendor commands; each returns SendVendorCommand's result. Clears the drive's SMART data.
+  int ClearSmart();
+  // The drive-information block (1,024 or 4,096 bytes; the namespace granularity at byte 76),
+  // the global erase-count table (a u16 per block), the stored 8 KB MP info block (light-switch
+  // half first) and the PCIe configuration block (512 bytes).
+  int ReadDriveInfo(void* buffer, uint32_t length);
+  int ReadGlobalEraseCount(void* buffer, uint32_t length);
+  int ReadLightSwitch(void* buffer, uint32_t length);
+  int ReadPcieConfig(void* buffer, uint32_t length);
 };
