@@ -443,24 +443,35 @@ class ConfigReader {
     }
   }
 
-  // A file without SNINDEX gets it from the old length key SNLEN, which it then loses. The
-  // index stays within the lengths the page offers, so no serial number outgrows its field.
+  // A file without SNINDEX gets it from the old length key SNLEN, which it then loses. A length
+  // the page does not offer (4 to 20) is refused and the nearest one is used, so no serial
+  // number outgrows its field.
   int32_t SerialIndex(int32_t value) {
     if (value < 0) {
-      int64_t migrated = int64_t{ini_.ReadInteger("TESTPROCEDURE", "SNLEN", 0)} + 6;
+      const int32_t snlen = ini_.ReadInteger("TESTPROCEDURE", "SNLEN", 0);
+      const int64_t migrated = int64_t{snlen} + 6;
       value = static_cast<int32_t>(std::clamp<int64_t>(migrated, 0, kMaxSnIndex));
+      if (migrated != value) RefuseSerialLength("SNLEN", snlen, value);
       try {
         platform::IniFile::DeferredWrites writes(ini_);
         ini_.DeleteKey("TESTPROCEDURE", "SNLEN");
         ini_.WriteInteger("TESTPROCEDURE", "SNINDEX", value);
         writes.Commit();
       } catch (const platform::IniWriteError& error) {
-        report_.Add("SNLEN", std::to_string(value - 6), std::string("SNINDEX is used but cannot be stored: ") + error.what());
+        report_.Add("SNLEN", std::to_string(snlen), std::string("SNINDEX is used but cannot be stored: ") + error.what());
       }
+    } else if (value > kMaxSnIndex) {
+      RefuseSerialLength("SNINDEX", value, kMaxSnIndex);
+      value = kMaxSnIndex;
     }
-    value = std::clamp(value, 0, kMaxSnIndex);
     record_.SerialLength = value + kMinSerialLength;
     return value;
+  }
+
+  void RefuseSerialLength(std::string_view key, int32_t asked, int32_t usedIndex) {
+    report_.Add(key, std::to_string(asked),
+                "serial numbers have " + std::to_string(kMinSerialLength) + " to " + std::to_string(kMaxSerialLength) +
+                    " characters, " + std::to_string(usedIndex + kMinSerialLength) + " are used");
   }
 
   platform::IniFile ini_;

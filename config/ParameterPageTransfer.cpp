@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 
+#include "config/ParameterLists.h"
 #include "config/ParameterPage.h"
+#include "config/SerialNumberMask.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/TextHelpers.h"
@@ -328,8 +330,9 @@ void StoreRow(const Binding& b, int element) {
       platform::CopyToField(FieldAt(offset), b.width, form.CMB_FlashList.Text());
       break;
     case Kind::SerialLength:
-      MPParameter.SNINDEX = form.ComboBox_SNLength.ItemIndex();
-      MPParameter.SerialLength = MPParameter.SNINDEX + 4;
+      // The length stays one the page offers, even with no length selected.
+      MPParameter.SerialLength = SerialLengthOfListIndex(form.ComboBox_SNLength.ItemIndex());
+      MPParameter.SNINDEX = MPParameter.SerialLength - kMinSerialLength;
       break;
     case Kind::CapacityMethod:
       WriteNumber(offset, b.width, form.ComboBox_CapacityMethod.ItemIndex());

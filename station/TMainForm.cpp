@@ -3,6 +3,7 @@
 TMainForm::TMainForm() : Form("TMainForm") {
   BindParameterPageEvents();
   BindSettingsDialogEvents();
+  BindSerialNumberEvents();
 }
 
 TMainForm::~TMainForm() { UnbindParameterPageEvents(); }

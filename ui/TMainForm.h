@@ -4,6 +4,9 @@
 // binds its handlers in its Bind...Events, which the constructor (station/TMainForm.cpp) calls:
 //   config/   the parameter page: lists, transfer, checks and page handlers (ParameterPage*.cpp)
 //   config/   the buttons that open the settings dialogs (SettingsDialogButtons.cpp)
+//   config/   the serial-number mask (SerialNumberMask.cpp)
+
+#include <cstdint>
 
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
@@ -372,6 +375,20 @@ class TMainForm : public toolkit::Form {
 
  private:
   void BindSettingsDialogEvents();
+
+ public:
+  // Serial-number mask (config/SerialNumberMask.cpp).
+  void ComboBox_SNLengthChange(toolkit::Component& Sender);
+  void ResetSNRelatedEdit(int32_t length);
+  void CheckBox_AutoDateMaskClick(toolkit::Component& Sender);
+  void Edit_HexCharChange(toolkit::Component& Sender);
+  void EDT_SNEndExit(toolkit::Component& Sender);
+  void EDT_SNMaskChange(toolkit::Component& Sender);
+  // True when the end serial number is not below the begin serial number; otherwise warns.
+  bool CheckSNOverFlow();
+
+ private:
+  void BindSerialNumberEvents();
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

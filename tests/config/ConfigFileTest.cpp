@@ -260,14 +260,20 @@ TEST_F(ConfigFileTest, SerialLengthRuleMovesSnlenAndKeepsTheLengthOnThePage) {
     const char* lines;
     int32_t snIndex;
     bool rewritten;
+    const char* refused;  // the key told as asking for a length the page does not offer
   } cases[] = {
-      {"SNLEN=10\n", 16, true},     {"SNINDEX=-5\n", 6, true}, {"SNLEN=30\n", 16, true},
-      {"SNINDEX=50\n", 16, false},  {"SNINDEX=3\nSNLEN=9\n", 3, false},
+      {"SNLEN=10\n", 16, true, nullptr},    {"SNINDEX=-5\n", 6, true, nullptr}, {"SNLEN=30\n", 16, true, "SNLEN=30"},
+      {"SNLEN=-9\n", 0, true, "SNLEN=-9"},  {"SNINDEX=50\n", 16, false, "SNINDEX=50"},
+      {"SNINDEX=16\n", 16, false, nullptr}, {"SNINDEX=3\nSNLEN=9\n", 3, false, nullptr},
   };
   for (const Case& c : cases) {
     WriteConfig("A.ini", std::string("[TESTPROCEDURE]\nModelName=M\n") + c.lines + "[CID]\nMT1=3\n");
     std::string before = ReadConfig("A.ini");
-    ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
+    const auto told = OkEachMessage(c.refused ? 1 : 0, [&] { ASSERT_TRUE(LoadConfigIni(Path("A.ini"))); });
+    if (c.refused && !told.empty()) {
+      EXPECT_THAT(told.front(), ::testing::HasSubstr(std::string(c.refused) + ": serial numbers have 4 to 20 characters, " +
+                                                     std::to_string(c.snIndex + 4) + " are used"));
+    }
     EXPECT_EQ(+MPParameter.SNINDEX, c.snIndex) << c.lines;
     EXPECT_EQ(+MPParameter.SerialLength, c.snIndex + 4) << c.lines;
     platform::IniFile file(Path("A.ini"));

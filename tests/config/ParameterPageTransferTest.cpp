@@ -190,6 +190,8 @@ void SpiOnly(_TestProcedureStruct& r) {
   r.CapacityMethod = 2;
   CopyToField(r.ManualSize, "123456789");
   r.SNINDEX = 16;
+  CopyToField(r.SERIALBEGIN, "AB000000000000000001");
+  CopyToField(r.SERIALEND, "AB999999999999999999");
   CopyToField(r.SERIALMASK, "AB##################");
 }
 
@@ -223,6 +225,11 @@ TEST_P(ParameterPageRoundTrip, FileShownAndTakenBackIsSavedUnchanged) {
   ASSERT_TRUE(LoadConfigIni(Path("Empty.ini")));
   GetParam().record(MPParameter);
   MPParameter.SerialLength = MPParameter.SNINDEX + 4;
+  // The page rewrites the serial numbers and the mask to the serial-number length (the
+  // defaults' texts are longer), so a file the page saved holds them at that length.
+  for (char* text : {MPParameter.SERIALBEGIN, MPParameter.SERIALEND, MPParameter.SERIALMASK}) {
+    text[MPParameter.SerialLength] = '\0';
+  }
   Form().EDT_FormatLabel.SetText(GetParam().formatLabel);
   SaveConfigIni(Path("Original.ini"));
   const std::string original = ReadFile("Config/Original.ini");
@@ -346,13 +353,14 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
       {"40-character model name kept whole, not joined to the serial number",
        [](auto& r) {
          std::memset(r.ModelName, 'M', sizeof(r.ModelName));
-         CopyToField(r.SERIALBEGIN, "B1");
+         CopyToField(r.SERIALBEGIN, "B123");
+         CopyToField(r.SERIALMASK, "B###");
        },
        nullptr,
        [](const TMainForm& f, const auto& r) {
          EXPECT_EQ(f.EDT_ModelName.Text(), std::string(40, 'M'));
          EXPECT_EQ(std::string(r.ModelName, 40), std::string(40, 'M'));
-         EXPECT_EQ(FieldText(r.SERIALBEGIN), "B1");
+         EXPECT_EQ(FieldText(r.SERIALBEGIN), "B123");
        }},
       {"serial length follows the length list", [](auto& r) { r.SNINDEX = 8; }, nullptr,
        [](const TMainForm& f, const auto& r) {
