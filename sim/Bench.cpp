@@ -166,6 +166,7 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
     if (bytes.size() != drive.flashId.size()) throw BenchError("[" + section + "] FlashId needs six bytes");
     for (size_t i = 0; i < bytes.size(); ++i) drive.flashId[i] = static_cast<uint8_t>(bytes[i]);
   }
+  drive.flashIdInDriveInfo = reader.Flag("FlashIdInDriveInfo", drive.flashIdInDriveInfo);
 
   AtaDeviceSettings& ataDisk = disk.ata;
   ataDisk.serial = reader.Text("Serial", ataDisk.serial);

@@ -30,6 +30,9 @@ struct NvmeDriveSettings {
   std::string controller = "QV5813";
   uint8_t runMode = 2;
   std::array<uint8_t, 6> flashId = {0x2C, 0xC4, 0x08, 0x32, 0xA6, 0x00};
+  // The flash-ID block holds "QV5813P" in place of its entries: the flash id then stands only in
+  // the drive-information block.
+  bool flashIdInDriveInfo = false;
   std::string serial = "SIMSERIAL0001";
   std::string model = "QV5813 NVMe SSD";
   std::string firmware = "SIM10000";

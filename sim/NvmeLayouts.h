@@ -120,8 +120,8 @@ struct DriveInformation {
   uint8_t reserved80[38];    // bytes 80-117
   uint8_t firstInfoBlockPage;// byte 118
   uint8_t reserved119[121];  // bytes 119-239
-  uint8_t flashMaker;        // byte 240: the first byte of the flash id
-  uint8_t reserved241[271];  // bytes 241-511
+  uint8_t flashId[6];        // bytes 240-245: the flash id, its maker code first
+  uint8_t reserved246[266];  // bytes 246-511
   char version[16];          // bytes 512-527: the running firmware's version text
   uint8_t reserved528[3568]; // bytes 528-4095
 };
@@ -134,7 +134,7 @@ static_assert(offsetof(DriveInformation, pageSectors) == 67);
 static_assert(offsetof(DriveInformation, pagesPerBlock) == 70);
 static_assert(offsetof(DriveInformation, namespaceGranularity) == 76);
 static_assert(offsetof(DriveInformation, firstInfoBlockPage) == 118);
-static_assert(offsetof(DriveInformation, flashMaker) == 240);
+static_assert(offsetof(DriveInformation, flashId) == 240);
 static_assert(offsetof(DriveInformation, version) == 512);
 
 // The controller's PCIe configuration block (vendor read C2h, sub-command 90h, 512 bytes).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "sim/NvmeDrive.h"
 #include "sim/NvmeLayouts.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kCodePacketForm = 0x80000000;  // CDW12 bit 31: the download 
 constexpr uint32_t kLastPacket = 0x80000000;      // CDW13 bit 31
 constexpr uint8_t kStoredPageSelector = 0x81;
 constexpr int kFlashIdEntriesFilled = 4;  // CE 0, channels 0 to 3
+// Marks a flash-ID block whose flash id stands in the drive-information block.
+constexpr std::string_view kFlashIdInDriveInfoMark = "QV5813P";
 constexpr uint32_t kPsidMsidBytes = 512, kEfuseBytes = 1024, kLightSwitchBytes = 4096;
 constexpr uint8_t kRunModeRom = 0, kRunModeMpisp = 1, kRunModeIsp = 2;
 
@@ -38,9 +41,13 @@ NvmeResult ReadFlashId(const NvmeDrive& drive, std::span<uint8_t> data) {
   FlashIdBlock block{};
   block.runMode = drive.RunMode();
   for (auto& entry : block.entries) std::memset(entry, 0xFF, sizeof entry);
-  for (int i = 0; i < kFlashIdEntriesFilled; ++i) {
-    std::memset(block.entries[i], 0, sizeof block.entries[i]);
-    std::memcpy(block.entries[i], drive.Settings().flashId.data(), drive.Settings().flashId.size());
+  if (drive.Settings().flashIdInDriveInfo) {
+    std::memcpy(block.entries, kFlashIdInDriveInfoMark.data(), kFlashIdInDriveInfoMark.size());
+  } else {
+    for (int i = 0; i < kFlashIdEntriesFilled; ++i) {
+      std::memset(block.entries[i], 0, sizeof block.entries[i]);
+      std::memcpy(block.entries[i], drive.Settings().flashId.data(), drive.Settings().flashId.size());
+    }
   }
   const std::string& signature = drive.Settings().controller;
   std::memcpy(block.signature, signature.data(), std::min(signature.size(), sizeof block.signature));
@@ -66,7 +73,7 @@ NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
   info.pageBytes = kSimFlashPageBytes;
   info.namespaceGranularity = settings.namespaceGranularity;
   info.firstInfoBlockPage = kSimFirstInfoBlockPage;
-  info.flashMaker = settings.flashId[0];
+  std::copy(settings.flashId.begin(), settings.flashId.end(), info.flashId);
   std::string version = drive.RunMode() == kRunModeIsp     ? settings.ispVersion
                         : drive.RunMode() == kRunModeMpisp ? "MPISP"
                                                            : "";

@@ -146,6 +146,24 @@ TEST(NvmeDriveTest, FlashIdBlockCarriesRunModeFlashIdsAndSignatureOfEachControll
   ExpectStatus(drive.Execute(Command(0xC2, 0, 512, 0, 0x40), block, true), 0, 0x01);
 }
 
+TEST(NvmeDriveTest, FlashIdStandsInTheDriveInformationWhenTheBlockSaysSo) {
+  for (bool inDriveInfo : {false, true}) {
+    sim::NvmeDriveSettings settings = Settings();
+    settings.flashId = {0x98, 0x3E, 0x99, 0xB3, 0x7A, 0xF2};
+    settings.flashIdInDriveInfo = inDriveInfo;
+    NvmeDrive drive(settings);
+    std::vector<uint8_t> block(2048);
+    ASSERT_TRUE(drive.Execute(Command(0xC2, 0, 512, 0, 0x40), block, true).Succeeded());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&block[48]), 7) == "QV5813P", inDriveInfo);
+    EXPECT_EQ(block[48] == 0x98, !inDriveInfo);
+    std::vector<uint8_t> info(1024, 0xAA);
+    ASSERT_TRUE(drive.Execute(Command(0xC2, 0, 256, 0, 0x87), info, true).Succeeded());
+    EXPECT_EQ(std::vector<uint8_t>(info.begin() + 240, info.begin() + 248),
+              (std::vector<uint8_t>{0x98, 0x3E, 0x99, 0xB3, 0x7A, 0xF2, 0, 0}));
+    EXPECT_EQ(info[0], 0);
+  }
+}
+
 }  // namespace
 
 namespace {
