@@ -1,5 +1,6 @@
 #include "toolkit/ListControls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -100,7 +101,18 @@ void ComboBox::SetText(std::string_view text) {
   }
 }
 
+bool ComboBox::DroppedDown() const { return combo_->view()->isVisible(); }
+
+void ComboBox::SetDroppedDown(bool dropped) {
+  if (!dropped) {
+    combo_->hidePopup();
+  } else if (combo_->isVisible()) {
+    combo_->showPopup();
+  }
+}
+
 void ComboBox::ChosenByOperator(int index) {
+  SetDroppedDown(false);
   SetItemIndex(index);
   if (OnChange) OnChange(*this);
 }

@@ -42,6 +42,12 @@ class ComboBox : public Control {
   // A drop-down shows the text; a drop-down list selects the item of that text, or none.
   void SetText(std::string_view text);
 
+  // The list of items opened below the box, as the operator's click on its arrow opens it,
+  // so that the operator picks one; it opens only while the box is on screen, and choosing an
+  // item closes it.
+  bool DroppedDown() const;
+  void SetDroppedDown(bool dropped);
+
   NotifyEvent OnChange;
 
   // The operator's choice of an item (also what a mouse choice does).

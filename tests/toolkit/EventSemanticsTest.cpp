@@ -134,6 +134,20 @@ TEST_F(EventSemanticsTest, HandlersRunAsForAnOperatorsChangeExceptForListsSetFro
   }
 }
 
+TEST_F(EventSemanticsTest, AListOpenedFromCodeRunsNothingAndClosesWithTheChoice) {
+  ComboBox& list = form->Find<ComboBox>("CMB_List");
+  list.SetDroppedDown(true);
+  EXPECT_TRUE(list.DroppedDown());
+  EXPECT_EQ(runs["CMB_List"], 0);
+  ASSERT_TRUE(Operator::Choose(list, 2));
+  EXPECT_FALSE(list.DroppedDown());
+  EXPECT_EQ(runs["CMB_List"], 1);
+  // A list that is not on screen does not open.
+  form->Hide();
+  list.SetDroppedDown(true);
+  EXPECT_FALSE(list.DroppedDown());
+}
+
 TEST_F(EventSemanticsTest, ADisabledContainerKeepsItsControlsOwnFlags) {
   auto& panel = form->Find<Panel>("PL_Base");
   auto& button = form->Find<Button>("BTN_OnPanel");
