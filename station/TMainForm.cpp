@@ -1,9 +1,13 @@
 #include "ui/TMainForm.h"
 
+#include "engine/MPFileStore.h"
+
 TMainForm::TMainForm() : Form("TMainForm") {
   BindParameterPageEvents();
   BindSettingsDialogEvents();
   BindSerialNumberEvents();
+  ClearMPFileStore();
+  BindFlashSelectionEvents(MPFileStore.FlashRecord);
 }
 
 TMainForm::~TMainForm() { UnbindParameterPageEvents(); }

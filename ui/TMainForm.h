@@ -5,6 +5,7 @@
 //   config/   the parameter page: lists, transfer, checks and page handlers (ParameterPage*.cpp)
 //   config/   the buttons that open the settings dialogs (SettingsDialogButtons.cpp)
 //   config/   the serial-number mask (SerialNumberMask.cpp)
+//   config/   the flash selection (FlashSelection.cpp)
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@
 #include "toolkit/Menus.h"
 #include "toolkit/TextControls.h"
 #include "toolkit/Timer.h"
+
+struct FlashRecord;
 
 class TMainForm : public toolkit::Form {
  public:
@@ -389,6 +392,17 @@ class TMainForm : public toolkit::Form {
 
  private:
   void BindSerialNumberEvents();
+
+ public:
+  // Flash selection (config/FlashSelection.cpp).
+  void BTN_AutoSelectFlashClick(toolkit::Component& Sender);
+  // Loads the selected part of CMB_FlashList into the run's flash record; a failed load has
+  // shown its message.
+  void CMB_FlashListChange(toolkit::Component& Sender);
+
+ private:
+  // Choosing a part loads it into runRecord (the run-file store's flash record).
+  void BindFlashSelectionEvents(FlashRecord& runRecord);
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

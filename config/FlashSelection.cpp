@@ -1,0 +1,163 @@
+// The flash selection: the search of the flash database for a flash ID, the automatic choice
+// from the first usable drive, and the loading of the chosen part into the run's flash record.
+
+#include "config/FlashSelection.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "config/SystemIni.h"
+#include "device/FlashDatabase.h"
+#include "device/MessageFunctions.h"
+#include "device/PortMap.h"
+#include "device/TextHelpers.h"
+#include "platform/Files.h"
+#include "platform/FixedText.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "ui/TMainForm.h"
+
+namespace {
+
+// The record that choosing a part loads: the run-file store's, handed over by the main window.
+FlashRecord* runFlashRecord = nullptr;
+
+// The database's first line names its section: "[" and a name that begins with these 16
+// characters (the version text follows them).
+constexpr std::string_view kSectionPrefix = std::string_view("QV5813RN-DataBase-").substr(0, 16);
+constexpr size_t kMaxFirstLineLength = 259;
+
+// The flash-ID block (2,048 bytes): from byte 48, 16 entries of 8 bytes, one flash ID each; an
+// entry whose byte 1 is 00h or FFh is empty. A drive that holds "QV5813P" there instead keeps
+// its flash ID at bytes 240-247 of the drive-information block (1,024 bytes).
+constexpr size_t kFlashIdEntriesOffset = 48;
+constexpr size_t kFlashIdEntryCount = 16;
+constexpr size_t kFlashIdEntryLength = 8;
+constexpr std::string_view kDriveInfoFlashIdMark = "QV5813P";
+constexpr uint32_t kDriveInfoLength = 1024;
+constexpr size_t kDriveInfoFlashIdOffset = 240;
+
+using FlashId = std::array<uint8_t, kFlashIdEntryLength>;
+
+// The section name of the database when its first line is the header of this controller's
+// database, else empty.
+std::string DatabaseSectionName(const std::string& path) {
+  auto file = platform::File::Open(path, "rb");
+  std::string line;
+  if (!file || !file->ReadLine(line)) return {};
+  std::string_view header = std::string_view(line).substr(0, kMaxFirstLineLength);
+  if (header.size() < 1 + kSectionPrefix.size() || header[0] != '[' ||
+      header.substr(1, kSectionPrefix.size()) != kSectionPrefix) {
+    return {};
+  }
+  const size_t close = header.find(']');
+  if (close == std::string_view::npos) return {};
+  return std::string(header.substr(1, close - 1));
+}
+
+// The six ID bytes of a data line, read at the fixed character positions 0, 3, ..., 15; a
+// position past the line's end reads as 0.
+std::array<uint8_t, kFlashIdCompared> DataLineFlashId(std::string_view data) {
+  std::array<uint8_t, kFlashIdCompared> id{};
+  for (size_t i = 0; i < id.size(); ++i) {
+    const size_t position = 3 * i;
+    if (position < data.size()) id[i] = static_cast<uint8_t>(ParseHexString(data.substr(position), 2));
+  }
+  return id;
+}
+
+// The first UI port's drive that is detected and has a capacity; null when there is none.
+QV5813RN* FirstUsableDrive() {
+  for (const PortMapEntry& entry : PortMap) {
+    QV5813RN* controller = entry.Controller;
+    if (controller != nullptr && controller->IsDetected() && controller->GetCapacity() != 0) return controller;
+  }
+  return nullptr;
+}
+
+// The drive's flash ID: from its flash-ID block, or from its drive-information block when the
+// block says so. Zero when no entry is filled or the drive-information read fails; false when
+// the flash-ID block cannot be read.
+bool ReadDriveFlashId(QV5813RN& controller, FlashId& id) {
+  id = {};
+  std::array<uint8_t, kFlashIdBlockLength> block{};
+  if (controller.ReadFlashId(block.data(), kFlashIdBlockLength, 0) != kCommandSuccess) return false;
+  const uint8_t* entries = block.data() + kFlashIdEntriesOffset;
+  if (std::memcmp(entries, kDriveInfoFlashIdMark.data(), kDriveInfoFlashIdMark.size()) == 0) {
+    std::array<uint8_t, kDriveInfoLength> info{};
+    if (controller.ReadDriveInfo(info.data(), kDriveInfoLength) == kCommandSuccess) {
+      std::memcpy(id.data(), info.data() + kDriveInfoFlashIdOffset, id.size());
+    }
+    return true;
+  }
+  for (size_t n = 0; n < kFlashIdEntryCount; ++n) {
+    const uint8_t* entry = entries + n * kFlashIdEntryLength;
+    if (entry[1] != 0x00 && entry[1] != 0xFF) {
+      std::memcpy(id.data(), entry, id.size());
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int SearchFlashDataBase(std::span<const uint8_t, kFlashIdCompared> flashId) {
+  toolkit::ComboBox& list = MainForm->CMB_FlashList;
+  list.ClearItems();
+  const std::string path = FlashDbPath();
+  if (!platform::FileExists(path)) return 0;
+  const std::string section = DatabaseSectionName(path);
+  if (section.empty()) return 0;
+  const platform::IniFile database(path);
+  int count = 0;
+  for (const std::string& name : ReadFlashDbPartNames(section, SystemIniSetting.UseBetaDataBase != 0)) {
+    const auto id = DataLineFlashId(database.ReadString(section, name, ""));
+    if (std::equal(id.begin(), id.end(), flashId.begin())) {
+      list.AddItem(name);
+      ++count;
+    }
+  }
+  return count;
+}
+
+void AutoSelectFlash() {
+  QV5813RN* drive = FirstUsableDrive();
+  if (drive == nullptr) {
+    ShowErrorMessage("No device selected");
+    return;
+  }
+  FlashId id{};
+  if (!ReadDriveFlashId(*drive, id)) {
+    ShowErrorMessage("Can't read flash ID form target device!");
+    return;
+  }
+  if (!platform::FileExists(FlashDbPath())) {
+    ShowErrorMessage("Flash database Flash.set not found!");
+    return;
+  }
+  const int count = SearchFlashDataBase(std::span<const uint8_t, kFlashIdCompared>(id.data(), kFlashIdCompared));
+  if (count == 0) {
+    ShowWarningMessage("No Flash found! Please Check Flash ID or Flash Database!");
+    return;
+  }
+  ShowInformationMessage(platform::Format("%d flash(es) match, Please select your flash!", count));
+  MainForm->CMB_FlashList.SetDroppedDown(true);
+}
+
+void TMainForm::BTN_AutoSelectFlashClick(toolkit::Component&) { AutoSelectFlash(); }
+
+void TMainForm::CMB_FlashListChange(toolkit::Component&) {
+  FlashRecord& record = *runFlashRecord;
+  platform::CopyToField(record.PartName, CMB_FlashList.Text());
+  LoadFlashDbEntry(record);
+}
+
+void TMainForm::BindFlashSelectionEvents(FlashRecord& runRecord) {
+  runFlashRecord = &runRecord;
+  BTN_AutoSelectFlash.OnClick = [this](toolkit::Component& sender) { BTN_AutoSelectFlashClick(sender); };
+  CMB_FlashList.OnChange = [this](toolkit::Component& sender) { CMB_FlashListChange(sender); };
+}

@@ -1,0 +1,3 @@
+#include "device/PortMap.h"
+
+PortMapEntry PortMap[kUiPortCount];

@@ -1,0 +1,5 @@
+#include "engine/MPFileStore.h"
+
+RunFileStore MPFileStore{};
+
+void ClearMPFileStore() { MPFileStore = RunFileStore{}; }
