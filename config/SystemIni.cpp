@@ -318,8 +318,6 @@ void WriteSystemIniString(std::string_view section, std::string_view key, std::s
 }
 
 void SaveIniNameToSystemIni(std::string_view name) {
-  size_t separator = name.find_last_of("/\\:");
-  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
   // Writing creates the file when it is missing.
-  platform::IniFile(SystemIniPath()).WriteString(kSystemIniInitial, "IniName", StripFileExt(name));
+  platform::IniFile(SystemIniPath()).WriteString(kSystemIniInitial, "IniName", StripFileExt(ExtractFileName(name)));
 }

@@ -20,7 +20,8 @@ constexpr const char* kLogFolders[] = {
 // A main-thread wait hands the message loop a turn this often.
 constexpr uint32_t kMessagePollMs = 1;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// Characters that lead out of a folder: its separators and the colon of a drive.
+bool LeadsOutOfFolder(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 }  // namespace
 
@@ -61,9 +62,13 @@ void CreateLogFolders() {
 
 bool IsNewDay(const platform::SystemTime& saved) { return platform::GetLocalTime().wDay != saved.wDay; }
 
+bool IsBareFileName(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), LeadsOutOfFolder) &&
+         name.find("..") == std::string_view::npos;
+}
+
 bool WriteResultMarkerFile(std::string_view name, bool pass) {
-  if (name.empty() || std::any_of(name.begin(), name.end(), IsSeparator) || name.find("..") != std::string_view::npos)
-    return false;
+  if (!IsBareFileName(name)) return false;
   std::string path = GetExeFolder() + std::string(name) + (pass ? "_PASS.ini" : "_FAIL.ini");
   const uint8_t marker = 0;
   return platform::WriteFileBytes(path, std::span(&marker, 1));
@@ -79,6 +84,11 @@ std::string StripFileExt(std::string_view name) {
   if (dot == std::string_view::npos || (lastSeparator != std::string_view::npos && dot < lastSeparator))
     return std::string(name);
   return std::string(name.substr(0, dot));
+}
+
+std::string_view ExtractFileName(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 int PortIndexFromName(std::string_view entryText, int testerType) {

@@ -27,8 +27,12 @@ void CreateLogFolders();
 // True when today's day of month differs from the saved time's (month and year not compared).
 bool IsNewDay(const platform::SystemTime& saved);
 
+// True for a name that stays inside the folder it is put in: not empty, and no path separator,
+// drive colon or "..".
+bool IsBareFileName(std::string_view name);
+
 // Writes "<name>_PASS.ini" (pass) or "<name>_FAIL.ini" in the program folder: one byte 00h.
-// A name that holds a path separator or ".." is refused (false), so no file leaves the folder.
+// A name that is not a bare file name is refused (false), so no file leaves the folder.
 bool WriteResultMarkerFile(std::string_view name, bool pass);
 
 // True when Config/<name> in the program folder can be opened.
@@ -36,6 +40,8 @@ bool ConfigFileExists(std::string_view name);
 
 // The name without its extension: the part from the last "." after the last separator or ":".
 std::string StripFileExt(std::string_view name);
+// The file name of a path: the part after its last separator or ":".
+std::string_view ExtractFileName(std::string_view path);
 
 // The UI port index of a port-list entry "Port %d": ports count from 1 on the twelve-slot
 // fixture (tester type 12), from 0 elsewhere. Raises platform::ConvertError for a bad number.

@@ -52,7 +52,7 @@ TEST_F(CommonServicesTest, MarkerFilesHoldOneZeroByteAndStayInTheFolder) {
   EXPECT_EQ(ReadFile("SN123_FAIL.ini"), std::string(1, '\0'));
   EXPECT_TRUE(WriteResultMarkerFile("SN123", true));  // replaced, the other result stays
   EXPECT_TRUE(platform::FileExists(InFolder("SN123_FAIL.ini")));
-  for (const char* bad : {"../SN1", "a/b", "a\\b", "..", ""}) EXPECT_FALSE(WriteResultMarkerFile(bad, true)) << bad;
+  for (const char* bad : {"../SN1", "a/b", "a\\b", "C:b", "..", ""}) EXPECT_FALSE(WriteResultMarkerFile(bad, true)) << bad;
 }
 
 TEST_F(CommonServicesTest, ConfigFilesAndNames) {
@@ -66,6 +66,11 @@ TEST_F(CommonServicesTest, ConfigFilesAndNames) {
   EXPECT_EQ(StripFileExt("/x.y/name"), "/x.y/name");
   EXPECT_EQ(StripFileExt("a.b.c"), "a.b");
   EXPECT_EQ(StripFileExt("C:name.ext"), "C:name");
+  EXPECT_EQ(ExtractFileName("C:\\Station\\Config\\Product A.ini"), "Product A.ini");
+  EXPECT_EQ(ExtractFileName("/lib/x.y/Prod 7.ini"), "Prod 7.ini");
+  EXPECT_EQ(ExtractFileName("C:name.ext"), "name.ext");
+  EXPECT_EQ(ExtractFileName("name"), "name");
+  EXPECT_EQ(ExtractFileName("folder/"), "");
 }
 
 TEST(PortNamesTest, PortIndexDependsOnTheTesterType) {
