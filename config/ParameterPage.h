@@ -6,6 +6,16 @@
 // All of it runs on the main thread and works on the one main window, MainForm.
 
 #include <cstdint>
+#include <initializer_list>
+
+#include "toolkit/Buttons.h"
+
+// A control that a check box governs follows this: the box ticked and itself enabled.
+inline bool TickedAndEnabled(const toolkit::CheckBox& box) { return box.Checked() && box.Enabled(); }
+
+inline void EnableAll(std::initializer_list<toolkit::Control*> controls, bool enabled) {
+  for (toolkit::Control* control : controls) control->SetEnabled(enabled);
+}
 
 // The copy-compare pattern list.
 void CopyCompareSettingInit();

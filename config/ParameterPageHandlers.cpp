@@ -28,12 +28,6 @@ bool OnPage(const toolkit::Control& control, const toolkit::TabSheet& page) {
   return false;
 }
 
-bool TickedAndEnabled(const toolkit::CheckBox& box) { return box.Checked() && box.Enabled(); }
-
-void EnableAll(std::initializer_list<toolkit::Control*> controls, bool enabled) {
-  for (toolkit::Control* control : controls) control->SetEnabled(enabled);
-}
-
 // The flash families whose default clock is 325 MHz.
 bool FastDefaultClock(int flashType) { return flashType == 0 || flashType == 1 || flashType == 10 || flashType == 13; }
 
@@ -190,15 +184,20 @@ void TMainForm::CheckBox_ModifyISPCIDClick(toolkit::Component&) {
               modify);
   }
   if (options.ShowSecurity != 0) EnableAll({&ComboBox_OEMSecurity, &Label_OEMSecurity}, modify);
-  const std::pair<toolkit::Control*, int32_t> optional[] = {
-      {&CheckBox_SupportRPMB, options.ShowSupportRPMB},      {&CB_EnableAPSTA, options.ShowEnableAPSTA},
-      {&CB_SupportATAPassThrough, options.ShowATAPassThrough}, {&CB_IrstCmdEnable, options.ShowIrstPassthrough},
-      {&CB_WriteProtect, options.ShowEnableWriteProtect},    {&CB_BdbScan, options.ShowEnableBdgScan}};
-  for (const auto& [control, shown] : optional) {
-    if (shown != 0) control->SetEnabled(modify);
-  }
+  if (options.ShowSupportRPMB != 0) CheckBox_SupportRPMB.SetEnabled(modify);
+  EnableShownOptionBoxes(modify);
   EnableAll({&LB_FixModeEraseCntTH, &EDT_FixModeEraseCntTH}, modify);
-  if (options.ShowBypassExtPwrDn != 0) CB_BypassExtPwrDn.SetEnabled(modify);
+}
+
+void TMainForm::EnableShownOptionBoxes(bool enabled) {
+  const __SYSTEM_INI& options = SystemIniSetting;
+  const std::pair<toolkit::Control*, int32_t> optional[] = {
+      {&CB_EnableAPSTA, options.ShowEnableAPSTA},       {&CB_SupportATAPassThrough, options.ShowATAPassThrough},
+      {&CB_IrstCmdEnable, options.ShowIrstPassthrough}, {&CB_WriteProtect, options.ShowEnableWriteProtect},
+      {&CB_BdbScan, options.ShowEnableBdgScan},         {&CB_BypassExtPwrDn, options.ShowBypassExtPwrDn}};
+  for (const auto& [control, shown] : optional) {
+    if (shown != 0) control->SetEnabled(enabled);
+  }
 }
 
 void TMainForm::CheckBox_DownloadRXMPISPClick(toolkit::Component&) {

@@ -5,11 +5,13 @@
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
 #include "toolkit/Application.h"
+#include "ui/TFM_Password.h"
 #include "ui/TMainForm.h"
 
 void CreateStationForms() {
   toolkit::Application& application = toolkit::Application::Instance();
   application.CreateForm(MainForm);
+  application.CreateForm(FM_Password);
   application.CreateForm(FM_ManualDriving);
   application.CreateForm(FM_RDTSetting);
   application.CreateForm(FM_FWAuthentication);

@@ -8,6 +8,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   BindSerialNumberEvents();
   ClearMPFileStore();
   BindFlashSelectionEvents(MPFileStore.FlashRecord);
+  BindEditLockEvents();
 }
 
 TMainForm::~TMainForm() { UnbindParameterPageEvents(); }

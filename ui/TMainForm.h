@@ -2,7 +2,8 @@
 // The main window. Its components come from ui/TMainForm.json; the window's behaviour belongs to
 // the station's subsystems, and each one's folder defines its share of the members below and
 // binds its handlers in its Bind...Events, which the constructor (station/TMainForm.cpp) calls:
-//   config/   the parameter page: lists, transfer, checks and page handlers (ParameterPage*.cpp)
+//   config/   the parameter page: lists, transfer, checks and page handlers (ParameterPage*.cpp);
+//             its edit lock (ParameterEditLock.cpp)
 //   config/   the buttons that open the settings dialogs (SettingsDialogButtons.cpp)
 //   config/   the serial-number mask (SerialNumberMask.cpp)
 //   config/   the flash selection (FlashSelection.cpp)
@@ -363,10 +364,25 @@ class TMainForm : public toolkit::Form {
   void CB_ProgramProductionKeyMouseUp(toolkit::Component& Sender);
   void TM_WarningTimerTimer(toolkit::Component& Sender);
 
+  // Edit lock and settings password of the parameter page (config/ParameterEditLock.cpp).
+  void ParameterItemEnableOrNot(toolkit::Component& Sender, bool Enable);
+  // Shows FM_Password; true for the right password, else "Password is not correct" and false.
+  bool CheckPasswordCorrect();
+  void BTN_EditConfigClick(toolkit::Component& Sender);
+
  private:
+  // An event that runs one of the form's handlers.
+  toolkit::NotifyEvent Handler(void (TMainForm::*handler)(toolkit::Component&)) {
+    return [this, handler](toolkit::Component& sender) { (this->*handler)(sender); };
+  }
+
   void BindParameterPageEvents();
   void UnbindParameterPageEvents();
   void SelectCopyCompareRange(toolkit::RadioButton& chosen, toolkit::RadioButton& other);
+  // The optional pass-through, protection and power-down boxes, each only while its option
+  // shows it; a hidden one keeps its state.
+  void EnableShownOptionBoxes(bool enabled);
+  void BindEditLockEvents();
 
   // Settings dialogs of the parameter page (config/SettingsDialogButtons.cpp): each button shows
   // its dialog modally and does nothing else.

@@ -1,10 +1,11 @@
-// The System.ini and Config/Default.ini that the build lays out beside the program.
+// The System.ini, Config/Default.ini and Password.ini that the build lays out beside the program.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "config/ConfigFile.h"
+#include "config/SettingsPassword.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
@@ -53,6 +54,16 @@ TEST_F(SampleFilesTest, ReaderAcceptsThemAndTheWriterKeepsThem) {
 
   ASSERT_TRUE(ClearReadOnlyAndSaveConfig(InFolder("Config/Saved.ini")));
   EXPECT_EQ(platform::ReadTextFile(InFolder("Config/Saved.ini")), platform::ReadTextFile(kSamples + "Config/Default.ini"));
+}
+
+// The sample settings password that the README documents.
+TEST_F(SampleFilesTest, PasswordFileHoldsTheDocumentedSamplePassword) {
+  platform::CopyFile(kSamples + "Password.ini", InFolder("Password.ini"));
+  ReadSystemIni();
+  ASSERT_EQ(SystemIniSetting.ENABLENEWPSD, 0);
+  EXPECT_TRUE(SettingsPasswordAccepted("sample"));
+  EXPECT_FALSE(SettingsPasswordAccepted("Sample"));
+  EXPECT_EQ(platform::ReadTextFile(InFolder("Password.ini"))->find("sample"), std::string::npos);
 }
 
 }  // namespace
