@@ -9,6 +9,8 @@ TMainForm::TMainForm() : Form("TMainForm") {
   ClearMPFileStore();
   BindFlashSelectionEvents(MPFileStore.FlashRecord);
   BindEditLockEvents();
+  BindConfigListEvents();
+  BindPsidPanelEvents();
 }
 
 TMainForm::~TMainForm() { UnbindParameterPageEvents(); }

@@ -3,7 +3,8 @@
 // the station's subsystems, and each one's folder defines its share of the members below and
 // binds its handlers in its Bind...Events, which the constructor (station/TMainForm.cpp) calls:
 //   config/   the parameter page: lists, transfer, checks and page handlers (ParameterPage*.cpp);
-//             its edit lock (ParameterEditLock.cpp)
+//             its edit lock (ParameterEditLock.cpp); the configuration list with load and save
+//             (ConfigList.cpp); the PSID panel (PsidPanel.cpp)
 //   config/   the buttons that open the settings dialogs (SettingsDialogButtons.cpp)
 //   config/   the serial-number mask (SerialNumberMask.cpp)
 //   config/   the flash selection (FlashSelection.cpp)
@@ -370,6 +371,24 @@ class TMainForm : public toolkit::Form {
   bool CheckPasswordCorrect();
   void BTN_EditConfigClick(toolkit::Component& Sender);
 
+  // Configuration list, load and save (config/ConfigList.cpp).
+  void CMB_ConfigListChange(toolkit::Component& Sender);
+  void BTN_ConfigSaveClick(toolkit::Component& Sender);
+  void BTN_ConfigSaveAsClick(toolkit::Component& Sender);
+  // Save as without the light-switch table: the page into a new Config/<name>.ini, which becomes
+  // the current configuration; nothing changes when the dialog is cancelled or the name refused.
+  void SaveANewIniFile(toolkit::Component& Sender);
+  void CheckBox_LoadConfigFromClick(toolkit::Component& Sender);
+  void Button_LoadConfigFileClick(toolkit::Component& Sender);
+
+  // PSID panel (config/PsidPanel.cpp).
+  void BTN_SetPSIDClick(toolkit::Component& Sender);
+  void CB_PsidSetClick(toolkit::Component& Sender);
+  void EDT_PsidSetChange(toolkit::Component& Sender);
+  void EDT_MsidSetChange(toolkit::Component& Sender);
+  void BTN_PsidSetClick(toolkit::Component& Sender);
+  void BTN_PsidSetCloseClick(toolkit::Component& Sender);
+
  private:
   // An event that runs one of the form's handlers.
   toolkit::NotifyEvent Handler(void (TMainForm::*handler)(toolkit::Component&)) {
@@ -383,6 +402,8 @@ class TMainForm : public toolkit::Form {
   // shows it; a hidden one keeps its state.
   void EnableShownOptionBoxes(bool enabled);
   void BindEditLockEvents();
+  void BindConfigListEvents();
+  void BindPsidPanelEvents();
 
   // Settings dialogs of the parameter page (config/SettingsDialogButtons.cpp): each button shows
   // its dialog modally and does nothing else.

@@ -1,0 +1,188 @@
+// The configuration list and the ways a configuration is chosen, saved, saved under a new
+// name and brought in from another folder.
+
+#include "config/ConfigList.h"
+
+#include "config/ConfigFile.h"
+#include "config/ParameterPage.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/CommonServices.h"
+#include "device/MessageFunctions.h"
+#include "platform/Files.h"
+#include "platform/FixedText.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+#include "ui/TMainForm.h"
+
+namespace {
+
+constexpr std::string_view kConfigExtension = ".ini";
+
+bool HasConfigExtension(std::string_view fileName) {
+  return fileName.size() > kConfigExtension.size() &&
+         platform::EqualsIgnoreCase(fileName.substr(fileName.size() - kConfigExtension.size()), kConfigExtension);
+}
+
+}  // namespace
+
+std::string ConfigFilePath(std::string_view name) {
+  return AppDir + "Config/" + std::string(name) + std::string(kConfigExtension);
+}
+
+bool AcceptConfigName(std::string_view name) {
+  if (IsBareFileName(name)) return true;
+  ShowErrorMessage(platform::Format("Config name \"%.*s\" is refused: it must be a file name without folder, \":\" or \"..\"",
+                                    static_cast<int>(name.size()), name.data()));
+  return false;
+}
+
+void LoadConfigList() {
+  toolkit::ComboBox& list = MainForm->CMB_ConfigList;
+  const std::string systemIniPath = AppDir + "System.ini";
+  platform::IniFile systemIni(systemIniPath);
+  std::string iniName;
+  if (platform::FileExists(systemIniPath)) iniName = systemIni.ReadString(kSystemIniInitial, "IniName", "");
+
+  list.ClearItems();
+  int chosen = -1;
+  bool writeIniName = false;
+  for (const std::string& entry : platform::ListFolder(AppDir + "Config", "*.ini")) {
+    // A file that cannot be read is no configuration.
+    if (!platform::File::Open(AppDir + "Config/" + entry, "rb")) continue;
+    const std::string name = StripFileExt(entry);
+    const int position = list.ItemCount();
+    list.AddItem(name);
+    if (position == 0 && iniName.empty()) {
+      chosen = 0;
+      iniName = name;
+      writeIniName = true;
+    } else if (chosen < 0 && platform::EqualsIgnoreCase(name, iniName)) {
+      chosen = position;
+    }
+  }
+  if (chosen < 0) {
+    list.SetItemIndex(0);
+  } else {
+    if (writeIniName) systemIni.WriteString(kSystemIniInitial, "IniName", iniName);
+    list.SetItemIndex(chosen);
+  }
+  LoadConfigIni(ConfigFilePath(list.Text()));
+}
+
+int CopyConfigFromPath() {
+  const std::string& name = SystemIniSetting.LoadConfigName;
+  if (!AcceptConfigName(name)) return 0;
+  const std::string source(platform::FieldText(SystemIniSetting.ConfigFromPath));
+  const std::string destination = platform::Format("%s%s/%s.ini", GetExeFolder().c_str(), "Config", name.c_str());
+  if (!platform::CopyFile(source, destination, false)) {
+    const uint32_t error = platform::GetLastError();
+    ShowErrorMessage("Load Config From Fail");
+    ShowErrorMessage(platform::Format("Can't copy file from %s to %s, s32ErrorCode = %d\r\n", source.c_str(),
+                                      destination.c_str(), static_cast<int>(error)));
+    return 0;
+  }
+  WriteSystemIniString(kSystemIniInitial, "IniName", name);
+  return 1;
+}
+
+void SavePSIDtoCnfg(const std::string& name) {
+  if (!AcceptConfigName(name)) return;
+  const std::string path = ConfigFilePath(name);
+  if (SystemIniSetting.UnLockReadOnly != 0 && platform::FileExists(path)) platform::SetReadOnly(path, false);
+  const TMainForm& form = *MainForm;
+  MPParameter.PSIDCheck = form.CB_PsidSet.Checked() ? 1 : 0;
+  MPParameter.PSIDInfo = form.EDT_PsidSet.Text();
+  MPParameter.MSIDInfo = form.EDT_MsidSet.Text();
+  MPParameter.PSIDFromFile = form.CB_PsidFromFile.Checked() ? 1 : 0;
+  platform::IniFile file(path);
+  platform::IniFile::DeferredWrites writes(file);
+  file.WriteBool("PSID", "PSIDCheck", MPParameter.PSIDCheck != 0);
+  file.WriteString("PSID", "PSIDInfo", MPParameter.PSIDInfo);
+  file.WriteString("PSID", "MSIDInfo", MPParameter.MSIDInfo);
+  file.WriteBool("PSID", "PSIDFromFile", MPParameter.PSIDFromFile != 0);
+  writes.Commit();
+}
+
+void TMainForm::CMB_ConfigListChange(toolkit::Component& Sender) {
+  const std::string path = ConfigFilePath(CMB_ConfigList.Text());
+  if (!platform::FileExists(path)) {
+    ShowErrorMessage("config file not found");
+    CMB_ConfigList.SetItemIndex(0);
+    return;
+  }
+  MPParameter.Clear();
+  SaveIniNameToSystemIni(path);
+  if (LoadConfigIni(path)) UpdateParameterPageUI(Sender);
+  ParameterItemEnableOrNot(Sender, false);
+}
+
+void TMainForm::BTN_ConfigSaveClick(toolkit::Component& Sender) {
+  UpdateParameterFromPageUI();
+  if (!CheckParameterSettingValid()) return;
+  const std::string name = CMB_ConfigList.Text();
+  if (!AcceptConfigName(name)) return;
+  ClearReadOnlyAndSaveConfig(ConfigFilePath(name));
+  LoadConfigList();
+  UpdateParameterPageUI(Sender);
+  ParameterItemEnableOrNot(Sender, false);
+}
+
+void TMainForm::BTN_ConfigSaveAsClick(toolkit::Component& Sender) { SaveANewIniFile(Sender); }
+
+void TMainForm::SaveANewIniFile(toolkit::Component& Sender) {
+  SD_SaveBinFile.SetInitialDir(AppDir + "Config");
+  SD_SaveBinFile.SetFileName("");
+  if (!SD_SaveBinFile.Execute()) return;
+  // Wherever the operator browsed to, the file goes into Config/.
+  const std::string fileName(ExtractFileName(SD_SaveBinFile.FileName()));
+  if (!AcceptConfigName(fileName)) return;
+  // The list shows only .ini files; any other name would leave another configuration current.
+  if (!HasConfigExtension(fileName)) {
+    ShowErrorMessage(platform::Format("Config file \"%s\" is refused: its name must end in .ini", fileName.c_str()));
+    return;
+  }
+  UpdateParameterFromPageUI();
+  const std::string path = AppDir + "Config/" + fileName;
+  ClearReadOnlyAndSaveConfig(path);
+  SaveIniNameToSystemIni(path);
+  LoadConfigList();
+  UpdateParameterPageUI(Sender);
+  ParameterItemEnableOrNot(Sender, false);
+}
+
+void TMainForm::CheckBox_LoadConfigFromClick(toolkit::Component&) {
+  const bool fromPath = CheckBox_LoadConfigFrom.Checked();
+  Button_LoadConfigFile.SetEnabled(fromPath);
+  CMB_ConfigList.SetEnabled(!fromPath);
+  SystemIniSetting.IsLoadConfigFrom = fromPath ? 1 : 0;
+  WriteSystemIniFlag(kSystemIniInitial, "IsLoadConfigFrom", fromPath);
+}
+
+void TMainForm::Button_LoadConfigFileClick(toolkit::Component& Sender) {
+  if (!LoadConfigOpenDialog.Execute()) return;
+  const std::string& chosen = LoadConfigOpenDialog.FileName();
+  const std::string name = StripFileExt(ExtractFileName(chosen));
+  if (!AcceptConfigName(name)) return;
+  Edit_ConfigPath.SetText(chosen);
+  SystemIniSetting.IsLoadConfigFrom = CheckBox_LoadConfigFrom.Checked() ? 1 : 0;
+  platform::CopyToField(SystemIniSetting.ConfigFromPath, Edit_ConfigPath.Text());
+  SystemIniSetting.LoadConfigName = name;
+  WriteSystemIniFlag(kSystemIniInitial, "IsLoadConfigFrom", SystemIniSetting.IsLoadConfigFrom != 0);
+  WriteSystemIniString(kSystemIniInitial, "LoadConfigName", SystemIniSetting.LoadConfigName);
+  WriteSystemIniString(kSystemIniInitial, "ConfigFromPath", platform::FieldText(SystemIniSetting.ConfigFromPath));
+  if (CopyConfigFromPath() == 1) {
+    LoadConfigList();
+    UpdateParameterPageUI(Sender);
+  }
+}
+
+void TMainForm::BindConfigListEvents() {
+  CMB_ConfigList.OnChange = Handler(&TMainForm::CMB_ConfigListChange);
+  BTN_ConfigSave.OnClick = Handler(&TMainForm::BTN_ConfigSaveClick);
+  BTN_ConfigSaveAs.OnClick = Handler(&TMainForm::BTN_ConfigSaveAsClick);
+  CheckBox_LoadConfigFrom.OnClick = Handler(&TMainForm::CheckBox_LoadConfigFromClick);
+  Button_LoadConfigFile.OnClick = Handler(&TMainForm::Button_LoadConfigFileClick);
+}
