@@ -34,8 +34,8 @@ std::string ConfigFilePath(std::string_view name) {
 
 bool AcceptConfigName(std::string_view name) {
   if (IsBareFileName(name)) return true;
-  ShowErrorMessage(platform::Format("Config name \"%.*s\" is refused: it must be a file name without folder, \":\" or \"..\"",
-                                    static_cast<int>(name.size()), name.data()));
+  ShowErrorMessage(platform::Format("Config name \"%s\" is refused: it must be a file name without folder, \":\" or \"..\"",
+                                    std::string(name).c_str()));
   return false;
 }
 
