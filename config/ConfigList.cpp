@@ -5,6 +5,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ParameterPage.h"
+#include "config/SettingsDialogKeys.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
@@ -91,7 +92,7 @@ int CopyConfigFromPath() {
 void SavePSIDtoCnfg(const std::string& name) {
   if (!AcceptConfigName(name)) return;
   const std::string path = ConfigFilePath(name);
-  if (SystemIniSetting.UnLockReadOnly != 0 && platform::FileExists(path)) platform::SetReadOnly(path, false);
+  UnlockConfigFileWhenAllowed(path);
   const TMainForm& form = *MainForm;
   MPParameter.PSIDCheck = form.CB_PsidSet.Checked() ? 1 : 0;
   MPParameter.PSIDInfo = form.EDT_PsidSet.Text();

@@ -6,7 +6,7 @@
 #include "config/ParameterPage.h"
 #include "config/SystemIni.h"
 #include "device/MsgBox.h"
-#include "ui/TFM_Password.h"
+#include "config/TFM_Password.h"
 #include "ui/TMainForm.h"
 
 void TMainForm::ParameterItemEnableOrNot(toolkit::Component& Sender, bool Enable) {

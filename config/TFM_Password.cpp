@@ -1,6 +1,6 @@
 // The settings-password dialog.
 
-#include "ui/TFM_Password.h"
+#include "config/TFM_Password.h"
 
 #include "config/SettingsPassword.h"
 #include "platform/FixedText.h"

@@ -5,7 +5,7 @@
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
 #include "toolkit/Application.h"
-#include "ui/TFM_Password.h"
+#include "config/TFM_Password.h"
 #include "ui/TMainForm.h"
 
 void CreateStationForms() {

@@ -13,7 +13,7 @@
 #include "tests/support/MainFormTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
-#include "ui/TFM_Password.h"
+#include "config/TFM_Password.h"
 
 namespace {
 

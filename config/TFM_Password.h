@@ -1,7 +1,7 @@
 #pragma once
 // The settings-password dialog: the operator types the password and presses OK or Enter;
 // PasswordAccepted then tells whether it was the settings password. One instance, FM_Password,
-// lives from the program's start to its end; its behaviour is defined in config/.
+// lives from the program's start to its end.
 
 #include <cstdint>
 
