@@ -80,9 +80,61 @@ bool DeviceHandle::IoControl(uint32_t code, const void* input, size_t inputLengt
                    std::span(static_cast<uint8_t*>(output), output ? outputLength : 0), returned);
 }
 
+bool DeviceHandle::IoControl(uint32_t code, const void* input, size_t inputLength, void* output,
+                             size_t outputLength, uint32_t* returned, Overlapped& overlapped) {
+  uint32_t count = 0;
+  if (returned) *returned = 0;
+  if (!channel_) return FailWith(ERROR_INVALID_HANDLE);
+  if (overlapped.Pending()) return FailWith(ERROR_INVALID_PARAMETER);
+  std::unique_ptr<PendingRequest> pending;
+  bool ok = channel_->IoControlOverlapped(
+      code, std::span(static_cast<const uint8_t*>(input), input ? inputLength : 0),
+      std::span(static_cast<uint8_t*>(output), output ? outputLength : 0), count, pending);
+  overlapped.returned_ = ok ? count : 0;
+  if (pending) {
+    overlapped.pending_ = std::move(pending);
+    overlapped.backend_ = backend_;
+    overlapped.status_ = STATUS_PENDING;
+    return FailWith(ERROR_IO_PENDING);
+  }
+  overlapped.status_ = ok ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+  if (returned) *returned = overlapped.returned_;
+  return ok;
+}
+
+uint32_t Overlapped::Status() {
+  if (pending_) {
+    uint32_t count = 0;
+    uint32_t status = pending_->Poll(count);
+    if (status != STATUS_PENDING) {
+      status_ = status;
+      returned_ = status == STATUS_SUCCESS ? count : 0;
+      pending_.reset();
+      backend_.reset();
+    }
+  }
+  return status_;
+}
+
+void Overlapped::Cancel() {
+  if (!pending_) return;
+  pending_.reset();  // before the backend it belongs to
+  backend_.reset();
+  status_ = STATUS_CANCELLED;
+  returned_ = 0;
+}
+
 uint32_t GetLogicalDrives() {
   std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
   return backend ? backend->LogicalDrives() : 0;
+}
+
+bool IsWow64Process(bool* wow64) {
+  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
+  std::optional<bool> answer = backend ? backend->Wow64Process() : std::nullopt;
+  if (!answer) return FailWith(ERROR_PROC_NOT_FOUND);
+  *wow64 = *answer;
+  return true;
 }
 
 bool EnableProcessPrivilege(std::string_view name) {

@@ -15,6 +15,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
+#include "platform/ShellExecute.h"
 
 namespace platform {
 
@@ -119,7 +120,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
 bool DeleteFile(std::string_view path) {
   fs::path target = ResolvePath(path);
   if (IsFolder(target)) return FailWith(ERROR_ACCESS_DENIED);
-  if (IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
+  if (IsWriteProtected(target) || IsRunningProgramImage(target)) return FailWith(ERROR_ACCESS_DENIED);
   if (::unlink(target.c_str()) == 0) return true;
   if (errno == ENOENT) return FailWith(MissingFileError(target));
   return FailWithErrno();
@@ -129,7 +130,9 @@ bool MoveFile(std::string_view from, std::string_view to) {
   fs::path source = ResolvePath(from);
   fs::path target = ResolvePath(to);
   if (!fs::exists(source)) return FailWith(MissingFileError(source));
-  if (IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
+  if (IsWriteProtected(target) || IsRunningProgramImage(target) || IsRunningProgramImage(source)) {
+    return FailWith(ERROR_ACCESS_DENIED);
+  }
   if (::rename(source.c_str(), target.c_str()) == 0) return true;
   return FailWithErrno();
 }
@@ -189,6 +192,7 @@ bool WriteFileBytes(std::string_view path, std::span<const uint8_t> bytes) {
 bool WriteFileAtomic(std::string_view path, std::span<const uint8_t> bytes) {
   fs::path target = ResolvePath(path);
   if (IsFolder(target) || IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
+  if (IsRunningProgramImage(target)) return FailWith(ERROR_SHARING_VIOLATION);
   fs::path parent = target.parent_path();
   if (!parent.empty() && !IsFolder(parent)) return FailWith(ERROR_PATH_NOT_FOUND);
 
@@ -295,6 +299,10 @@ std::optional<File> File::Open(std::string_view path, std::string_view mode) {
   }
   if (writes && IsWriteProtected(target)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  if (writes && IsRunningProgramImage(target)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
     return std::nullopt;
   }
   std::FILE* stream = std::fopen(target.c_str(), hostMode.c_str());

@@ -2,7 +2,9 @@
 // Files and folders with the results the station expects of its system calls: a failed
 // call returns false (or an empty result) and leaves its reason in GetLastError(). Names
 // go through ResolvePath, so "\" separators and another case than on disk are accepted.
-// A read-only file refuses every write, delete and replace with ERROR_ACCESS_DENIED.
+// A read-only file refuses every write, delete and replace with ERROR_ACCESS_DENIED; so does the
+// file of a program that was started here and still runs (ShellExecute.h), whose writes fail
+// with ERROR_SHARING_VIOLATION.
 
 #include <cstdint>
 #include <cstdio>

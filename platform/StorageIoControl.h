@@ -23,6 +23,7 @@ inline constexpr uint32_t IOCTL_STORAGE_FIRMWARE_GET_INFO = CtlCode(0x2D, 0x700,
 inline constexpr uint32_t IOCTL_STORAGE_FIRMWARE_DOWNLOAD = CtlCode(0x2D, 0x701, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
 inline constexpr uint32_t IOCTL_STORAGE_FIRMWARE_ACTIVATE = CtlCode(0x2D, 0x702, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
 inline constexpr uint32_t IOCTL_SCSI_MINIPORT = CtlCode(0x04, 0x402, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
+inline constexpr uint32_t IOCTL_SCSI_PASS_THROUGH = CtlCode(0x04, 0x401, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
 inline constexpr uint32_t IOCTL_SCSI_PASS_THROUGH_DIRECT = CtlCode(0x04, 0x405, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
 inline constexpr uint32_t IOCTL_SCSI_GET_ADDRESS = CtlCode(0x04, 0x406, METHOD_BUFFERED, FILE_ANY_ACCESS);
 inline constexpr uint32_t IOCTL_ATA_PASS_THROUGH_DIRECT = CtlCode(0x04, 0x40C, METHOD_BUFFERED, FILE_READ_WRITE_ACCESS);
@@ -33,6 +34,7 @@ inline constexpr uint32_t FSCTL_DISMOUNT_VOLUME = CtlCode(0x09, 8, METHOD_BUFFER
 inline constexpr uint32_t FSCTL_IS_VOLUME_MOUNTED = CtlCode(0x09, 10, METHOD_BUFFERED, FILE_ANY_ACCESS);
 static_assert(IOCTL_STORAGE_QUERY_PROPERTY == 0x002D1400);
 static_assert(IOCTL_STORAGE_GET_DEVICE_NUMBER == 0x002D1080);
+static_assert(IOCTL_SCSI_PASS_THROUGH == 0x0004D004);
 static_assert(IOCTL_SCSI_PASS_THROUGH_DIRECT == 0x0004D014);
 static_assert(FSCTL_LOCK_VOLUME == 0x00090018);
 
@@ -251,6 +253,26 @@ struct ScsiPassThroughDirect {
 static_assert(offsetof(ScsiPassThroughDirect, DataTransferLength) == 12);
 static_assert(offsetof(ScsiPassThroughDirect, DataBuffer) == (sizeof(void*) == 8 ? 24 : 20));
 static_assert(sizeof(ScsiPassThroughDirect) == (sizeof(void*) == 8 ? 56 : 44));
+// IOCTL_SCSI_PASS_THROUGH: the data and the sense data stand in the caller's buffer at
+// DataBufferOffset and SenseInfoOffset from the start of the structure; the data of a read comes
+// back in the output buffer.
+struct ScsiPassThrough {
+  uint16_t Length;
+  uint8_t ScsiStatus;
+  uint8_t PathId;
+  uint8_t TargetId;
+  uint8_t Lun;
+  uint8_t CdbLength;
+  uint8_t SenseInfoLength;
+  uint8_t DataIn;
+  uint32_t DataTransferLength;
+  uint32_t TimeOutValue;
+  uintptr_t DataBufferOffset;
+  uint32_t SenseInfoOffset;
+  uint8_t Cdb[16];
+};
+static_assert(offsetof(ScsiPassThrough, DataBufferOffset) == offsetof(ScsiPassThroughDirect, DataBuffer));
+static_assert(sizeof(ScsiPassThrough) == sizeof(ScsiPassThroughDirect));
 inline constexpr uint8_t SCSI_IOCTL_DATA_OUT = 0;
 inline constexpr uint8_t SCSI_IOCTL_DATA_IN = 1;
 
