@@ -82,6 +82,29 @@ class Reader {
     }
     return numbers;
   }
+  // A list of disk numbers separated by commas, "-" for none ("3,4,-,5"); empty: no list.
+  std::vector<std::optional<uint32_t>> DiskList(const char* key) const {
+    std::vector<std::optional<uint32_t>> disks;
+    std::string text = Text(key, "");
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (text.empty()) return disks;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = std::min(text.find(',', start), text.size());
+      std::string part = text.substr(start, end - start);
+      char* stop = nullptr;
+      unsigned long value = std::strtoul(part.c_str(), &stop, 10);
+      if (part == "-") {
+        disks.push_back(std::nullopt);
+      } else if (part.empty() || *stop != '\0' || value > 127) {
+        throw BenchError("[" + section_ + "] " + key + " is no list of disk numbers and '-': '" + text + "'");
+      } else {
+        disks.push_back(static_cast<uint32_t>(value));
+      }
+      start = end + 1;
+    }
+    return disks;
+  }
   // A place in the USB tree: "HCD<k>.<port>" or "Hub<h>.<port>"; empty: no place given.
   UsbPlace Place(const char* key) const {
     std::string text = Text(key, "");
@@ -211,6 +234,15 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   disk.bridgeInfo = reader.Number32("BridgeInfo", 0);
   disk.gpioPresence = reader.Number32("GpioPresence", 1);
 
+  disk.boardModel = reader.Text("BoardModel", disk.boardModel);
+  disk.slots = reader.DiskList("Slots");
+  if (!disk.slots.empty() && disk.kind != DiskKind::TestAdapter && disk.kind != DiskKind::PowerBoard) {
+    throw BenchError("[" + section + "] only a TestAdapter or a PowerBoard has Slots");
+  }
+  if (disk.slots.size() > (disk.kind == DiskKind::PowerBoard ? 1u : 9u)) {
+    throw BenchError("[" + section + "] has more Slots than its board");
+  }
+
   if (disk.busType == platform::BusTypeUsb) {
     UsbDeviceSettings usb;
     usb.vid = defaults->usbVid;
@@ -248,6 +280,22 @@ UsbHubSettings ReadHub(const platform::IniFile& ini, const std::string& section,
   return hub;
 }
 
+PcieSwitchSettings ReadPcieSwitch(const platform::IniFile& ini, const std::string& section, uint32_t number) {
+  Reader reader(ini, section);
+  PcieSwitchSettings settings;
+  settings.number = number;
+  std::string model = reader.Text("Model", "8748");
+  if (model == "8748") {
+    settings.pciId = 0x874810B5;
+  } else if (model == "8618") {
+    settings.pciId = 0x861810B5;
+  } else {
+    settings.pciId = reader.Number32("Model", 0);
+  }
+  settings.ports = reader.DiskList("Ports");
+  return settings;
+}
+
 // The number after a section's prefix ("Disk3" gives 3), or -1.
 long SectionNumber(const std::string& section, const char* prefix) {
   size_t length = std::char_traits<char>::length(prefix);
@@ -267,6 +315,9 @@ std::shared_ptr<Machine> LoadBench(const std::string& path) {
   machine->SetOsVersion({system.Number32("OsMajor", 10), system.Number32("OsMinor", 0),
                          system.Number32("OsBuild", 19045), 2});
   machine->SetAdministrator(system.Flag("Administrator", true));
+  machine->SetWow64(system.Flag("Wow64", true));
+  machine->SetBridgeDriverPendingMs(Reader(ini, "BridgeDriver").Number32("PendingMs", 0));
+  machine->SetInstallerRunMs(Reader(ini, "HwSetup").Number32("RunMs", 1000));
   std::vector<std::string> sections = ini.ReadSections();
   // The USB tree first, each hub after the hub it hangs on, so that disks and devices find
   // their places.
@@ -295,6 +346,8 @@ std::shared_ptr<Machine> LoadBench(const std::string& path) {
                                                                                        "Generic", "USB Keyboard", "", 0x0409}));
     } else if (SectionNumber(section, "Fault") >= 0) {
       machine->Faults().Add(ReadFault(ini, section));
+    } else if (long number = SectionNumber(section, "PcieSwitch"); number >= 0) {
+      machine->AddPcieSwitch(ReadPcieSwitch(ini, section, static_cast<uint32_t>(number)));
     }
   }
   return machine;

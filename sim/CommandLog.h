@@ -22,6 +22,9 @@ enum class Layer {
   Gpio,             // code: the sub-command of the USB-NVMe bridge; details "value" for a write
   MiniportControl,  // code: the maker's control code; text: the signature
   DeviceTree,       // code: 0 a query of devices, 1 a re-enumeration; text: what was asked for
+  Service,          // code: 0 create, 1 start, 2 control, 3 delete, 4 status, 5 configuration;
+                    // device: the service name; details "result": the error code answered
+  Program,          // code: 0; device: the program's file; text: its parameter line
 };
 
 struct LogEntry {

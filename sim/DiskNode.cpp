@@ -8,6 +8,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/StorageIoControl.h"
+#include "sim/FixtureNodes.h"
 #include "sim/MachineNodes.h"
 
 namespace sim {
@@ -79,6 +80,8 @@ void DiskNode::Arrive() {
   arrivalPending_ = false;
 }
 
+void DiskNode::AttachBoard(std::unique_ptr<MakerBoard> board) { board_ = std::move(board); }
+
 BlockStore* DiskNode::Media() {
   if (ata_) return &ata_->Media();
   if (nvme_) return nvme_->AttachedNamespace();
@@ -104,6 +107,7 @@ bool DiskNode::IoControl(Request& request, uint64_t, uint32_t code, std::span<co
       return true;
     }
     case IOCTL_SCSI_PASS_THROUGH_DIRECT: return ScsiPassThrough(request, input, output, returned);
+    case IOCTL_SCSI_PASS_THROUGH: return BufferedScsiPassThrough(request, input, output, returned);
     case IOCTL_ATA_PASS_THROUGH_DIRECT: return AtaPassThrough(request, input, output, returned);
     case IOCTL_STORAGE_PROTOCOL_COMMAND:
       if (!IsInboxNvme()) return request.Fail(ERROR_INVALID_FUNCTION);
@@ -219,6 +223,42 @@ bool DiskNode::ScsiPassThrough(Request& request, std::span<const uint8_t> input,
     if (sptd.SenseInfoOffset >= sizeof sptd && sptd.SenseInfoOffset + length <= output.size()) {
       std::memcpy(output.data() + sptd.SenseInfoOffset, outcome.sense.data(), length);
       returned = static_cast<uint32_t>(sptd.SenseInfoOffset + length);
+    }
+  }
+  return true;
+}
+
+// The buffered form: the data and the sense data travel inside the request's own buffers.
+bool DiskNode::BufferedScsiPassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                                       uint32_t& returned) {
+  platform::ScsiPassThrough spt{};
+  if (!ReadStructure(input, spt) || output.size() < sizeof spt || spt.CdbLength > sizeof spt.Cdb) {
+    return request.Fail(ERROR_INVALID_PARAMETER);
+  }
+  bool dataIn = spt.DataIn == SCSI_IOCTL_DATA_IN;
+  uint64_t dataEnd = uint64_t{spt.DataBufferOffset} + spt.DataTransferLength;
+  if (spt.DataTransferLength > 0 &&
+      (spt.DataBufferOffset < sizeof spt || dataEnd > (dataIn ? output.size() : input.size()))) {
+    return request.Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (spt.DataTransferLength > settings_.maxTransfer) return request.Fail(ERROR_INVALID_PARAMETER);
+  request.timeoutSeconds = spt.TimeOutValue;
+  std::vector<uint8_t> data(spt.DataTransferLength);
+  if (!dataIn && !data.empty()) std::memcpy(data.data(), input.data() + spt.DataBufferOffset, data.size());
+  ScsiOutcome outcome = ExecuteScsi(request, spt.Cdb, spt.CdbLength, dataIn, data);
+  if (!outcome.carried) return false;
+  spt.ScsiStatus = outcome.status;
+  WriteStructure(output, spt);
+  returned = sizeof spt;
+  if (dataIn && !data.empty()) {
+    std::memcpy(output.data() + spt.DataBufferOffset, data.data(), data.size());
+    returned = static_cast<uint32_t>(dataEnd);
+  }
+  if (outcome.status == 0x02) {
+    size_t length = std::min<size_t>(spt.SenseInfoLength, outcome.sense.size());
+    if (spt.SenseInfoOffset >= sizeof spt && spt.SenseInfoOffset + length <= output.size()) {
+      std::memcpy(output.data() + spt.SenseInfoOffset, outcome.sense.data(), length);
+      returned = std::max<uint32_t>(returned, static_cast<uint32_t>(spt.SenseInfoOffset + length));
     }
   }
   return true;
@@ -390,7 +430,11 @@ ScsiOutcome DiskNode::ExecuteScsi(Request& request, const uint8_t* cdb, uint8_t 
                         : CheckCondition(0x05, 0x20, 0x00);
       break;
     case 0x85: outcome = SatPassThrough(request, cdb, data); break;
-    default: outcome = CheckCondition(0x05, 0x20, 0x00); break;  // INVALID COMMAND OPERATION CODE
+    default:
+      // The maker's boards answer their vendor commands; anything else is an INVALID COMMAND
+      // OPERATION CODE.
+      outcome = board_ ? board_->Execute(cdb, cdbLength, data) : CheckCondition(0x05, 0x20, 0x00);
+      break;
   }
   if (outcome.carried && fault && fault->kind == FaultKind::BadData && dataIn) std::fill(data.begin(), data.end(), 0);
   return outcome;

@@ -37,7 +37,7 @@ std::vector<uint32_t> ParseNumbers(const std::string& text, size_t count) {
 }  // namespace
 
 std::string ShortDeviceName(std::string_view name) {
-  if (name.substr(0, 4) == "\\\\.\\") name.remove_prefix(4);
+  if (name.substr(0, 4) == "\\\\.\\" || name.substr(0, 4) == "\\??\\") name.remove_prefix(4);
   std::string upper(name);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper;
@@ -48,7 +48,7 @@ void ParseFaultTarget(std::string_view text, FaultRule& rule) {
   static const std::pair<const char*, Layer> layers[] = {
       {"ioctl", Layer::IoControl}, {"scsi", Layer::Scsi}, {"ata", Layer::Ata},
       {"nvme", Layer::Nvme},       {"gpio", Layer::Gpio}, {"control", Layer::MiniportControl},
-      {"open", Layer::Open}, {"devicetree", Layer::DeviceTree}};
+      {"open", Layer::Open}, {"devicetree", Layer::DeviceTree}, {"service", Layer::Service}};
   for (const auto& [name, layer] : layers) {
     if (platform::EqualsIgnoreCase(parts[0], name)) {
       rule.layer = layer;

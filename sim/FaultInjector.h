@@ -67,7 +67,7 @@ class FaultInjector {
   std::vector<ActiveRule> rules_;
 };
 
-// The short form of a device name, for comparisons: without "\\.\", in upper case.
+// The short form of a device name, for comparisons: without "\\.\" or "\??\", in upper case.
 std::string ShortDeviceName(std::string_view name);
 
 }  // namespace sim

@@ -108,6 +108,66 @@ ScsiOutcome CheckCondition(uint8_t key, uint8_t asc, uint8_t ascq) {
   return outcome;
 }
 
+namespace {
+
+// Carries one control code to a node, under the machine's lock: a node that has gone fails it,
+// a fault may strike it, and bad data clears its output.
+bool Carry(Request& request, Node& node, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
+           std::span<uint8_t> output, uint32_t& returned) {
+  std::optional<FaultRule> fault = request.Fault(Layer::IoControl, code);
+  if (!node.Present()) return request.Fail(platform::ERROR_DEVICE_NOT_CONNECTED);
+  if (request.FailedByFault(fault)) return false;
+  bool ok = node.IoControl(request, handle, code, input, output, returned);
+  if (ok && fault && fault->kind == FaultKind::BadData) std::fill(output.begin(), output.end(), 0);
+  return ok;
+}
+
+// The end of a request outside the lock: its wait, and the last error of a failure.
+bool Finish(const Request& request, bool ok, uint32_t& returned) {
+  if (request.sleepMs) platform::Sleep(request.sleepMs);
+  if (!ok) {
+    returned = 0;
+    platform::SetLastError(request.error);
+  }
+  return ok;
+}
+
+}  // namespace
+
+// A request sent without waiting that its node completes later: it is carried when its time has
+// come and someone asks for its status; destroyed before, it is never carried.
+class Machine::PendingChannelRequest : public platform::PendingRequest {
+ public:
+  PendingChannelRequest(Machine& machine, Node& node, uint64_t handle, uint32_t code, std::vector<uint8_t> input,
+                        std::span<uint8_t> output, uint64_t dueTick)
+      : machine_(machine), node_(node), handle_(handle), code_(code), input_(std::move(input)), output_(output),
+        dueTick_(dueTick) {}
+
+  uint32_t Poll(uint32_t& returned) override {
+    if (platform::GetTickCount64() < dueTick_) return platform::STATUS_PENDING;
+    Request request{machine_.log_, machine_.faults_, {node_.Name(), node_.DiskName()}};
+    uint32_t count = 0;
+    bool ok;
+    {
+      std::lock_guard lock(machine_.mutex_);
+      machine_.ApplyDueChanges();
+      ok = Carry(request, node_, handle_, code_, input_, output_, count);
+    }
+    ok = Finish(request, ok, count);
+    returned = count;
+    return ok ? platform::STATUS_SUCCESS : platform::STATUS_UNSUCCESSFUL;
+  }
+
+ private:
+  Machine& machine_;
+  Node& node_;
+  uint64_t handle_;
+  uint32_t code_;
+  std::vector<uint8_t> input_;
+  std::span<uint8_t> output_;
+  uint64_t dueTick_;
+};
+
 // One open handle: every control code runs under the machine's lock on a copy of its input.
 class Machine::Channel : public platform::DeviceChannel {
  public:
@@ -128,31 +188,45 @@ class Machine::Channel : public platform::DeviceChannel {
     {
       std::lock_guard lock(machine_.mutex_);
       machine_.ApplyDueChanges();
-      LogEntry entry;
-      entry.layer = Layer::IoControl;
-      entry.code = code;
-      entry.dataLength = static_cast<uint32_t>(input.size());
-      entry.outputLength = static_cast<uint32_t>(output.size());
-      request.Log(std::move(entry));
-      std::optional<FaultRule> fault = request.Fault(Layer::IoControl, code);
-      if (!node_.Present()) {
-        ok = request.Fail(platform::ERROR_DEVICE_NOT_CONNECTED);
-      } else if (request.FailedByFault(fault)) {
-        ok = false;
-      } else {
-        ok = node_.IoControl(request, id_, code, inputCopy, output, returned);
-        if (ok && fault && fault->kind == FaultKind::BadData) std::fill(output.begin(), output.end(), 0);
+      LogRequest(request, code, input.size(), output.size(), 0);
+      ok = Carry(request, node_, id_, code, inputCopy, output, returned);
+    }
+    return Finish(request, ok, returned);
+  }
+
+  bool IoControlOverlapped(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output,
+                           uint32_t& returned, std::unique_ptr<platform::PendingRequest>& pending) override {
+    uint32_t pendingMs = 0;
+    {
+      std::lock_guard lock(machine_.mutex_);
+      machine_.ApplyDueChanges();
+      if (node_.Present()) pendingMs = node_.PendingMs(code);
+      if (pendingMs > 0) {
+        Request request{machine_.log_, machine_.faults_, {node_.Name(), node_.DiskName()}};
+        LogRequest(request, code, input.size(), output.size(), pendingMs);
       }
     }
-    if (request.sleepMs) platform::Sleep(request.sleepMs);
-    if (!ok) {
-      returned = 0;
-      platform::SetLastError(request.error);
-    }
-    return ok;
+    if (pendingMs == 0) return IoControl(code, input, output, returned);
+    returned = 0;
+    pending = std::make_unique<PendingChannelRequest>(machine_, node_, id_, code,
+                                                      std::vector<uint8_t>(input.begin(), input.end()), output,
+                                                      platform::GetTickCount64() + pendingMs);
+    platform::SetLastError(platform::ERROR_IO_PENDING);
+    return false;
   }
 
  private:
+  static void LogRequest(const Request& request, uint32_t code, size_t inputLength, size_t outputLength,
+                         uint32_t pendingMs) {
+    LogEntry entry;
+    entry.layer = Layer::IoControl;
+    entry.code = code;
+    entry.dataLength = static_cast<uint32_t>(inputLength);
+    entry.outputLength = static_cast<uint32_t>(outputLength);
+    if (pendingMs) entry.details["pendingMs"] = pendingMs;
+    request.Log(std::move(entry));
+  }
+
   Machine& machine_;
   Node& node_;
   uint64_t id_;
@@ -160,7 +234,11 @@ class Machine::Channel : public platform::DeviceChannel {
 
 bool Node::Answers(std::string_view name) const { return platform::EqualsIgnoreCase(name_, name); }
 
-Machine::Machine() {
+Machine::Machine()
+    : services_(log_, faults_, [this](const std::string& path) { return LoadDriver(path); },
+                [this](const std::string& path) { UnloadDriver(path); }),
+      installer_(log_, [this] { return Is64BitSystem(); }, [this](uint64_t dueTick) { ScheduleReenumeration(dueTick); }) {
+  AddBridgeDriver();
   TreeNode root;
   root.instanceId = "HTREE\\ROOT\\0";
   root.deviceDesc = "Computer";
@@ -179,6 +257,7 @@ void Machine::AddDisk(const DiskSettings& settings) {
   auto disk = std::make_unique<DiskNode>(settings);
   DiskNode& node = *disk;
   nodes_.push_back(std::move(disk));
+  AttachBoardOf(settings, node);
   AddDiskToTree(settings, node);
   if (!settings.noDisk) {
     for (char letter : settings.volumes) {

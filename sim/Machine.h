@@ -23,7 +23,9 @@
 #include "sim/AtaDevice.h"
 #include "sim/CommandLog.h"
 #include "sim/FaultInjector.h"
+#include "sim/InstallerTool.h"
 #include "sim/NvmeDrive.h"
+#include "sim/ServiceManager.h"
 
 namespace sim {
 
@@ -108,10 +110,27 @@ struct DiskSettings {
   // A drive of the served controller that presents no disk (a blank drive): only its SCSI
   // port answers.
   bool noDisk = false;
+  // The maker's boards: the model a test adapter reports ("QV447", "QV446"), and the disks in
+  // its slots, slot 0 upward (none: an empty slot); a one-slot power board feeds the disk of its
+  // slot 0.
+  std::string boardModel = "QV447";
+  std::vector<std::optional<uint32_t>> slots;
 };
+
+// A PCIe switch of a fixture, seen by the bridge driver as its switch record `number` (0 to 2):
+// the switch's PCI id and the disk behind each downstream port, port 0 upward (none: empty).
+struct PcieSwitchSettings {
+  uint32_t number = 0;
+  uint32_t pciId = 0x874810B5;
+  std::vector<std::optional<uint32_t>> ports;
+};
+
+// A slot's pass/fail indicator on a fixture board.
+enum class SlotIndicator { Off, Pass, Fail };
 
 class Node;
 class DiskNode;
+class BridgeDriverNode;
 class UsbHubNode;
 struct UsbDevice;
 struct TreeNode;
@@ -123,7 +142,10 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
 
   void SetOsVersion(platform::OsVersion version) { osVersion_ = version; }
   // Whether the process holds the privileges it asks for (an administrator does).
-  void SetAdministrator(bool administrator) { administrator_ = administrator; }
+  void SetAdministrator(bool administrator) {
+    administrator_ = administrator;
+    services_.SetAdministrator(administrator);
+  }
   // Adds the host controller "\\.\HCD<number>" (0 to 9) with a root hub of that many ports.
   void AddUsbController(uint32_t number, uint32_t rootPorts);
   // Adds a hub or another USB device on a port; BenchError when the place is unknown or taken.
@@ -134,6 +156,28 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   // Adds a disk with its volumes, the SCSI port of its adapter, and its place in the device
   // tree (on its PCI controller, or its USB device on a hub port).
   void AddDisk(const DiskSettings& settings);
+
+  // The fixture and the programs the station carries (MachineFixture.cpp). The system is a
+  // 64-bit one unless set otherwise: the WOW64 query answers true, and only the 64-bit builds
+  // of the carried driver and installer run.
+  void SetWow64(bool on);
+  bool Is64BitSystem();
+  // BenchError for a record number above 2 or one given twice.
+  void AddPcieSwitch(const PcieSwitchSettings& settings);
+  // The bridge driver answers every request this long after it was sent without waiting.
+  void SetBridgeDriverPendingMs(uint32_t ms);
+  void SetInstallerRunMs(uint32_t ms);
+  platform::ServiceControlBackend* Services() override { return &services_; }
+  platform::ProgramBackend* Programs() override { return &installer_; }
+  std::optional<bool> Wow64Process() override;
+  // What tests read: a board's slot indicator (Off for a disk that is no fixture board), whether
+  // a disk is present, whether the bridge driver is loaded, the service table, the installer's
+  // runs.
+  SlotIndicator Indicator(uint32_t boardDisk, uint32_t slot);
+  bool DiskPresent(uint32_t number);
+  bool BridgeDriverLoaded();
+  ServiceManager& ServiceTable() { return services_; }
+  std::vector<InstallerRun> InstallerRuns() { return installer_.Runs(); }
 
   // The device backend.
   std::unique_ptr<platform::DeviceChannel> Open(std::string_view name, uint32_t access, uint32_t share) override;
@@ -176,15 +220,31 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
 
  private:
   class Channel;
-  struct ScheduledPower {
+  class PendingChannelRequest;
+  // A power change of a disk, or a re-enumeration of the device tree.
+  struct ScheduledChange {
     uint64_t dueTick;
     uint32_t disk;
     bool on;
   };
   Node* Find(std::string_view name);
   DiskNode* Disk(uint32_t number);
-  // Applies the scheduled power changes that are due; under the lock.
+  // Applies the scheduled power changes and re-enumerations that are due; under the lock.
   void ApplyDueChanges();
+  // Powered disks that the system has not found yet appear; under the lock.
+  void ArriveAll();
+  // Power of a disk's slot (see SetDiskPowered); under the lock.
+  void PowerDisk(uint32_t number, bool on);
+  // The service manager's driver loading: the bridge driver from an image file (ERROR_SUCCESS
+  // or the refusal's error code), and its unloading. They take the lock.
+  uint32_t LoadDriver(const std::string& imagePath);
+  void UnloadDriver(const std::string& imagePath);
+  // A re-enumeration when the tick count reaches `dueTick`.
+  void ScheduleReenumeration(uint64_t dueTick);
+  // The bridge driver's device (not loaded) and the board of a board kind's disk
+  // (MachineFixture.cpp).
+  void AddBridgeDriver();
+  void AttachBoardOf(const DiskSettings& settings, DiskNode& disk);
   // The device tree (MachineDeviceTree.cpp).
   size_t AddTreeNode(TreeNode node);
   TreeNode* Tree(platform::DevInst device);
@@ -207,7 +267,13 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::string, size_t> openHandles_;
   uint64_t nextHandle_ = 1;
-  std::vector<ScheduledPower> scheduledPower_;
+  std::vector<ScheduledChange> scheduledChanges_;
+  bool wow64_ = true;
+  std::vector<PcieSwitchSettings> switches_;
+  BridgeDriverNode* bridgeDriver_ = nullptr;  // owned by nodes_
+  std::string loadedDriverImage_;
+  ServiceManager services_;
+  InstallerTool installer_;
   std::vector<std::unique_ptr<UsbDevice>> usbDevices_;
   std::map<std::string, UsbHubNode*> hubs_;  // "HCD<k>", "Hub<h>"
   uint32_t hubCount_ = 0;                    // hubs numbered so far ("Hub_#" of the locations)

@@ -26,6 +26,7 @@ constexpr char kHubInterface[] = "{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
 constexpr uint32_t kImplicitRootPorts = 16;
 constexpr uint32_t kUsbControllerDevice = 20;  // PCI device number of the USB host controllers
 constexpr uint16_t kChipsetVendor = 0x1E00;
+constexpr uint32_t kNoDisk = 0xFFFFFFFF;  // the disk of a scheduled re-enumeration
 
 // The made-up part of an instance id that the system derives from a node's place.
 uint32_t Hash(size_t index) { return 0x1A2B3C00u + static_cast<uint32_t>(index) * 0x10309u; }
@@ -359,33 +360,58 @@ bool Machine::Reenumerate(DevInst device) {
   entry.text = "reenumerate";
   log_.Add(entry);
   if (!node) return false;
+  ArriveAll();
+  return true;
+}
+
+void Machine::ArriveAll() {
   for (auto& candidate : nodes_) {
     if (auto* disk = dynamic_cast<DiskNode*>(candidate.get())) disk->Arrive();
   }
-  return true;
 }
 
 void Machine::SetDiskPowered(uint32_t number, bool on) {
   std::lock_guard lock(mutex_);
+  PowerDisk(number, on);
+}
+
+void Machine::PowerDisk(uint32_t number, bool on) {
   if (DiskNode* disk = Disk(number)) disk->SetPowered(on);
+}
+
+void Machine::ScheduleReenumeration(uint64_t dueTick) {
+  std::lock_guard lock(mutex_);
+  scheduledChanges_.push_back({dueTick, kNoDisk, false});
 }
 
 void Machine::ScheduleDiskPowered(uint32_t number, bool on, uint32_t afterMs) {
   std::lock_guard lock(mutex_);
-  scheduledPower_.push_back({platform::GetTickCount64() + afterMs, number, on});
+  scheduledChanges_.push_back({platform::GetTickCount64() + afterMs, number, on});
 }
 
 void Machine::ApplyDueChanges() {
-  if (scheduledPower_.empty()) return;
+  if (scheduledChanges_.empty()) return;
   uint64_t now = platform::GetTickCount64();
-  std::vector<ScheduledPower> due;
-  std::erase_if(scheduledPower_, [&](const ScheduledPower& change) {
+  std::vector<ScheduledChange> due;
+  std::erase_if(scheduledChanges_, [&](const ScheduledChange& change) {
     if (change.dueTick > now) return false;
     due.push_back(change);
     return true;
   });
-  for (const ScheduledPower& change : due) {
-    if (DiskNode* disk = Disk(change.disk)) disk->SetPowered(change.on);
+  std::stable_sort(due.begin(), due.end(),
+                   [](const ScheduledChange& a, const ScheduledChange& b) { return a.dueTick < b.dueTick; });
+  for (const ScheduledChange& change : due) {
+    if (change.disk != kNoDisk) {
+      PowerDisk(change.disk, change.on);
+      continue;
+    }
+    LogEntry entry;
+    entry.layer = Layer::DeviceTree;
+    entry.code = 1;
+    entry.device = tree_.front().instanceId;
+    entry.text = "reenumerate";
+    log_.Add(entry);
+    ArriveAll();
   }
 }
 

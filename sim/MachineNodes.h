@@ -73,10 +73,15 @@ class Node {
   virtual bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                          std::span<uint8_t> output, uint32_t& returned) = 0;
   virtual void HandleClosed(uint64_t) {}
+  // How long a request with that code stays pending when it is sent without waiting (station
+  // milliseconds; 0: it completes at once).
+  virtual uint32_t PendingMs(uint32_t) const { return 0; }
 
  private:
   std::string name_;
 };
+
+class MakerBoard;
 
 class DiskNode : public Node {
  public:
@@ -103,6 +108,9 @@ class DiskNode : public Node {
   NvmeDrive* Nvme() { return nvme_.get(); }
   AtaDevice* Ata() { return ata_.get(); }
   BlockStore* Media();
+  // The maker's board behind a board kind's USB disk, which answers its vendor commands.
+  void AttachBoard(std::unique_ptr<MakerBoard> board);
+  MakerBoard* Board() { return board_.get(); }
   bool IsInboxNvme() const { return settings_.kind == DiskKind::NvmeInbox; }
 
   // One SCSI command; `data` is the pass-through's data buffer.
@@ -115,6 +123,8 @@ class DiskNode : public Node {
                          uint32_t& returned);
   bool ScsiPassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
                        uint32_t& returned);
+  bool BufferedScsiPassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
+                               uint32_t& returned);
   bool AtaPassThrough(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
                       uint32_t& returned);
   bool ProtocolCommand(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
@@ -134,6 +144,7 @@ class DiskNode : public Node {
   std::unique_ptr<AtaDevice> ata_;
   std::unique_ptr<BlockStore> media_;  // a USB stick's or board's own medium
   std::unique_ptr<UsbNvmeBridge> bridge_;
+  std::unique_ptr<MakerBoard> board_;
 };
 
 class VolumeNode : public Node {

@@ -1,0 +1,82 @@
+#include "sim/InstallerTool.h"
+
+#include "platform/Clock.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Files.h"
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+#include "sim/StandInImages.h"
+
+namespace sim {
+
+namespace {
+
+// The commands after which the tool has the system look for devices again.
+constexpr const char* kReenumeratingCommands[] = {"restart", "rescan", "chgproperty"};
+
+// A run that ends at a fixed tick.
+class ToolRun : public platform::RunningProgram {
+ public:
+  explicit ToolRun(uint64_t endTick) : endTick_(endTick) {}
+  bool HasEnded() override { return platform::GetTickCount64() >= endTick_; }
+  bool Wait(uint32_t timeoutMilliseconds) override {
+    uint64_t now = platform::GetTickCount64();
+    if (now >= endTick_) return true;
+    uint64_t left = endTick_ - now;
+    if (timeoutMilliseconds != platform::INFINITE && timeoutMilliseconds < left) {
+      platform::Sleep(timeoutMilliseconds);
+      return false;
+    }
+    platform::Sleep(static_cast<uint32_t>(left));
+    return true;
+  }
+
+ private:
+  uint64_t endTick_;
+};
+
+}  // namespace
+
+InstallerTool::InstallerTool(CommandLog& log, std::function<bool()> for64BitSystem,
+                             std::function<void(uint64_t)> reenumerateAt)
+    : log_(log), for64BitSystem_(std::move(for64BitSystem)), reenumerateAt_(std::move(reenumerateAt)) {}
+
+void InstallerTool::SetRunMs(uint32_t ms) {
+  std::lock_guard lock(mutex_);
+  runMs_ = ms;
+}
+
+bool InstallerTool::Provides(const std::filesystem::path& program) {
+  return platform::EqualsIgnoreCase(program.filename().string(), CarriedFileName(CarriedProgram::DriverInstaller));
+}
+
+std::unique_ptr<platform::RunningProgram> InstallerTool::Start(const std::filesystem::path& program,
+                                                               const std::string& parameters,
+                                                               const std::vector<std::string>& arguments, int show) {
+  LogEntry entry;
+  entry.layer = Layer::Program;
+  entry.device = program.string();
+  entry.text = parameters;
+  log_.Add(entry);
+  auto image = platform::ReadFileBytes(program.string());
+  if (!image || *image != StandInImage(CarriedProgram::DriverInstaller, for64BitSystem_())) {
+    platform::SetLastError(platform::ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  std::lock_guard lock(mutex_);
+  uint64_t start = platform::GetTickCount64();
+  runs_.push_back({program.string(), parameters, arguments, show, start, start + runMs_});
+  bool reenumerates = false;
+  for (const char* command : kReenumeratingCommands) {
+    reenumerates |= !arguments.empty() && platform::EqualsIgnoreCase(arguments.front(), command);
+  }
+  if (reenumerates) reenumerateAt_(start + runMs_);
+  return std::make_unique<ToolRun>(start + runMs_);
+}
+
+std::vector<InstallerRun> InstallerTool::Runs() {
+  std::lock_guard lock(mutex_);
+  return runs_;
+}
+
+}  // namespace sim
