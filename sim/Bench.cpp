@@ -286,9 +286,9 @@ PcieSwitchSettings ReadPcieSwitch(const platform::IniFile& ini, const std::strin
   settings.number = number;
   std::string model = reader.Text("Model", "8748");
   if (model == "8748") {
-    settings.pciId = 0x874810B5;
+    settings.pciId = platform::kPex8748PciId;
   } else if (model == "8618") {
-    settings.pciId = 0x861810B5;
+    settings.pciId = platform::kPex8618PciId;
   } else {
     settings.pciId = reader.Number32("Model", 0);
   }

@@ -20,6 +20,7 @@
 
 #include "platform/DeviceIo.h"
 #include "platform/DeviceSetup.h"
+#include "platform/PlxDriverIoControl.h"
 #include "sim/AtaDevice.h"
 #include "sim/CommandLog.h"
 #include "sim/FaultInjector.h"
@@ -121,7 +122,7 @@ struct DiskSettings {
 // the switch's PCI id and the disk behind each downstream port, port 0 upward (none: empty).
 struct PcieSwitchSettings {
   uint32_t number = 0;
-  uint32_t pciId = 0x874810B5;
+  uint32_t pciId = platform::kPex8748PciId;
   std::vector<std::optional<uint32_t>> ports;
 };
 

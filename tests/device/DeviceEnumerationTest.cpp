@@ -150,8 +150,8 @@ TEST_F(SystemQueryTest, WaitNvmeControllerCountPollsEvery20MsUntilFewEnoughAreLe
   }
   // A controller that goes during the wait ends it early.
   UseBench("[Disk0]\nKind=NvmeMiniport\n[Disk1]\nKind=NvmeMiniport\n");
-  Bench().ScheduleDiskPowered(1, false, 100);
   uint32_t start = platform::GetTickCount();
+  Bench().ScheduleDiskPowered(1, false, 100);
   EXPECT_TRUE(WaitNvmeControllerCount(1, 5000));
   EXPECT_GE(platform::GetTickCount() - start, 100u);
   EXPECT_LT(Log().Entries(sim::Layer::DeviceTree).size(), 250u);

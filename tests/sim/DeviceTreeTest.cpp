@@ -154,9 +154,10 @@ TEST_F(DeviceTreeTest, PowerOffRemovesADiskAtOnceAndPowerOnNeedsARescan) {
   // happens once its station time has passed.
   Bench().SetDiskPowered(1, false);
   EXPECT_EQ(NvmExpressControllers(), 2);
-  Bench().ScheduleDiskPowered(2, false, 50);
+  // (Far enough ahead that a busy test machine does not reach it before the next query.)
+  Bench().ScheduleDiskPowered(2, false, 20000);
   EXPECT_EQ(NvmExpressControllers(), 2);
-  platform::Sleep(60);
+  platform::Sleep(20010);
   EXPECT_EQ(NvmExpressControllers(), 1);
   EXPECT_EQ(platform::CmReenumerateDevNode(12345, 0), platform::CR_INVALID_DEVNODE);
 }
