@@ -47,8 +47,10 @@ uint16_t FileCrc16(const std::string& path, size_t excludedTail) {
   return crc;
 }
 
+std::string CrcLineText(uint16_t fileCrc, uint16_t value) { return platform::Format("CRC,%04Xh,%04Xh,\n", fileCrc, value); }
+
 bool AppendCrcLine(const std::string& path, uint16_t value) {
   uint16_t crc = FileCrc16(path, 0);
   if (crc == 0) return false;
-  return platform::AppendTextFile(path, platform::Format("CRC,%04Xh,%04Xh,\n", crc, value));
+  return platform::AppendTextFile(path, CrcLineText(crc, value));
 }

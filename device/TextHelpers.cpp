@@ -8,18 +8,18 @@ constexpr char kBackspace = 8;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+std::string_view Examined(std::string_view text, size_t maxLength) {
+  return text.substr(0, std::min(text.size(), maxLength));
+}
+
+}  // namespace
+
 int HexDigitValue(char c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-std::string_view Examined(std::string_view text, size_t maxLength) {
-  return text.substr(0, std::min(text.size(), maxLength));
-}
-
-}  // namespace
 
 uint32_t ParseHexString(std::string_view text, size_t maxLength) {
   uint32_t value = 0;

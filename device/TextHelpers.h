@@ -10,6 +10,9 @@
 
 inline constexpr size_t kWholeText = static_cast<size_t>(-1);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char c);
+
 // Hex digits of either case; an "x" or "X" is skipped while the value is still 0, so a "0x"
 // prefix is allowed. Higher digits fall off modulo 2^32.
 uint32_t ParseHexString(std::string_view text, size_t maxLength = kWholeText);
