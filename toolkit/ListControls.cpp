@@ -5,8 +5,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <stdexcept>
 
@@ -19,6 +21,25 @@ namespace {
 
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
+
+// Draws a cell and, while its list view shows grid lines, a line below and right of it.
+class GridLineDelegate final : public QStyledItemDelegate {
+ public:
+  GridLineDelegate(const bool& gridLines, QObject* parent) : QStyledItemDelegate(parent), gridLines_(gridLines) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!gridLines_) return;
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+  }
+
+ private:
+  const bool& gridLines_;
+};
 
 }  // namespace
 
@@ -136,6 +157,7 @@ ListView::ListView(Form& form, std::string name, Component* parent) : Control(fo
   list_->setAllColumnsShowFocus(true);
   list_->setColumnCount(0);
   list_->header()->setStretchLastSection(false);
+  list_->setItemDelegate(new GridLineDelegate(gridLines_, list_));
   Attach(list_);
   QObject::connect(list_, &QTreeWidget::itemClicked, list_, [this](QTreeWidgetItem* item) {
     const int row = list_->indexOfTopLevelItem(item);
@@ -227,6 +249,11 @@ void ListView::SetSelectedIndex(int row) {
   list_->topLevelItem(row)->setSelected(true);
 }
 
+void ListView::SetGridLines(bool gridLines) {
+  gridLines_ = gridLines;
+  list_->viewport()->update();
+}
+
 void ListView::ClickedByOperator(int row) {
   SetSelectedIndex(row);
   if (OnClick) OnClick(*this);
@@ -239,6 +266,7 @@ void ListView::DoubleClickedByOperator(int row) {
 
 void ListView::Load(PropertyReader& properties) {
   Control::Load(properties);
+  if (auto gridLines = properties.Bool("gridLines")) SetGridLines(*gridLines);
   properties.ForEachObject("columns", [this](PropertyReader& column) {
     AddColumn(column.Text("caption").value_or(""), column.Int("width").value_or(50));
   });

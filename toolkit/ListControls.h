@@ -89,6 +89,10 @@ class ListView : public Control {
   int SelectedIndex() const;
   void SetSelectedIndex(int row);
 
+  // Lines between the rows and columns.
+  bool GridLines() const { return gridLines_; }
+  void SetGridLines(bool gridLines);
+
   // OnClick and OnDblClick come from clicks on rows.
   void ClickedByOperator(int row);
   void DoubleClickedByOperator(int row);
@@ -101,6 +105,7 @@ class ListView : public Control {
  private:
   QTreeWidget* list_;
   std::vector<int> subItemCounts_;
+  bool gridLines_ = false;
 };
 
 // A group box of radio buttons made from a list of items.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -245,7 +249,7 @@ TEST_F(FormTest, AlignedAndAnchoredControlsFollowTheirParent) {
 TEST_F(FormTest, ListsAndPagesKeepTheirItems) {
   auto form = ShowForm("Lists", R"(
     {"kind": "ListView", "name": "ListView_LightSwitch", "left": 0, "top": 0, "width": 400, "height": 150,
-     "columns": [{"caption": "Table Name", "width": 105}, {"caption": "Item Name", "width": 365}]},
+     "gridLines": true, "columns": [{"caption": "Table Name", "width": 105}, {"caption": "Item Name", "width": 365}]},
     {"kind": "PageControl", "name": "PC_Main", "left": 0, "top": 150, "width": 400, "height": 150},
     {"kind": "TabSheet", "name": "TS_MultiDevice", "parent": "PC_Main", "caption": "Main"},
     {"kind": "TabSheet", "name": "TS_Parameter", "parent": "PC_Main", "caption": "Parameter"},
@@ -253,12 +257,21 @@ TEST_F(FormTest, ListsAndPagesKeepTheirItems) {
   auto& list = form->Find<ListView>("ListView_LightSwitch");
   EXPECT_EQ(list.ColumnWidth(0), 105);
   EXPECT_EQ(list.ColumnCaption(1), "Item Name");
+  EXPECT_TRUE(list.GridLines());
   list.AddItem("Group", {});
   list.AddItem("", {"Vendor", "0h"});
   list.SetSubItem(0, 0, "Name");
   EXPECT_EQ(list.SubItem(1, 1), "0h");
   EXPECT_EQ(list.SubItemCount(0), 1);
   EXPECT_THROW(list.SubItem(0, 1), std::out_of_range);
+  // Sub-items beyond the columns are kept, unseen.
+  list.SetSubItem(1, 5, "hidden");
+  EXPECT_EQ(list.SubItem(1, 5), "hidden");
+  EXPECT_EQ(list.ColumnCount(), 2);
+  // The grid lines are drawn between the rows.
+  const QImage withLines = list.Widget().grab().toImage();
+  list.SetGridLines(false);
+  EXPECT_NE(list.Widget().grab().toImage(), withLines);
   int doubleClicked = -1;
   list.OnDblClick = [&](Component&) { doubleClicked = list.SelectedIndex(); };
   EXPECT_TRUE(Operator::DoubleClickRow(list, 1));
