@@ -1,0 +1,106 @@
+// The light-switch row record and the option rules.
+
+#include "config/LightSwitchItem.h"
+
+#include <algorithm>
+
+#include "device/TextHelpers.h"
+#include "platform/FixedText.h"
+#include "toolkit/ListControls.h"
+
+__LIGHT_SWITCH_ITEM LightSwitchItemRecord;
+
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+int __LIGHT_SWITCH_ITEM::OptionTotal() const {
+  const uint32_t count = ParseUnsignedDecimal(OptionCount, 3);
+  if (count == 0xFFFFFFFFu) return 0;
+  return static_cast<int>(std::min<uint32_t>(count, kLightSwitchMaxOptions));
+}
+
+std::string_view __LIGHT_SWITCH_ITEM::Option(int index) const { return platform::FieldText(Options[index]); }
+
+int GetLightSwitchUIType(std::string_view uiType) {
+  if (Contains(uiType, "check")) return kLightSwitchCheckBox;
+  if (Contains(uiType, "drop")) return kLightSwitchDropList;
+  if (Contains(uiType, "text")) return kLightSwitchEditBox;
+  return kLightSwitchOtherType;
+}
+
+bool IsLightSwitchHexFormat(std::string_view format) { return Contains(format, "hex"); }
+
+bool IsLightSwitchTextFormat(std::string_view format) { return !IsLightSwitchHexFormat(format) && Contains(format, "str"); }
+
+bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item) { return item.ItemName.empty() && item.ItemValue.empty(); }
+
+std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem) {
+  return subItem < list.SubItemCount(row) ? list.SubItem(row, subItem) : std::string();
+}
+
+void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row) {
+  item.Clear();
+  item.ItemName = LightSwitchRowText(list, row, kLsItemName);
+  item.ItemValue = LightSwitchRowText(list, row, kLsItemValue);
+  item.Format = LightSwitchRowText(list, row, kLsFormat);
+  item.Offset = LightSwitchRowText(list, row, kLsOffset);
+  item.BitPosition = LightSwitchRowText(list, row, kLsBitPosition);
+  item.BitCount = LightSwitchRowText(list, row, kLsBitCount);
+  item.UIType = LightSwitchRowText(list, row, kLsUIType);
+  item.OptionCount = LightSwitchRowText(list, row, kLsOptionCount);
+  const int options = std::min(list.SubItemCount(row) - kLsFirstOption, item.OptionTotal());
+  for (int i = 0; i < options; ++i) platform::CopyToField(item.Options[i], list.SubItem(row, kLsFirstOption + i));
+}
+
+std::optional<uint64_t> ReadLightSwitchNumber(std::string_view text, bool hex) {
+  if (hex && !text.empty() && text.back() == 'h') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  const uint64_t base = hex ? 16 : 10;
+  uint64_t value = 0;
+  for (char c : text) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0 || static_cast<uint64_t>(digit) >= base) return std::nullopt;
+    if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / base) return std::nullopt;
+    value = value * base + static_cast<uint64_t>(digit);
+  }
+  return value;
+}
+
+bool LightSwitchValuesMatch(std::string_view a, std::string_view b, bool hex) {
+  const std::optional<uint64_t> first = ReadLightSwitchNumber(a, hex);
+  const std::optional<uint64_t> second = ReadLightSwitchNumber(b, hex);
+  if (first && second) return *first == *second;
+  return a == b;
+}
+
+int FindLightSwitchOptionByValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value) {
+  const bool hex = IsLightSwitchHexFormat(item.Format);
+  for (int i = 0; i < item.OptionTotal(); ++i) {
+    if (LightSwitchValuesMatch(TextBeforeSlash(item.Option(i)), value, hex)) return i;
+  }
+  return -1;
+}
+
+int FindLightSwitchOptionByLabel(const __LIGHT_SWITCH_ITEM& item, std::string_view label) {
+  for (int i = 0; i < item.OptionTotal(); ++i) {
+    if (TextAfterSlash(item.Option(i)) == label) return i;
+  }
+  return -1;
+}
+
+std::string LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value) {
+  const int option = FindLightSwitchOptionByValue(item, value);
+  return option >= 0 ? TextAfterSlash(item.Option(option)) : std::string(value);
+}
+
+std::string LightSwitchValueText(const __LIGHT_SWITCH_ITEM& item) {
+  const int option = FindLightSwitchOptionByLabel(item, item.ItemValue);
+  return option >= 0 ? TextBeforeSlash(item.Option(option)) : item.ItemValue;
+}
+
+uint64_t GetLightSwitchOptionValue(const __LIGHT_SWITCH_ITEM& item) {
+  return ReadLightSwitchNumber(LightSwitchValueText(item), IsLightSwitchHexFormat(item.Format)).value_or(0);
+}

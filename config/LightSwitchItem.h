@@ -1,0 +1,99 @@
+#pragma once
+// One row of the light-switch table as a record, and the rules that tie a row's shown value to
+// its options. An item's options are texts "<value>/<label>" (an option without "/" is its own
+// label and has an empty value); a check-box or drop-list row shows the label of the option its
+// value stands for. A value is matched to an option as a whole: as numbers when both read as
+// numbers in the item's format (hexadecimal "1Fh", decimal "31"), else as equal texts; so 13h
+// stands for the option 13h, never for 3h. A value that matches no option is shown, and kept,
+// as it stands.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+class ListView;
+}
+
+inline constexpr int kLightSwitchMaxOptions = 32;
+inline constexpr size_t kLightSwitchOptionSize = 256;
+
+// A row of ListView_LightSwitch: the caption is a group row's table name; the sub-items follow
+// in this order.
+enum LightSwitchSubItem : int {
+  kLsItemName = 0,
+  kLsItemValue,
+  kLsFormat,  // a group row's second field
+  kLsOffset,  // a group row's base offset
+  kLsBitPosition,
+  kLsBitCount,
+  kLsUIType,
+  kLsOptionCount,
+  kLsFirstOption,
+};
+
+struct __LIGHT_SWITCH_ITEM {
+  std::string ItemName;
+  std::string ItemValue;  // the shown value: an option's label, or the value as read
+  std::string Format;
+  std::string Offset;
+  std::string BitPosition;
+  std::string BitCount;
+  std::string UIType;
+  std::string OptionCount;
+  // The option texts, NUL-terminated; the slots beyond the option count are empty.
+  char Options[kLightSwitchMaxOptions][kLightSwitchOptionSize] = {};
+
+  void Clear() { *this = __LIGHT_SWITCH_ITEM(); }
+  // The number of options held: OptionCount read as a decimal number (up to three digits; 0
+  // when it does not begin with a digit), at most kLightSwitchMaxOptions.
+  int OptionTotal() const;
+  std::string_view Option(int index) const;
+};
+
+// The row being edited, shared by the item editor and its three dialogs.
+extern __LIGHT_SWITCH_ITEM LightSwitchItemRecord;
+
+// UI type codes by substring of the UI type text, tested in this order.
+enum LightSwitchUIType : int {
+  kLightSwitchCheckBox = 0,   // "check"
+  kLightSwitchDropList = 1,   // "drop"
+  kLightSwitchEditBox = 2,    // "text"
+  kLightSwitchOtherType = 3,  // anything else: no editor
+};
+int GetLightSwitchUIType(std::string_view uiType);
+
+// Value formats by substring of the format text: "hex" hexadecimal, else "str" text, else decimal.
+bool IsLightSwitchHexFormat(std::string_view format);
+bool IsLightSwitchTextFormat(std::string_view format);
+
+// A group row has neither item name nor value.
+bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item);
+
+// Clears the record and fills it from the row: the eight texts and as many of the row's option
+// texts as the option count gives (at most kLightSwitchMaxOptions, each cut to its slot).
+void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row);
+// The row's sub-item, empty when the row has none there.
+std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem);
+
+// The number a text stands for as a whole: hexadecimal digits with an optional "h" at the end,
+// or decimal digits; empty for any other text or a number beyond 64 bits.
+std::optional<uint64_t> ReadLightSwitchNumber(std::string_view text, bool hex);
+// True when the two values are the same number in the format, or the same text.
+bool LightSwitchValuesMatch(std::string_view a, std::string_view b, bool hex);
+
+// The first option whose value part matches the value, or -1.
+int FindLightSwitchOptionByValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
+// The first option whose label equals the text (case-sensitive, whole text), or -1.
+int FindLightSwitchOptionByLabel(const __LIGHT_SWITCH_ITEM& item, std::string_view label);
+// The label of the option the value stands for, or the value itself.
+std::string LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
+
+// The value text behind the shown value: the value part of the option whose label it is, else
+// the shown value itself (a value that matched no option keeps its value).
+std::string LightSwitchValueText(const __LIGHT_SWITCH_ITEM& item);
+// The number behind the shown value (the option-value rule): the value text read as a number
+// in the item's format; 0 when it is none.
+uint64_t GetLightSwitchOptionValue(const __LIGHT_SWITCH_ITEM& item);
