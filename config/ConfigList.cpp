@@ -4,6 +4,7 @@
 #include "config/ConfigList.h"
 
 #include "config/ConfigFile.h"
+#include "config/LightSwitchTable.h"
 #include "config/ParameterPage.h"
 #include "config/SettingsDialogKeys.h"
 #include "config/SystemIni.h"
@@ -118,6 +119,13 @@ void TMainForm::CMB_ConfigListChange(toolkit::Component& Sender) {
   SaveIniNameToSystemIni(path);
   if (LoadConfigIni(path)) UpdateParameterPageUI(Sender);
   ParameterItemEnableOrNot(Sender, false);
+  if (SystemIniSetting.UseLightSwitchPage != 0) {
+    if (!platform::FileExists(LightSwitchTablePath(CMB_ConfigList.Text()))) {
+      ShowErrorMessage("Light switch file not found");
+    } else {
+      LoadLightSwitchCSV();
+    }
+  }
 }
 
 void TMainForm::BTN_ConfigSaveClick(toolkit::Component& Sender) {
@@ -131,7 +139,17 @@ void TMainForm::BTN_ConfigSaveClick(toolkit::Component& Sender) {
   ParameterItemEnableOrNot(Sender, false);
 }
 
-void TMainForm::BTN_ConfigSaveAsClick(toolkit::Component& Sender) { SaveANewIniFile(Sender); }
+void TMainForm::BTN_ConfigSaveAsClick(toolkit::Component& Sender) {
+  if (SystemIniSetting.UseLightSwitchPage == 0) {
+    SaveANewIniFile(Sender);
+    return;
+  }
+  // The current table goes with the configuration to its new name (back to the current name
+  // when the save as is cancelled); a table that could not be read is not written anywhere.
+  const bool tableRead = LoadLightSwitchCSV();
+  SaveANewIniFile(Sender);
+  if (tableRead) SaveANewLightSwitchCSVFile();
+}
 
 void TMainForm::SaveANewIniFile(toolkit::Component& Sender) {
   SD_SaveBinFile.SetInitialDir(AppDir + "Config");

@@ -1,6 +1,9 @@
 #include "station/StationForms.h"
 
 #include "config/TFM_FWAuthentication.h"
+#include "config/TFM_LightSwitchComboboxOption.h"
+#include "config/TFM_LightSwitchEditOption.h"
+#include "config/TFM_LightSwtichCheckBoxOption.h"
 #include "config/TFM_ManualDriving.h"
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
@@ -13,6 +16,9 @@ void CreateStationForms() {
   application.CreateForm(MainForm);
   application.CreateForm(FM_Password);
   application.CreateForm(FM_ManualDriving);
+  application.CreateForm(FM_LightSwitchEditOption);
+  application.CreateForm(FM_LightSwitchComboboxOption);
+  application.CreateForm(FM_LightSwtichCheckBoxOption);
   application.CreateForm(FM_RDTSetting);
   application.CreateForm(FM_FWAuthentication);
   application.CreateForm(FM_VDTSetting);

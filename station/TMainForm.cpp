@@ -11,6 +11,8 @@ TMainForm::TMainForm() : Form("TMainForm") {
   BindEditLockEvents();
   BindConfigListEvents();
   BindPsidPanelEvents();
+  BindLightSwitchEvents();
+  PC_Main.OnChange = Handler(&TMainForm::PC_MainChange);
 }
 
 TMainForm::~TMainForm() { UnbindParameterPageEvents(); }

@@ -5,19 +5,29 @@
 // The page is a tab sheet's name (TS_Parameter by default), the dialog a form's name
 // (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication), shown as its
 // button opens it; the configuration one of Config/. Another program folder brings its own
-// System.ini (the options decide which optional rows a dialog shows) and Config/.
+// System.ini (the options decide which optional rows a dialog shows) and Config/. The
+// light-switch page shows the configuration's table; a light-switch editor
+// (TFM_LightSwitchEditOption, TFM_LightSwitchComboboxOption, TFM_LightSwtichCheckBoxOption)
+// opens on the table's first row of its UI type, or on the row named after a colon
+// (TFM_LightSwitchEditOption:Customer Tag).
 
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "config/ConfigFile.h"
+#include "config/LightSwitchItem.h"
+#include "config/LightSwitchTable.h"
 #include "config/SystemIni.h"
 #include "config/TFM_FWAuthentication.h"
+#include "config/TFM_LightSwitchComboboxOption.h"
+#include "config/TFM_LightSwitchEditOption.h"
+#include "config/TFM_LightSwtichCheckBoxOption.h"
 #include "config/TFM_ManualDriving.h"
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
@@ -51,6 +61,34 @@ toolkit::Form* Dialog(const std::string& name) {
     if (name == dialogName) return form;
   }
   return nullptr;
+}
+
+struct LightSwitchEditor {
+  toolkit::Form* form;
+  int uiType;
+};
+
+std::optional<LightSwitchEditor> LightSwitchDialog(const std::string& name) {
+  if (name == "TFM_LightSwitchEditOption") return LightSwitchEditor{FM_LightSwitchEditOption, kLightSwitchEditBox};
+  if (name == "TFM_LightSwitchComboboxOption") return LightSwitchEditor{FM_LightSwitchComboboxOption, kLightSwitchDropList};
+  if (name == "TFM_LightSwtichCheckBoxOption") return LightSwitchEditor{FM_LightSwtichCheckBoxOption, kLightSwitchCheckBox};
+  return std::nullopt;
+}
+
+// Fills the editors' record from the named row, or the first row of the editor's UI type.
+bool ChooseLightSwitchRow(const LightSwitchEditor& editor, const std::string& itemName) {
+  const toolkit::ListView& list = MainForm->ListView_LightSwitch;
+  for (int row = 0; row < list.ItemCount(); ++row) {
+    FillLightSwitchItemFromRow(LightSwitchItemRecord, list, row);
+    const bool wanted = itemName.empty() ? !IsLightSwitchGroupRow(LightSwitchItemRecord) &&
+                                               GetLightSwitchUIType(LightSwitchItemRecord.UIType) == editor.uiType
+                                         : LightSwitchItemRecord.ItemName == itemName;
+    if (wanted) {
+      MainForm->ListView_LightSwitch.SetSelectedIndex(row);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -87,8 +125,18 @@ int main(int argc, char** argv) {
   if (form.CMB_ConfigList.IndexOf(configuration) < 0) form.CMB_ConfigList.AddItem(configuration);
   form.CMB_ConfigList.SetText(configuration);
   form.UpdateParameterPageUI(form);
-  toolkit::Form* dialog = Dialog(page);
-  form.PC_Main.SetActivePage(dialog != nullptr ? form.TS_Parameter : form.Find<toolkit::TabSheet>(page));
+  const std::string dialogName = page.substr(0, page.find(':'));
+  const std::string rowName = page.find(':') == std::string::npos ? "" : page.substr(page.find(':') + 1);
+  const std::optional<LightSwitchEditor> editor = LightSwitchDialog(dialogName);
+  toolkit::Form* dialog = editor ? editor->form : Dialog(page);
+  toolkit::TabSheet& shown =
+      editor ? form.TS_LightSwitch : dialog != nullptr ? form.TS_Parameter : form.Find<toolkit::TabSheet>(page);
+  form.PC_Main.SetActivePage(shown);
+  if (&shown == &form.TS_LightSwitch) LoadLightSwitchCSV();
+  if (editor && !ChooseLightSwitchRow(*editor, rowName)) {
+    std::fprintf(stderr, "no light switch row for %s\n", page.c_str());
+    return 1;
+  }
   form.Show();
   if (dialog != nullptr) dialog->Show();
   for (int i = 0; i < 20; ++i) application.ProcessMessages();

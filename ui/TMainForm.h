@@ -8,6 +8,8 @@
 //   config/   the buttons that open the settings dialogs (SettingsDialogButtons.cpp)
 //   config/   the serial-number mask (SerialNumberMask.cpp)
 //   config/   the flash selection (FlashSelection.cpp)
+//   config/   the light-switch page and its item editor (LightSwitchPage.cpp)
+//   station/  the page change of PC_Main (MainPageChange.cpp)
 
 #include <cstdint>
 
@@ -440,6 +442,25 @@ class TMainForm : public toolkit::Form {
  private:
   // Choosing a part loads it into runRecord (the run-file store's flash record).
   void BindFlashSelectionEvents(FlashRecord& runRecord);
+
+ public:
+  // Light-switch page (config/LightSwitchPage.cpp). Its lock is the enabled state of its two save
+  // buttons.
+  void ListView_LightSwitchDblClick(toolkit::Component& Sender);
+  void Button_LightSwitchEditConfigClick(toolkit::Component& Sender);
+  void Button_LightSwitchSaveClick(toolkit::Component& Sender);
+  void Button_LightSwitchSaveConfigAsClick(toolkit::Component& Sender);
+  // Writes the list as the table of the configuration that CMB_ConfigList shows (block CRC 0);
+  // false when it was not written (the operator has been told).
+  bool SaveANewLightSwitchCSVFile();
+  void LightSwitchPageEnableOrNot(bool Enable);
+
+ private:
+  void BindLightSwitchEvents();
+
+ public:
+  // Page change of PC_Main (station/MainPageChange.cpp).
+  void PC_MainChange(toolkit::Component& Sender);
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

@@ -1,0 +1,12 @@
+// The main window's page change.
+
+#include "config/LightSwitchTable.h"
+#include "ui/TMainForm.h"
+
+void TMainForm::PC_MainChange(toolkit::Component&) {
+  // The light-switch page shows its table as stored, locked, each time it becomes active.
+  if (PC_Main.ActivePage() == &TS_LightSwitch) {
+    LightSwitchPageEnableOrNot(false);
+    LoadLightSwitchCSV();
+  }
+}
