@@ -12,6 +12,7 @@
 #include "config/LightSwitchTable.h"
 #include "config/SettingsPassword.h"
 #include "config/SystemIni.h"
+#include "config/TFM_LightSwitchEditOption.h"
 #include "tests/config/LightSwitchTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
@@ -207,6 +208,36 @@ TEST_F(LightSwitchPageTest, RowsWithoutAnEditorAndDialogsLeftWithoutSaveKeepThei
   }
   EXPECT_EQ(messages, (std::vector<std::string>{"Unknown UI type", "Please Input Value, It Cannot be Empty!!"}));
   EXPECT_EQ(ShownValues(), before);
+}
+
+// The edit box's range check: a value must fit in the item's bits; 64-bit fields take every
+// 64-bit value, wider ones any hexadecimal digits; texts are not checked.
+TEST_F(LightSwitchPageTest, EditBoxValuesMustFitTheirBits) {
+  struct Case {
+    const char* format;
+    const char* bits;
+    const char* text;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"hex", "12", "FFF", true},
+      {"hex", "12", "1000", false},
+      {"dec", "8", "255", true},
+      {"dec", "8", "256", false},
+      {"dec", "1", "1", true},
+      {"dec", "64", "18446744073709551615", true},
+      {"dec", "64", "18446744073709551616", false},
+      {"dec", "72", "99999999999999999999", false},
+      {"hex", "64", "FFFFFFFFFFFFFFFF", true},
+      {"hex", "128", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", true},
+      {"str", "8", "anything, longer", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.bits + " " + c.text);
+    LightSwitchItemRecord.Format = c.format;
+    LightSwitchItemRecord.BitCount = c.bits;
+    EXPECT_EQ(FM_LightSwitchEditOption->CheckValueOver(c.text), c.fits);
+  }
 }
 
 // The page is locked whenever it becomes active and after each save; "Edit Config" unlocks it
