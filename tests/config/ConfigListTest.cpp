@@ -128,7 +128,7 @@ TEST_F(ConfigListTest, ChoosingAConfigurationLoadsItLockedAndIsRememberedAsItsNa
 
   ASSERT_TRUE(Operator::Choose(f.CMB_ConfigList, 1));
   EXPECT_EQ(Model(), "model Second");
-  EXPECT_EQ(MPParameter.FlashDriving, 0);
+  EXPECT_EQ(+MPParameter.FlashDriving, 0);
   EXPECT_EQ(f.EDT_ModelName.Text(), "model Second");
   EXPECT_TRUE(f.CB_PsidSet.Checked());
   EXPECT_FALSE(Unlocked());

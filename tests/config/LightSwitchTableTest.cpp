@@ -148,13 +148,13 @@ TEST_F(LightSwitchTableTest, MirrorItemsShowAndStoreTheConfigurationFields) {
   SystemIniSetting.ShowMostUsedCID = 0;
   ASSERT_TRUE(LoadLightSwitchCSV());
   ASSERT_TRUE(SaveLightSwitchCSV(TablePath(), 0));
-  EXPECT_EQ(MPParameter.PCIeSpeedIndex, 0);
-  EXPECT_EQ(MPParameter.PCIeLaneIndex, 0);
-  EXPECT_EQ(MPParameter.EnOutputUART, 0u);
-  EXPECT_EQ(MPParameter.EnThermalThrottle, 0u);
-  EXPECT_EQ(MPParameter.ASPMSupport, 0);
-  EXPECT_EQ(MPParameter.ASPM_L1_1, 0u);
-  EXPECT_EQ(MPParameter.ASPM_L1_2, 0u);
+  EXPECT_EQ(+MPParameter.PCIeSpeedIndex, 0);
+  EXPECT_EQ(+MPParameter.PCIeLaneIndex, 0);
+  EXPECT_EQ(+MPParameter.EnOutputUART, 0u);
+  EXPECT_EQ(+MPParameter.EnThermalThrottle, 0u);
+  EXPECT_EQ(+MPParameter.ASPMSupport, 0);
+  EXPECT_EQ(+MPParameter.ASPM_L1_1, 0u);
+  EXPECT_EQ(+MPParameter.ASPM_L1_2, 0u);
 
   // A shown value that is no option's label leaves its field as it was.
   WriteTable({"QVX-1,,,", "1,Maximum Link Speed,9h,hex,14h,0,4,drop,1,1h/Gen1,",
@@ -163,8 +163,8 @@ TEST_F(LightSwitchTableTest, MirrorItemsShowAndStoreTheConfigurationFields) {
   MPParameter.EnOutputUART = 1;
   ASSERT_TRUE(LoadLightSwitchCSV());
   ASSERT_TRUE(SaveLightSwitchCSV(TablePath(), 0));
-  EXPECT_EQ(MPParameter.PCIeSpeedIndex, 2);
-  EXPECT_EQ(MPParameter.EnOutputUART, 1u);
+  EXPECT_EQ(+MPParameter.PCIeSpeedIndex, 2);
+  EXPECT_EQ(+MPParameter.EnOutputUART, 1u);
 }
 
 TEST(LightSwitchItemTest, ValuesMatchAsWholeNumbersOrTexts) {

@@ -129,7 +129,7 @@ TEST_F(PsidPanelTest, OkChecksTheLengthsAndWritesOnlyThePsidKeys) {
     EXPECT_FALSE(f.PL_PsidSet.Visible());
     EXPECT_TRUE(f.PL_FormBase.Enabled());
     EXPECT_EQ(ReadFile("Config/Prod.ini"), WithPsid(c.check ? "1" : "0", c.psid, c.msid, "1"));
-    EXPECT_EQ(MPParameter.PSIDCheck, c.check ? 1u : 0u);
+    EXPECT_EQ(+MPParameter.PSIDCheck, c.check ? 1u : 0u);
     EXPECT_EQ(MPParameter.PSIDInfo, c.psid);
     EXPECT_EQ(MPParameter.MSIDInfo, c.msid);
   }
