@@ -10,12 +10,6 @@
 
 __LIGHT_SWITCH_ITEM LightSwitchItemRecord;
 
-namespace {
-
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-}  // namespace
-
 int __LIGHT_SWITCH_ITEM::OptionTotal() const {
   const uint32_t count = ParseUnsignedDecimal(OptionCount, 3);
   if (count == 0xFFFFFFFFu) return 0;

@@ -43,18 +43,6 @@ std::string FieldOf(const std::vector<std::string>& fields, size_t index) {
   return index < fields.size() ? fields[index] : std::string();
 }
 
-// The lines of a text file read in text mode.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 enum class Mirror { None, LinkSpeed, LinkWidth, OutputUart, ThermalThrottle, AspmSupport, AspmL11, AspmL12 };
 
 Mirror MirrorOf(std::string_view itemName) {
@@ -119,14 +107,14 @@ bool LoadLightSwitchCSV() {
 bool CheckLightSwitchCSVVersion(const std::string& path) {
   const std::optional<std::string> text = platform::ReadTextFile(path);
   if (!text) return false;
-  const std::vector<std::string_view> lines = SplitLines(*text);
+  const std::vector<std::string_view> lines = platform::SplitLines(*text);
   return !lines.empty() && lines.front().starts_with(kVersionPrefix);
 }
 
 bool ParseLightSwitchCSV(const std::string& path) {
   const std::optional<std::string> text = platform::ReadTextFile(path);
   if (!text) return true;
-  const std::vector<std::string_view> lines = SplitLines(*text);
+  const std::vector<std::string_view> lines = platform::SplitLines(*text);
   MainForm->Edit_LightSwitchVer.SetText(lines.empty() ? std::string() : SplitFields(lines.front()).front());
   bool allRead = true;
   for (size_t i = 1; i < lines.size(); ++i) {

@@ -1,10 +1,6 @@
 #include "device/FlashType.h"
 
-namespace {
-
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-}  // namespace
+#include "device/TextHelpers.h"
 
 int GetFlashType(std::string_view name) {
   if (Contains(name, "B16")) return Contains(name, "(1V8)") ? 11 : 0;

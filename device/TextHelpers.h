@@ -28,6 +28,11 @@ int64_t ParseLeadingInteger(std::string_view text);
 // while the value is still 0.
 uint32_t ParseUnsignedDecimal(std::string_view text, size_t maxLength = kWholeText);
 
+// True when the part occurs anywhere in the text.
+inline bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 // Index of the n-th occurrence (n from 1) of the character, or -1.
 int FindNthChar(std::string_view text, size_t maxLength, char character, int n);
 

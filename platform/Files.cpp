@@ -223,6 +223,19 @@ std::string ToCrLf(std::string_view text) {
   return result;
 }
 
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 std::optional<std::string> ReadTextFile(std::string_view path) {
   auto bytes = ReadFileBytes(path);
   if (!bytes) return std::nullopt;

@@ -53,15 +53,7 @@ void IniFile::Load() const {
   lines_.clear();
   contents_ = std::move(content_bytes);
   loaded_ = true;
-  std::string_view content(contents_);
-  while (!content.empty()) {
-    size_t end = content.find('\n');
-    std::string_view text = content.substr(0, end);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    lines_.push_back(ParseLine(std::string(text)));
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
+  for (std::string_view text : SplitLines(contents_)) lines_.push_back(ParseLine(std::string(text)));
 }
 
 void IniFile::Store() {
