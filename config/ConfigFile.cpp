@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "config/CapacityRule.h"
+#include "config/OptionTests.h"
 #include "config/ParameterLists.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
@@ -20,6 +21,9 @@
 namespace {
 
 using Options = __SYSTEM_INI;
+using option_tests::EitherOdtOption;
+using option_tests::HalvardWithoutBrevik;
+using option_tests::When;
 
 enum class Form {
   Text,         // fixed text field, cut to its width less one
@@ -111,10 +115,6 @@ struct ConfigKey {
 };
 
 template <int32_t Options::*Option>
-bool When(const Options& s) {
-  return s.*Option != 0;
-}
-template <int32_t Options::*Option>
 bool Unless(const Options& s) {
   return s.*Option == 0;
 }
@@ -122,8 +122,6 @@ template <int32_t V>
 int32_t Value(const Options&) {
   return V;
 }
-bool HalvardWithoutBrevik(const Options& s) { return s.Halvard && !s.Brevik; }
-bool EitherOdtOption(const Options& s) { return s.ShowDisableODT || s.ShowRWODTAlwaysOn; }
 bool SmartTemperatureShown(const Options& s) { return s.ShowSmartTemperature && !s.Halvard; }
 bool Enable4KChunkWritten(const Options& s) { return s.Show4KChunk && !s.Brevik && !s.Fw2Firmware; }
 int32_t BrevikFlag(const Options& s) { return s.Brevik ? 1 : 0; }

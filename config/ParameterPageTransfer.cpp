@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "config/OptionTests.h"
 #include "config/ParameterLists.h"
 #include "config/ParameterPage.h"
 #include "config/SerialNumberMask.h"
@@ -22,6 +23,9 @@
 namespace {
 
 using Options = __SYSTEM_INI;
+using option_tests::EitherOdtOption;
+using option_tests::HalvardWithoutBrevik;
+using option_tests::When;
 
 enum class Kind {
   Check,             // ticked exactly when the field is not 0; stored as 1 or 0
@@ -42,14 +46,6 @@ enum class Kind {
 
 using OptionTest = bool (*)(const Options&);
 
-template <int32_t Options::*Option>
-bool When(const Options& options) {
-  return options.*Option != 0;
-}
-bool EitherOdtOption(const Options& options) { return options.ShowDisableODT || options.ShowRWODTAlwaysOn; }
-// The ASIC shutdown list has items only in the Halvard mode without Brevik; with Brevik the list
-// is empty and hidden, and the stored level stays as the file has it.
-bool AsicLevelListed(const Options& options) { return options.Halvard && !options.Brevik; }
 
 // A control whose option is off: for page-only gates showing still sets it; for gates on both
 // sides neither direction touches it. Taking the page back then stores `value`, or leaves the
@@ -183,7 +179,9 @@ const Binding kBindings[] = {
     {"CheckBox_CacheRead", FIELD(CacheRead), Kind::Check, kHalvard},
     {"CheckBox_CacheProgram", FIELD(CacheProgram), Kind::Check, kHalvard},
     {"CheckBox_ReadScrub", FIELD(ReadScrub), Kind::Check, kHalvard},
-    {"ComboBox_ASIC_Level_SD", FIELD(AsicShutdown), Kind::Index, BothKeep(&AsicLevelListed)},
+    // The ASIC shutdown list has items only in the Halvard mode without Brevik; with Brevik the
+    // list is empty and hidden, and the stored level stays as the file has it.
+    {"ComboBox_ASIC_Level_SD", FIELD(AsicShutdown), Kind::Index, BothKeep(&HalvardWithoutBrevik)},
     {"ComboBox_OEMSecurity", FIELD(Security), Kind::Index, BothStore(&When<&Options::ShowSecurity>, 0)},
     {"CheckBox_SupportRPMB", FIELD(SupportRPMB), Kind::Check, BothStore(&When<&Options::ShowSupportRPMB>, 0)},
     {"CB_EnableAPSTA", FIELD(EnableAPSTA), Kind::Check, BothStore(&When<&Options::ShowEnableAPSTA>, 1)},

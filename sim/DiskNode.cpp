@@ -462,7 +462,7 @@ ScsiOutcome DiskNode::Inquiry(const uint8_t* cdb, std::span<uint8_t> data) const
 ScsiOutcome DiskNode::ReadCapacity(std::span<uint8_t> data) {
   BlockStore* media = Media();
   if (!media || media->BlockCount() == 0 || (nvme_ && !nvme_->Powered())) return CheckCondition(0x02, 0x3A, 0x00);
-  if (data.size() < 8) return CheckCondition(0x05, 0x24, 0x00);
+  if (data.size() < 8) return InvalidField();
   uint64_t last = std::min<uint64_t>(media->BlockCount() - 1, 0xFFFFFFFF);
   uint32_t blockSize = media->BlockSize();
   for (int i = 0; i < 4; ++i) {
@@ -479,7 +479,7 @@ ScsiOutcome DiskNode::ReadWrite(const uint8_t* cdb, bool write, std::span<uint8_
   uint64_t blocks = BigEndian(cdb + 7, 2);
   if (!media->InRange(lba, blocks)) return CheckCondition(0x05, 0x21, 0x00);
   uint64_t length = blocks * media->BlockSize();
-  if (data.size() < length) return CheckCondition(0x05, 0x24, 0x00);
+  if (data.size() < length) return InvalidField();
   if (write) {
     media->Write(lba, data.first(length));
   } else {

@@ -18,8 +18,6 @@ constexpr uint8_t kPowerBoardOpcode = 0xC0, kPowerBoardPower = 0x52;
 constexpr size_t kStatusLength = 16, kBoardInfoLength = 512, kModelOffset = 430, kModelLength = 5;
 constexpr uint32_t kSlots = 9;
 
-ScsiOutcome InvalidField() { return CheckCondition(0x05, 0x24, 0x00); }
-
 void Put(std::span<uint8_t> data, std::span<const uint8_t> reply) {
   std::memcpy(data.data(), reply.data(), std::min(data.size(), reply.size()));
 }

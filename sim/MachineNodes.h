@@ -57,6 +57,13 @@ struct ScsiOutcome {
   std::vector<uint8_t> sense;
 };
 ScsiOutcome CheckCondition(uint8_t key, uint8_t asc, uint8_t ascq);
+// Illegal request, invalid field in the command block.
+inline ScsiOutcome InvalidField() { return CheckCondition(0x05, 0x24, 0x00); }
+
+// A 32-bit value into a reply, least significant byte first.
+inline void PutDword(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 class UsbNvmeBridge;
 

@@ -43,10 +43,6 @@ bool SendReply(const std::vector<uint8_t>& reply, std::span<uint8_t> output, uin
   return true;
 }
 
-void PutDword(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // The string indexes a device's descriptor names: 1 manufacturer, 2 product, 3 serial.
 uint8_t StringIndex(const std::string& text, uint8_t index) { return text.empty() ? 0 : index; }
 

@@ -20,12 +20,6 @@ constexpr size_t kGpioSerialLength = 30;
 bool IsGpioSubCommand(uint8_t value) { return value == 2 || value == 4 || value == 5 || value == 6 || value == 7; }
 bool IsGpioWrite(uint8_t subCommand) { return subCommand == 2 || subCommand == 5; }
 
-void PutDword(std::vector<uint8_t>& block, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-ScsiOutcome InvalidField() { return CheckCondition(0x05, 0x24, 0x00); }
-
 }  // namespace
 
 UsbNvmeBridge::UsbNvmeBridge(NvmeDrive& drive, const DiskSettings& settings)

@@ -10,12 +10,11 @@
 #include "toolkit/Form.h"
 #include "toolkit/Hosted.h"
 #include "toolkit/Layout.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
 namespace {
-
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 PageControl& PagesOf(Component* parent) {
   auto* pages = dynamic_cast<PageControl*>(parent);

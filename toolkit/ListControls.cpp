@@ -14,13 +14,11 @@
 
 #include "toolkit/Hosted.h"
 #include "toolkit/Layout.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
 namespace {
-
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Draws a cell and, while its list view shows grid lines, a line below and right of it.
 class GridLineDelegate final : public QStyledItemDelegate {

@@ -9,14 +9,11 @@
 
 #include "toolkit/Hosted.h"
 #include "toolkit/Layout.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
 namespace {
-
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Memo text as the widget keeps it: one "\n" for each line break.
 QString MemoText(std::string_view text) {
