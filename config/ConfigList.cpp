@@ -17,7 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

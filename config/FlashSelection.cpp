@@ -18,7 +18,7 @@
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "device/TextHelpers.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

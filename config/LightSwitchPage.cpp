@@ -15,7 +15,7 @@
 #include "config/TFM_LightSwtichCheckBoxOption.h"
 #include "device/MessageFunctions.h"
 #include "device/TextHelpers.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

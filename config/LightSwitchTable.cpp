@@ -16,7 +16,7 @@
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

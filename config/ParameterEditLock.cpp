@@ -7,7 +7,7 @@
 #include "config/SystemIni.h"
 #include "device/MsgBox.h"
 #include "config/TFM_Password.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 void TMainForm::ParameterItemEnableOrNot(toolkit::Component& Sender, bool Enable) {
   const __SYSTEM_INI& options = SystemIniSetting;

@@ -15,7 +15,7 @@
 #include "device/TextHelpers.h"
 #include "platform/Format.h"
 #include "toolkit/Application.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 int32_t WarningBlinkCount = 0;
 

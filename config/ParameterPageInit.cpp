@@ -13,7 +13,7 @@
 #include "device/FlashDatabase.h"
 #include "platform/FixedText.h"
 #include "toolkit/Application.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

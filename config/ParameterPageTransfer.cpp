@@ -18,7 +18,7 @@
 #include "device/TextHelpers.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "config/ParameterPage.h"
 #include "device/MessageFunctions.h"
 #include "platform/Format.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "config/TFM_ManualDriving.h"
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 void TMainForm::Button_RDTSetClick(toolkit::Component&) { FM_RDTSetting->ShowModal(); }
 

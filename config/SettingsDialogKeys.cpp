@@ -13,7 +13,7 @@
 #include "toolkit/Buttons.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 std::string CurrentConfigFilePath() { return GetExeFolder() + "Config/" + MainForm->CMB_ConfigList.Text() + ".ini"; }
 

@@ -9,7 +9,7 @@
 #include "config/TFM_VDTSetting.h"
 #include "toolkit/Application.h"
 #include "config/TFM_Password.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 void CreateStationForms() {
   toolkit::Application& application = toolkit::Application::Instance();

@@ -1,4 +1,4 @@
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 #include "engine/MPFileStore.h"
 

@@ -36,7 +36,7 @@
 #include "station/StationForms.h"
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace {
 

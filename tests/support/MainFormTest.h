@@ -11,7 +11,7 @@
 #include "station/StationForms.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "toolkit/Application.h"
-#include "ui/TMainForm.h"
+#include "station/TMainForm.h"
 
 namespace test_support {
 
