@@ -340,35 +340,6 @@ void SetFormatLabel(const std::string& text) {
   }
 }
 
-char* FieldBytes(_TestProcedureStruct& record, size_t offset) {
-  return reinterpret_cast<char*>(static_cast<TestProcedureFields*>(&record)) + offset;
-}
-
-const char* FieldBytes(const _TestProcedureStruct& record, size_t offset) {
-  return reinterpret_cast<const char*>(static_cast<const TestProcedureFields*>(&record)) + offset;
-}
-
-// Numbers are kept through memcpy: most of them are unaligned in the packed record.
-void StoreNumber(_TestProcedureStruct& record, size_t offset, size_t width, int32_t value) {
-  if (width == 1) {
-    int8_t low = static_cast<int8_t>(value & 0xFF);
-    std::memcpy(FieldBytes(record, offset), &low, 1);
-  } else {
-    std::memcpy(FieldBytes(record, offset), &value, sizeof value);
-  }
-}
-
-int32_t LoadNumber(const _TestProcedureStruct& record, size_t offset, size_t width) {
-  if (width == 1) {
-    int8_t value;
-    std::memcpy(&value, FieldBytes(record, offset), 1);
-    return value;
-  }
-  int32_t value;
-  std::memcpy(&value, FieldBytes(record, offset), sizeof value);
-  return value;
-}
-
 std::string KeyName(const ConfigKey& key, int element) {
   if (key.count == 1) return std::string(key.name);
   return std::string(key.name) + std::to_string(key.firstNumber + element);
@@ -391,7 +362,7 @@ class ConfigReader {
   void Read() {
     for (const ConfigKey& key : kConfigKeys) {
       if (key.readWhen && !key.readWhen(options_)) {
-        if (key.unreadValue) StoreNumber(record_, key.offset, key.width, key.unreadValue(options_));
+        if (key.unreadValue) WriteRecordNumber(record_, key.offset, key.width, key.unreadValue(options_));
         continue;
       }
       for (int element = 0; element < key.count; ++element) ReadElement(key, element);
@@ -409,7 +380,7 @@ class ConfigReader {
       case Form::Text:
       case Form::FullText: {
         std::string text = ini_.ReadString(key.section, name, key.defaultText);
-        platform::CopyToField(FieldBytes(record_, offset), key.width, text, key.form == Form::Text);
+        WriteRecordText(record_, offset, key.width, text, key.form == Form::Text);
         if (key.rule == Rule::Capacity && !CalcCapacitySectors(record_, options_)) {
           report_.Add(name, text, "the capacity does not fit 32 bits and is not used");
         }
@@ -428,14 +399,14 @@ class ConfigReader {
           report_.Add(name, text, "not a hexadecimal value, " + std::string(key.defaultText) + " is used");
           value = FWAuthenticationOffsetValue(key.defaultText);
         }
-        StoreNumber(record_, offset, key.width, *value);
+        WriteRecordNumber(record_, offset, key.width, *value);
         break;
       }
       case Form::Integer:
       case Form::Flag: {
         int32_t value = ReadNumber(ini_, key, name, options_);
         if (key.rule == Rule::SerialIndex) value = SerialIndex(value);
-        StoreNumber(record_, offset, key.width, value);
+        WriteRecordNumber(record_, offset, key.width, value);
         break;
       }
     }
@@ -486,16 +457,16 @@ void WriteElement(platform::IniFile& ini, const ConfigKey& key, int element, con
   switch (key.form) {
     case Form::Text:
     case Form::FullText:
-      ini.WriteString(key.section, name, platform::FieldText(FieldBytes(record, offset), key.width));
+      ini.WriteString(key.section, name, ReadRecordText(record, offset, key.width));
       break;
     case Form::FormatLabel:
       ini.WriteString(key.section, name, FormatLabelText());
       break;
     case Form::Integer:
-      ini.WriteInteger(key.section, name, LoadNumber(record, offset, key.width));
+      ini.WriteInteger(key.section, name, ReadRecordNumber(record, offset, key.width));
       break;
     case Form::Flag:
-      ini.WriteBool(key.section, name, LoadNumber(record, offset, key.width) != 0);
+      ini.WriteBool(key.section, name, ReadRecordNumber(record, offset, key.width) != 0);
       break;
     case Form::String:
     case Form::HexByte:
@@ -590,13 +561,13 @@ std::string ReadConfigText(const platform::IniFile& ini, std::string_view sectio
 void SetConfigNumber(_TestProcedureStruct& record, std::string_view section, std::string_view key, int32_t value) {
   SingleKey single = FindSingleKey(section, key, kNumberForms);
   if (single.key.form == Form::Flag) value = value != 0 ? 1 : 0;
-  StoreNumber(record, ElementOffset(single.key, single.element), single.key.width, value);
+  WriteRecordNumber(record, ElementOffset(single.key, single.element), single.key.width, value);
 }
 
 void SetConfigText(_TestProcedureStruct& record, std::string_view section, std::string_view key, std::string_view text) {
   SingleKey single = FindSingleKey(section, key, kTextForms);
-  platform::CopyToField(FieldBytes(record, ElementOffset(single.key, single.element)), single.key.width, text,
-                        single.key.form == Form::Text);
+  WriteRecordText(record, ElementOffset(single.key, single.element), single.key.width, text,
+                  single.key.form == Form::Text);
 }
 
 void WriteConfigKey(platform::IniFile& ini, const _TestProcedureStruct& record, std::string_view section,

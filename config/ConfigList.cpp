@@ -4,9 +4,9 @@
 #include "config/ConfigList.h"
 
 #include "config/ConfigFile.h"
+#include "config/LightSwitchPage.h"
 #include "config/LightSwitchTable.h"
 #include "config/ParameterPage.h"
-#include "config/SettingsDialogKeys.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
@@ -17,7 +17,6 @@
 #include "platform/IniFile.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -41,8 +40,17 @@ bool AcceptConfigName(std::string_view name) {
   return false;
 }
 
-void LoadConfigList() {
-  toolkit::ComboBox& list = MainForm->CMB_ConfigList;
+ConfigList::ConfigList(toolkit::Form& window, ParameterPage& page, LightSwitchPage& lightSwitchPage)
+    : window_(window), page_(page), lightSwitchPage_(lightSwitchPage) {
+  CMB_ConfigList.OnChange = [this](toolkit::Component& sender) { CMB_ConfigListChange(sender); };
+  BTN_ConfigSave.OnClick = [this](toolkit::Component& sender) { BTN_ConfigSaveClick(sender); };
+  BTN_ConfigSaveAs.OnClick = [this](toolkit::Component& sender) { BTN_ConfigSaveAsClick(sender); };
+  CheckBox_LoadConfigFrom.OnClick = [this](toolkit::Component& sender) { CheckBox_LoadConfigFromClick(sender); };
+  Button_LoadConfigFile.OnClick = [this](toolkit::Component& sender) { Button_LoadConfigFileClick(sender); };
+}
+
+void ConfigList::LoadConfigList() {
+  toolkit::ComboBox& list = CMB_ConfigList;
   const std::string systemIniPath = AppDir + "System.ini";
   platform::IniFile systemIni(systemIniPath);
   std::string iniName;
@@ -90,25 +98,7 @@ int CopyConfigFromPath() {
   return 1;
 }
 
-void SavePSIDtoCnfg(const std::string& name) {
-  if (!AcceptConfigName(name)) return;
-  const std::string path = ConfigFilePath(name);
-  UnlockConfigFileWhenAllowed(path);
-  const TMainForm& form = *MainForm;
-  MPParameter.PSIDCheck = form.CB_PsidSet.Checked() ? 1 : 0;
-  MPParameter.PSIDInfo = form.EDT_PsidSet.Text();
-  MPParameter.MSIDInfo = form.EDT_MsidSet.Text();
-  MPParameter.PSIDFromFile = form.CB_PsidFromFile.Checked() ? 1 : 0;
-  platform::IniFile file(path);
-  platform::IniFile::DeferredWrites writes(file);
-  file.WriteBool("PSID", "PSIDCheck", MPParameter.PSIDCheck != 0);
-  file.WriteString("PSID", "PSIDInfo", MPParameter.PSIDInfo);
-  file.WriteString("PSID", "MSIDInfo", MPParameter.MSIDInfo);
-  file.WriteBool("PSID", "PSIDFromFile", MPParameter.PSIDFromFile != 0);
-  writes.Commit();
-}
-
-void TMainForm::CMB_ConfigListChange(toolkit::Component& Sender) {
+void ConfigList::CMB_ConfigListChange(toolkit::Component& Sender) {
   const std::string path = ConfigFilePath(CMB_ConfigList.Text());
   if (!platform::FileExists(path)) {
     ShowErrorMessage("config file not found");
@@ -117,41 +107,41 @@ void TMainForm::CMB_ConfigListChange(toolkit::Component& Sender) {
   }
   MPParameter.Clear();
   SaveIniNameToSystemIni(path);
-  if (LoadConfigIni(path)) UpdateParameterPageUI(Sender);
-  ParameterItemEnableOrNot(Sender, false);
+  if (LoadConfigIni(path)) page_.UpdateParameterPageUI(Sender);
+  page_.ParameterItemEnableOrNot(Sender, false);
   if (SystemIniSetting.UseLightSwitchPage != 0) {
     if (!platform::FileExists(LightSwitchTablePath(CMB_ConfigList.Text()))) {
       ShowErrorMessage("Light switch file not found");
     } else {
-      LoadLightSwitchCSV();
+      lightSwitchPage_.LoadLightSwitchCSV();
     }
   }
 }
 
-void TMainForm::BTN_ConfigSaveClick(toolkit::Component& Sender) {
-  UpdateParameterFromPageUI();
+void ConfigList::BTN_ConfigSaveClick(toolkit::Component& Sender) {
+  page_.UpdateParameterFromPageUI();
   if (!CheckParameterSettingValid()) return;
   const std::string name = CMB_ConfigList.Text();
   if (!AcceptConfigName(name)) return;
   ClearReadOnlyAndSaveConfig(ConfigFilePath(name));
   LoadConfigList();
-  UpdateParameterPageUI(Sender);
-  ParameterItemEnableOrNot(Sender, false);
+  page_.UpdateParameterPageUI(Sender);
+  page_.ParameterItemEnableOrNot(Sender, false);
 }
 
-void TMainForm::BTN_ConfigSaveAsClick(toolkit::Component& Sender) {
+void ConfigList::BTN_ConfigSaveAsClick(toolkit::Component& Sender) {
   if (SystemIniSetting.UseLightSwitchPage == 0) {
     SaveANewIniFile(Sender);
     return;
   }
   // The current table goes with the configuration to its new name (back to the current name
   // when the save as is cancelled); a table that could not be read is not written anywhere.
-  const bool tableRead = LoadLightSwitchCSV();
+  const bool tableRead = lightSwitchPage_.LoadLightSwitchCSV();
   SaveANewIniFile(Sender);
-  if (tableRead) SaveANewLightSwitchCSVFile();
+  if (tableRead) lightSwitchPage_.SaveANewLightSwitchCSVFile();
 }
 
-void TMainForm::SaveANewIniFile(toolkit::Component& Sender) {
+void ConfigList::SaveANewIniFile(toolkit::Component& Sender) {
   SD_SaveBinFile.SetInitialDir(AppDir + "Config");
   SD_SaveBinFile.SetFileName("");
   if (!SD_SaveBinFile.Execute()) return;
@@ -163,16 +153,16 @@ void TMainForm::SaveANewIniFile(toolkit::Component& Sender) {
     ShowErrorMessage(platform::Format("Config file \"%s\" is refused: its name must end in .ini", fileName.c_str()));
     return;
   }
-  UpdateParameterFromPageUI();
+  page_.UpdateParameterFromPageUI();
   const std::string path = AppDir + "Config/" + fileName;
   ClearReadOnlyAndSaveConfig(path);
   SaveIniNameToSystemIni(path);
   LoadConfigList();
-  UpdateParameterPageUI(Sender);
-  ParameterItemEnableOrNot(Sender, false);
+  page_.UpdateParameterPageUI(Sender);
+  page_.ParameterItemEnableOrNot(Sender, false);
 }
 
-void TMainForm::CheckBox_LoadConfigFromClick(toolkit::Component&) {
+void ConfigList::CheckBox_LoadConfigFromClick(toolkit::Component&) {
   const bool fromPath = CheckBox_LoadConfigFrom.Checked();
   Button_LoadConfigFile.SetEnabled(fromPath);
   CMB_ConfigList.SetEnabled(!fromPath);
@@ -180,7 +170,7 @@ void TMainForm::CheckBox_LoadConfigFromClick(toolkit::Component&) {
   WriteSystemIniFlag(kSystemIniInitial, "IsLoadConfigFrom", fromPath);
 }
 
-void TMainForm::Button_LoadConfigFileClick(toolkit::Component& Sender) {
+void ConfigList::Button_LoadConfigFileClick(toolkit::Component& Sender) {
   if (!LoadConfigOpenDialog.Execute()) return;
   const std::string& chosen = LoadConfigOpenDialog.FileName();
   const std::string name = StripFileExt(ExtractFileName(chosen));
@@ -194,14 +184,6 @@ void TMainForm::Button_LoadConfigFileClick(toolkit::Component& Sender) {
   WriteSystemIniString(kSystemIniInitial, "ConfigFromPath", platform::FieldText(SystemIniSetting.ConfigFromPath));
   if (CopyConfigFromPath() == 1) {
     LoadConfigList();
-    UpdateParameterPageUI(Sender);
+    page_.UpdateParameterPageUI(Sender);
   }
-}
-
-void TMainForm::BindConfigListEvents() {
-  CMB_ConfigList.OnChange = Handler(&TMainForm::CMB_ConfigListChange);
-  BTN_ConfigSave.OnClick = Handler(&TMainForm::BTN_ConfigSaveClick);
-  BTN_ConfigSaveAs.OnClick = Handler(&TMainForm::BTN_ConfigSaveAsClick);
-  CheckBox_LoadConfigFrom.OnClick = Handler(&TMainForm::CheckBox_LoadConfigFromClick);
-  Button_LoadConfigFile.OnClick = Handler(&TMainForm::Button_LoadConfigFileClick);
 }

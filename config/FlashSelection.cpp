@@ -18,12 +18,8 @@
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
-#include "station/TMainForm.h"
 
 namespace {
-
-// The record that choosing a part loads: the run-file store's, handed over by the main window.
-FlashRecord* runFlashRecord = nullptr;
 
 // The database's first line names its section: "[" and a name that begins with these 16
 // characters (the version text follows them).
@@ -105,8 +101,13 @@ bool ReadDriveFlashId(QV5813RN& controller, FlashId& id) {
 
 }  // namespace
 
-int SearchFlashDataBase(std::span<const uint8_t, kFlashIdCompared> flashId) {
-  toolkit::ComboBox& list = MainForm->CMB_FlashList;
+FlashSelection::FlashSelection(toolkit::Form& window, FlashRecord& runRecord) : window_(window), runRecord_(runRecord) {
+  BTN_AutoSelectFlash.OnClick = [this](toolkit::Component& sender) { BTN_AutoSelectFlashClick(sender); };
+  CMB_FlashList.OnChange = [this](toolkit::Component& sender) { CMB_FlashListChange(sender); };
+}
+
+int FlashSelection::SearchFlashDataBase(std::span<const uint8_t, kFlashIdCompared> flashId) {
+  toolkit::ComboBox& list = CMB_FlashList;
   list.ClearItems();
   const std::string path = FlashDbPath();
   if (!platform::FileExists(path)) return 0;
@@ -124,7 +125,7 @@ int SearchFlashDataBase(std::span<const uint8_t, kFlashIdCompared> flashId) {
   return count;
 }
 
-void AutoSelectFlash() {
+void FlashSelection::AutoSelectFlash() {
   QV5813RN* drive = FirstUsableDrive();
   if (drive == nullptr) {
     ShowErrorMessage("No device selected");
@@ -145,19 +146,13 @@ void AutoSelectFlash() {
     return;
   }
   ShowInformationMessage(platform::Format("%d flash(es) match, Please select your flash!", count));
-  MainForm->CMB_FlashList.SetDroppedDown(true);
+  CMB_FlashList.SetDroppedDown(true);
 }
 
-void TMainForm::BTN_AutoSelectFlashClick(toolkit::Component&) { AutoSelectFlash(); }
+void FlashSelection::BTN_AutoSelectFlashClick(toolkit::Component&) { AutoSelectFlash(); }
 
-void TMainForm::CMB_FlashListChange(toolkit::Component&) {
-  FlashRecord& record = *runFlashRecord;
+void FlashSelection::CMB_FlashListChange(toolkit::Component&) {
+  FlashRecord& record = runRecord_;
   platform::CopyToField(record.PartName, CMB_FlashList.Text());
   LoadFlashDbEntry(record);
-}
-
-void TMainForm::BindFlashSelectionEvents(FlashRecord& runRecord) {
-  runFlashRecord = &runRecord;
-  BTN_AutoSelectFlash.OnClick = [this](toolkit::Component& sender) { BTN_AutoSelectFlashClick(sender); };
-  CMB_FlashList.OnChange = [this](toolkit::Component& sender) { CMB_FlashListChange(sender); };
 }

@@ -10,6 +10,7 @@
 
 #include "config/ConfigList.h"
 #include "config/LightSwitchItem.h"
+#include "config/LightSwitchPage.h"
 #include "config/LightSwitchTable.h"
 #include "device/CommonServices.h"
 #include "device/Crc16.h"
@@ -19,7 +20,6 @@
 #include "device/TextHelpers.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -140,29 +140,16 @@ bool WriteLightSwitchItemToBin(Block block, uint64_t baseOffset, const __LIGHT_S
   return true;
 }
 
-bool BuildLightSwitchBin() {
+std::optional<uint16_t> BuildLightSwitchBin(std::span<const __LIGHT_SWITCH_ITEM> rows) {
   const std::string binPath = LightSwitchBinPath();
   std::array<uint8_t, kLightSwitchBlockSize> block{};
   if (ReadFileToBuffer(binPath, block) < 0) {
     ShowErrorMessage(platform::Format("Cannot Open %s", binPath.c_str()));
-    return false;
+    return std::nullopt;
   }
-  const std::string name = MainForm->CMB_ConfigList.Text();
-  if (!AcceptConfigName(name)) return false;
-  // The table is rewritten below from the list, which holds it only when it was read.
-  const std::string tablePath = LightSwitchTablePath(name);
-  if (!CheckLightSwitchCSVVersion(tablePath)) {
-    ShowErrorMessage(platform::Format("Light switch table %s cannot be read, the option block is not built",
-                                      tablePath.c_str()));
-    return false;
-  }
-
-  const toolkit::ListView& list = MainForm->ListView_LightSwitch;
   uint64_t base = 0;
   std::string refused;
-  __LIGHT_SWITCH_ITEM item;
-  for (int row = 0; row < list.ItemCount(); ++row) {
-    FillLightSwitchItemFromRow(item, list, row);
+  for (const __LIGHT_SWITCH_ITEM& item : rows) {
     if (IsLightSwitchGroupRow(item)) {
       // A base without "h" or digits keeps the one before.
       if (const std::optional<uint64_t> groupBase = ReadOffset(item.Offset)) base = *groupBase;
@@ -174,14 +161,31 @@ bool BuildLightSwitchBin() {
   if (!refused.empty()) {
     ShowErrorMessage("Light switch items that do not fit in the 4096-byte option block; the block is not written:" +
                      refused);
-    return false;
+    return std::nullopt;
   }
-
-  const uint16_t blockCrc = Crc16(block);
   if (!platform::WriteFileAtomic(binPath, block)) {
     ShowErrorMessage(platform::Format("Cannot Write %s", binPath.c_str()));
+    return std::nullopt;
+  }
+  return Crc16(block);
+}
+
+bool LightSwitchPage::BuildLightSwitchBin() {
+  const std::string name = CMB_ConfigList.Text();
+  if (!AcceptConfigName(name)) return false;
+  // The table is rewritten below from the list, which holds it only when it was read.
+  const std::string tablePath = LightSwitchTablePath(name);
+  if (!CheckLightSwitchCSVVersion(tablePath)) {
+    ShowErrorMessage(platform::Format("Light switch table %s cannot be read, the option block is not built",
+                                      tablePath.c_str()));
     return false;
   }
-  SaveLightSwitchCSV(tablePath, blockCrc);
+  std::vector<__LIGHT_SWITCH_ITEM> rows(static_cast<size_t>(ListView_LightSwitch.ItemCount()));
+  for (size_t row = 0; row < rows.size(); ++row) {
+    FillLightSwitchItemFromRow(rows[row], ListView_LightSwitch, static_cast<int>(row));
+  }
+  const std::optional<uint16_t> blockCrc = ::BuildLightSwitchBin(rows);
+  if (!blockCrc) return false;
+  SaveLightSwitchCSV(tablePath, *blockCrc);
   return true;
 }

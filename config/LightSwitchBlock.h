@@ -1,9 +1,10 @@
 #pragma once
 // The light-switch option block: the 4096-byte image of the drive's firmware options. A run
 // start copies the flash family's base image to Firmware/LightSwitch5813.bin; the build places
-// every item of the current configuration's table (the rows of ListView_LightSwitch) into it at
-// its byte and bits, writes it back, and stores its CRC in the table's CRC line. Bytes and bits
-// that no item describes keep the base image's content. Main thread only.
+// every item of a light-switch table into it at its byte and bits and writes it back; the
+// light-switch page's form (LightSwitchPage::BuildLightSwitchBin) builds it from the current
+// configuration's table and stores its CRC in the table's CRC line. Bytes and bits that no item
+// describes keep the base image's content.
 //
 // Placement of an item at address a = group base + (offset & FFFFh), with bit position p and bit
 // count n (an item writes exactly its own bits; a value wider than them is cut):
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,10 +36,10 @@ std::string LightSwitchBinPath();
 bool WriteLightSwitchItemToBin(std::span<uint8_t, kLightSwitchBlockSize> block, uint64_t baseOffset,
                                const __LIGHT_SWITCH_ITEM& item);
 
-// Builds the block from the base image and the table, writes it (whole, or not at all) and then
-// rewrites the table with the block's CRC. True when the block file holds the built block;
-// otherwise the operator has been told why and nothing was written: the block file is missing or
-// larger than 4096 bytes ("Cannot Open <path>"), the configuration's table cannot be read, an
-// item does not fit (every such item named), or the block file cannot be written. The caller
-// (the run start) should not go on with the block after false.
-bool BuildLightSwitchBin();
+// Builds the block from the base image and the table's rows in order (a group row sets the base
+// offset of the items after it) and writes it, whole or not at all. The block's CRC when the
+// block file holds the built block; otherwise the operator has been told why and nothing was
+// written: the block file is missing or larger than 4096 bytes ("Cannot Open <path>"), an item
+// does not fit (every such item named), or the block file cannot be written. The caller (the run
+// start) should not go on with the block without a CRC.
+std::optional<uint16_t> BuildLightSwitchBin(std::span<const __LIGHT_SWITCH_ITEM> rows);

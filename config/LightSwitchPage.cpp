@@ -1,6 +1,4 @@
-// The light-switch page: the table of the current configuration, its item editor, and its save
-// and save as behind the settings password (the page's lock is the enabled state of the two
-// save buttons; rows can be edited while locked, but not saved).
+// The light-switch page's handlers, its item editor and its lock.
 
 #include "config/LightSwitchPage.h"
 
@@ -10,12 +8,12 @@
 #include "config/ConfigList.h"
 #include "config/LightSwitchItem.h"
 #include "config/LightSwitchTable.h"
+#include "config/ParameterEditLock.h"
 #include "config/TFM_LightSwitchComboboxOption.h"
 #include "config/TFM_LightSwitchEditOption.h"
 #include "config/TFM_LightSwtichCheckBoxOption.h"
 #include "device/MessageFunctions.h"
 #include "device/TextHelpers.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -35,8 +33,19 @@ std::string ShownAfterEdit(const __LIGHT_SWITCH_ITEM& item, int uiType) {
 
 }  // namespace
 
-void EditLightSwitchItem() {
-  toolkit::ListView& list = MainForm->ListView_LightSwitch;
+LightSwitchPage::LightSwitchPage(toolkit::Form& window) : window_(window) {
+  ListView_LightSwitch.OnDblClick = [this](toolkit::Component& sender) { ListView_LightSwitchDblClick(sender); };
+  Button_LightSwitchEditConfig.OnClick = [this](toolkit::Component& sender) {
+    Button_LightSwitchEditConfigClick(sender);
+  };
+  Button_LightSwitchSave.OnClick = [this](toolkit::Component& sender) { Button_LightSwitchSaveClick(sender); };
+  Button_LightSwitchSaveConfigAs.OnClick = [this](toolkit::Component& sender) {
+    Button_LightSwitchSaveConfigAsClick(sender);
+  };
+}
+
+void LightSwitchPage::EditLightSwitchItem() {
+  toolkit::ListView& list = ListView_LightSwitch;
   __LIGHT_SWITCH_ITEM& item = LightSwitchItemRecord;
   item.Clear();
   const int row = list.SelectedIndex();
@@ -61,37 +70,30 @@ void EditLightSwitchItem() {
   list.SetSubItem(row, kLsItemValue, ShownAfterEdit(item, uiType));
 }
 
-void TMainForm::ListView_LightSwitchDblClick(toolkit::Component&) { EditLightSwitchItem(); }
+void LightSwitchPage::ListView_LightSwitchDblClick(toolkit::Component&) { EditLightSwitchItem(); }
 
-void TMainForm::Button_LightSwitchSaveClick(toolkit::Component&) {
+void LightSwitchPage::Button_LightSwitchSaveClick(toolkit::Component&) {
   SaveANewLightSwitchCSVFile();
   LightSwitchPageEnableOrNot(false);
 }
 
-void TMainForm::Button_LightSwitchSaveConfigAsClick(toolkit::Component& Sender) {
-  SaveANewIniFile(Sender);
+void LightSwitchPage::Button_LightSwitchSaveConfigAsClick(toolkit::Component& Sender) {
+  if (SaveANewIniFile) SaveANewIniFile(Sender);
   SaveANewLightSwitchCSVFile();
   LightSwitchPageEnableOrNot(false);
 }
 
-bool TMainForm::SaveANewLightSwitchCSVFile() {
+bool LightSwitchPage::SaveANewLightSwitchCSVFile() {
   const std::string name = CMB_ConfigList.Text();
   if (!AcceptConfigName(name)) return false;
   return SaveLightSwitchCSV(LightSwitchTablePath(name), 0);
 }
 
-void TMainForm::LightSwitchPageEnableOrNot(bool Enable) {
+void LightSwitchPage::LightSwitchPageEnableOrNot(bool Enable) {
   Button_LightSwitchSaveConfigAs.SetEnabled(Enable);
   Button_LightSwitchSave.SetEnabled(Enable);
 }
 
-void TMainForm::Button_LightSwitchEditConfigClick(toolkit::Component&) {
+void LightSwitchPage::Button_LightSwitchEditConfigClick(toolkit::Component&) {
   if (CheckPasswordCorrect()) LightSwitchPageEnableOrNot(true);
-}
-
-void TMainForm::BindLightSwitchEvents() {
-  ListView_LightSwitch.OnDblClick = Handler(&TMainForm::ListView_LightSwitchDblClick);
-  Button_LightSwitchEditConfig.OnClick = Handler(&TMainForm::Button_LightSwitchEditConfigClick);
-  Button_LightSwitchSave.OnClick = Handler(&TMainForm::Button_LightSwitchSaveClick);
-  Button_LightSwitchSaveConfigAs.OnClick = Handler(&TMainForm::Button_LightSwitchSaveConfigAsClick);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/LightSwitchItem.h"
+#include "config/LightSwitchPage.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
@@ -16,7 +17,6 @@
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ std::string LightSwitchTablePath(std::string_view configName) {
   return AppDir + "Config/" + std::string(configName) + "_LightSwitch.csv";
 }
 
-bool LoadLightSwitchCSV() {
-  MainForm->ListView_LightSwitch.ClearItems();
-  const std::string path = LightSwitchTablePath(MainForm->CMB_ConfigList.Text());
+bool LightSwitchPage::LoadLightSwitchCSV() {
+  ListView_LightSwitch.ClearItems();
+  const std::string path = LightSwitchTablePath(CMB_ConfigList.Text());
   if (!platform::FileExists(path)) {
     ShowErrorMessage(platform::Format("%s file not found", path.c_str()));
     return false;
@@ -111,11 +111,11 @@ bool CheckLightSwitchCSVVersion(const std::string& path) {
   return !lines.empty() && lines.front().starts_with(kVersionPrefix);
 }
 
-bool ParseLightSwitchCSV(const std::string& path) {
+bool LightSwitchPage::ParseLightSwitchCSV(const std::string& path) {
   const std::optional<std::string> text = platform::ReadTextFile(path);
   if (!text) return true;
   const std::vector<std::string_view> lines = platform::SplitLines(*text);
-  MainForm->Edit_LightSwitchVer.SetText(lines.empty() ? std::string() : SplitFields(lines.front()).front());
+  Edit_LightSwitchVer.SetText(lines.empty() ? std::string() : SplitFields(lines.front()).front());
   bool allRead = true;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
@@ -128,13 +128,13 @@ bool ParseLightSwitchCSV(const std::string& path) {
 
 bool IsLightSwitchGroupLine(std::string_view line) { return SplitFields(line).size() < kGroupLineFields; }
 
-bool ParseLightSwitchGroupLine(std::string_view line) {
+bool LightSwitchPage::ParseLightSwitchGroupLine(std::string_view line) {
   const std::vector<std::string> fields = SplitFields(line);
-  MainForm->ListView_LightSwitch.AddItem(fields.front(), {"", "", FieldOf(fields, 1), FieldOf(fields, 2)});
+  ListView_LightSwitch.AddItem(fields.front(), {"", "", FieldOf(fields, 1), FieldOf(fields, 2)});
   return true;
 }
 
-bool ParseLightSwitchItemLine(std::string_view line) {
+bool LightSwitchPage::ParseLightSwitchItemLine(std::string_view line) {
   const std::vector<std::string> fields = SplitFields(line);
   // Field 0 is the marker "1"; the item's fields follow in the order of the row's sub-items, and
   // everything after the option count is kept as the row's options.
@@ -154,13 +154,13 @@ bool ParseLightSwitchItemLine(std::string_view line) {
   const int uiType = GetLightSwitchUIType(subItems[kLsUIType]);
   if (uiType == kLightSwitchCheckBox || uiType == kLightSwitchDropList) shown = LightSwitchShownValue(item, shown);
   subItems[kLsItemValue] = shown;
-  MainForm->ListView_LightSwitch.AddItem("", subItems);
+  ListView_LightSwitch.AddItem("", subItems);
   return true;
 }
 
-bool SaveLightSwitchCSV(const std::string& path, uint16_t blockCrc) {
-  const toolkit::ListView& list = MainForm->ListView_LightSwitch;
-  std::string text = MainForm->Edit_LightSwitchVer.Text() + ",,,\n";
+bool LightSwitchPage::SaveLightSwitchCSV(const std::string& path, uint16_t blockCrc) {
+  const toolkit::ListView& list = ListView_LightSwitch;
+  std::string text = Edit_LightSwitchVer.Text() + ",,,\n";
   std::vector<__LIGHT_SWITCH_ITEM> items;
   for (int row = 0; row < list.ItemCount(); ++row) {
     __LIGHT_SWITCH_ITEM item;

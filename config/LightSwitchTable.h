@@ -2,7 +2,8 @@
 // The light-switch table of a configuration: Config/<name>_LightSwitch.csv beside the
 // configuration, the firmware option block described item by item. Between a load and a save
 // the table lives in the light-switch page's list ListView_LightSwitch, one row per line (rows
-// as config/LightSwitchItem.h gives them). Main thread only.
+// as config/LightSwitchItem.h gives them); the reader and writer are the page's
+// (config/LightSwitchPage.h). Main thread only.
 //
 // The file: lines ending in CR LF, fields separated by commas, each field written with a comma
 // after it, no quoting (no field holds a comma). An empty field keeps its place.
@@ -29,28 +30,10 @@ struct __LIGHT_SWITCH_ITEM;
 // AppDir, "Config/", the configuration name and "_LightSwitch.csv".
 std::string LightSwitchTablePath(std::string_view configName);
 
-// Empties ListView_LightSwitch and reads the table of the configuration that CMB_ConfigList
-// shows into it. A missing file ("<path> file not found") or a version line that does not begin
-// with "QVX-" ("LightSwitch File version is not correct") is told and leaves the list empty;
-// false then, true when the table was read.
-bool LoadLightSwitchCSV();
-
 // True when the file opens and its first field begins with "QVX-".
 bool CheckLightSwitchCSVVersion(const std::string& path);
-// Reads the version into Edit_LightSwitchVer and adds a row per group and item line; true when
-// every line was read as its kind (a file that cannot be opened gives no rows).
-bool ParseLightSwitchCSV(const std::string& path);
 // A line of fewer than five fields.
 bool IsLightSwitchGroupLine(std::string_view line);
-// Add one row each; true when the line was read.
-bool ParseLightSwitchGroupLine(std::string_view line);
-bool ParseLightSwitchItemLine(std::string_view line);
-
-// Writes every row of ListView_LightSwitch as the table file at the path, with the block CRC in
-// the CRC line, and then stores the PCIe mirror items into MPParameter. The file is written
-// whole beside the old one and renamed over it, so a failed save leaves the old table as it
-// was; the failure is told ("<path> Cannot Access!") and the result is false.
-bool SaveLightSwitchCSV(const std::string& path, uint16_t blockCrc);
 
 // The configuration field of a mirror item as "%xh" text; false for any other item name.
 bool GetPcieItemText(std::string_view itemName, std::string& text);

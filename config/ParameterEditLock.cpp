@@ -3,13 +3,14 @@
 // state of the page's controls, set in one pass that re-runs the handlers deriving dependent
 // controls, in the order in which their own controls are set.
 
+#include "config/ParameterEditLock.h"
+
 #include "config/ParameterPage.h"
 #include "config/SystemIni.h"
-#include "device/MsgBox.h"
 #include "config/TFM_Password.h"
-#include "station/TMainForm.h"
+#include "device/MsgBox.h"
 
-void TMainForm::ParameterItemEnableOrNot(toolkit::Component& Sender, bool Enable) {
+void ParameterPage::ParameterItemEnableOrNot(toolkit::Component& Sender, bool Enable) {
   const __SYSTEM_INI& options = SystemIniSetting;
   const bool E = Enable;
 
@@ -109,7 +110,7 @@ void TMainForm::ParameterItemEnableOrNot(toolkit::Component& Sender, bool Enable
   EnableAll({&LB_FixModeEraseCntTH, &EDT_FixModeEraseCntTH}, E);
 }
 
-bool TMainForm::CheckPasswordCorrect() {
+bool CheckPasswordCorrect() {
   FM_Password->ShowModal();
   if (FM_Password->PasswordAccepted == 1) return true;
   TFM_MsgBox box;
@@ -117,10 +118,10 @@ bool TMainForm::CheckPasswordCorrect() {
   return false;
 }
 
-void TMainForm::BTN_EditConfigClick(toolkit::Component& Sender) {
-  if (CheckPasswordCorrect()) ParameterItemEnableOrNot(Sender, true);
+ParameterEditLock::ParameterEditLock(toolkit::Form& window, ParameterPage& page) : window_(window), page_(page) {
+  BTN_EditConfig.OnClick = [this](toolkit::Component& sender) { BTN_EditConfigClick(sender); };
 }
 
-void TMainForm::BindEditLockEvents() {
-  BTN_EditConfig.OnClick = Handler(&TMainForm::BTN_EditConfigClick);
+void ParameterEditLock::BTN_EditConfigClick(toolkit::Component& Sender) {
+  if (CheckPasswordCorrect()) page_.ParameterItemEnableOrNot(Sender, true);
 }

@@ -15,7 +15,6 @@
 #include "device/TextHelpers.h"
 #include "platform/Format.h"
 #include "toolkit/Application.h"
-#include "station/TMainForm.h"
 
 int32_t WarningBlinkCount = 0;
 
@@ -48,11 +47,11 @@ int Ps0ClockPosition(int flashClock, int flashType) {
 
 }  // namespace
 
-void TMainForm::CB_ProgramIspClick(toolkit::Component&) {
+void ParameterPage::CB_ProgramIspClick(toolkit::Component&) {
   if (!CB_ProgramIsp.Checked()) CB_RDT.SetChecked(false);
 }
 
-void TMainForm::CB_RDTClick(toolkit::Component& Sender) {
+void ParameterPage::CB_RDTClick(toolkit::Component& Sender) {
   const bool rdt = CB_RDT.Checked();
   if (rdt) {
     CB_ProgramIsp.SetChecked(true);
@@ -74,48 +73,48 @@ void TMainForm::CB_RDTClick(toolkit::Component& Sender) {
   Button_RDTSet.SetEnabled(TickedAndEnabled(CB_RDT));
 }
 
-void TMainForm::CB_DownloadSPIClick(toolkit::Component&) {
+void ParameterPage::CB_DownloadSPIClick(toolkit::Component&) {
   const bool spiOnly = CB_DownloadSPI.Checked();
   CB_DoPretest.SetChecked(!spiOnly);
   CB_ProgramIsp.SetChecked(!spiOnly);
 }
 
-void TMainForm::CB_ChCeMapClick(toolkit::Component&) {
+void ParameterPage::CB_ChCeMapClick(toolkit::Component&) {
   const bool enabled = TickedAndEnabled(CB_ChCeMap);
   for (int i = 0; i < 4; ++i) {
-    Find<toolkit::CheckBox>("CB_CH%d", i).SetEnabled(enabled);
-    Find<toolkit::CheckBox>("CB_CE%d", i).SetEnabled(enabled);
+    window_.Find<toolkit::CheckBox>("CB_CH%d", i).SetEnabled(enabled);
+    window_.Find<toolkit::CheckBox>("CB_CE%d", i).SetEnabled(enabled);
   }
 }
 
-void TMainForm::CB_InternalIntvClick(toolkit::Component&) {
+void ParameterPage::CB_InternalIntvClick(toolkit::Component&) {
   ComboBox_InternalIntv.SetEnabled(TickedAndEnabled(CB_InternalIntv));
 }
 
-void TMainForm::CB_ExternalIntvClick(toolkit::Component&) {
+void ParameterPage::CB_ExternalIntvClick(toolkit::Component&) {
   ComboBox_ExternalIntv.SetEnabled(TickedAndEnabled(CB_ExternalIntv));
 }
 
-void TMainForm::CB_ManualDrivingClick(toolkit::Component&) {
+void ParameterPage::CB_ManualDrivingClick(toolkit::Component&) {
   Button_SetManualDriving.SetEnabled(TickedAndEnabled(CB_ManualDriving));
 }
 
-void TMainForm::CB_EnFWAuthenticationClick(toolkit::Component&) {
+void ParameterPage::CB_EnFWAuthenticationClick(toolkit::Component&) {
   Button_FWAuthentication.SetEnabled(TickedAndEnabled(CB_EnFWAuthentication));
 }
 
-void TMainForm::CheckBox_ModifyVDTClick(toolkit::Component&) {
+void ParameterPage::CheckBox_ModifyVDTClick(toolkit::Component&) {
   Button_SetVDT.SetEnabled(TickedAndEnabled(CheckBox_ModifyVDT));
 }
 
-void TMainForm::CheckBox_TestWritePerformanceClick(toolkit::Component&) {
+void ParameterPage::CheckBox_TestWritePerformanceClick(toolkit::Component&) {
   const bool test = CheckBox_TestWritePerformance.Checked();
   MPParameter.TestWritePerformance = test ? 1 : 0;
   Edit_WritePerformanceRequire.SetEnabled(test);
   Edit_WritePerformanceRequire.SetBackColor(test ? toolkit::colors::HighlightText : toolkit::colors::Menu);
 }
 
-void TMainForm::CheckBox_DoCopyCompareClick(toolkit::Component&) {
+void ParameterPage::CheckBox_DoCopyCompareClick(toolkit::Component&) {
   if (CB_RDT.Checked()) {
     CheckBox_DoCopyCompare.SetChecked(false);
     CheckBox_DoCopyCompare.SetEnabled(false);
@@ -127,7 +126,7 @@ void TMainForm::CheckBox_DoCopyCompareClick(toolkit::Component&) {
 }
 
 // One range kind of the copy compare: its track bar and label enabled, the other kind's disabled.
-void TMainForm::SelectCopyCompareRange(toolkit::RadioButton& chosen, toolkit::RadioButton& other) {
+void ParameterPage::SelectCopyCompareRange(toolkit::RadioButton& chosen, toolkit::RadioButton& other) {
   if (!chosen.Checked()) return;
   other.SetChecked(false);
   const bool byPercent = &chosen == &RadioButton_CCRangeByPercent;
@@ -136,30 +135,30 @@ void TMainForm::SelectCopyCompareRange(toolkit::RadioButton& chosen, toolkit::Ra
   toolkit::Application::Instance().ProcessMessages();
 }
 
-void TMainForm::RadioButton_CCRangeByPercentClick(toolkit::Component&) {
+void ParameterPage::RadioButton_CCRangeByPercentClick(toolkit::Component&) {
   SelectCopyCompareRange(RadioButton_CCRangeByPercent, RadioButton_CCRangeByMB);
 }
 
-void TMainForm::RadioButton_CCRangeByMBClick(toolkit::Component&) {
+void ParameterPage::RadioButton_CCRangeByMBClick(toolkit::Component&) {
   SelectCopyCompareRange(RadioButton_CCRangeByMB, RadioButton_CCRangeByPercent);
 }
 
-void TMainForm::TrackBar_CCRangeByPercentChange(toolkit::Component&) {
+void ParameterPage::TrackBar_CCRangeByPercentChange(toolkit::Component&) {
   Label_CCRangeByPercent.SetCaption(platform::Format("%3d %%", TrackBar_CCRangeByPercent.Position()));
 }
 
-void TMainForm::TrackBar_CCRangeByMBChange(toolkit::Component&) {
+void ParameterPage::TrackBar_CCRangeByMBChange(toolkit::Component&) {
   Label_CCRangeByMB.SetCaption(platform::Format("%d MB", TrackBar_CCRangeByMB.Position()));
 }
 
-void TMainForm::ComboBox_FlashClockChange(toolkit::Component&) {
+void ParameterPage::ComboBox_FlashClockChange(toolkit::Component&) {
   const int position = Ps0ClockPosition(ComboBox_FlashClock.ItemIndex(), GetFlashType(CMB_FlashList.Text()));
   if (position < 0) return;
   ComboBox_PS0LDPCClock.SetItemIndex(position);
   ComboBox_PS0FlashClock.SetItemIndex(position);
 }
 
-void TMainForm::CheckBox_ModifyISPCIDClick(toolkit::Component&) {
+void ParameterPage::CheckBox_ModifyISPCIDClick(toolkit::Component&) {
   const __SYSTEM_INI& options = SystemIniSetting;
   const bool modify = TickedAndEnabled(CheckBox_ModifyISPCID);
   EnableAll({&ComboBox_PCIeSpeed,      &ComboBox_PCIeLane,           &Label_PCIeSpeed,     &Edit_IEEE,
@@ -189,7 +188,7 @@ void TMainForm::CheckBox_ModifyISPCIDClick(toolkit::Component&) {
   EnableAll({&LB_FixModeEraseCntTH, &EDT_FixModeEraseCntTH}, modify);
 }
 
-void TMainForm::EnableShownOptionBoxes(bool enabled) {
+void ParameterPage::EnableShownOptionBoxes(bool enabled) {
   const __SYSTEM_INI& options = SystemIniSetting;
   const std::pair<toolkit::Control*, int32_t> optional[] = {
       {&CB_EnableAPSTA, options.ShowEnableAPSTA},       {&CB_SupportATAPassThrough, options.ShowATAPassThrough},
@@ -200,7 +199,7 @@ void TMainForm::EnableShownOptionBoxes(bool enabled) {
   }
 }
 
-void TMainForm::CheckBox_DownloadRXMPISPClick(toolkit::Component&) {
+void ParameterPage::CheckBox_DownloadRXMPISPClick(toolkit::Component&) {
   if (SystemIniSetting.Halvard == 0 || SystemIniSetting.ShowDoNotPowerOff != 0) return;
   // A download of the RX MPISP alone leaves the fixture powered for the next step.
   const bool alone = CheckBox_DownloadRXMPISP.Checked() && !CB_DoPretest.Checked() && !CB_ProgramIsp.Checked();
@@ -208,43 +207,43 @@ void TMainForm::CheckBox_DownloadRXMPISPClick(toolkit::Component&) {
 }
 
 // The box changes nothing on a click; its mouse-up handler keeps it cleared while Do RDT is.
-void TMainForm::CheckBox_KeepRDTResultClick(toolkit::Component&) {}
+void ParameterPage::CheckBox_KeepRDTResultClick(toolkit::Component&) {}
 
-void TMainForm::CheckBox_KeepRDTResultMouseUp(toolkit::Component&) {
+void ParameterPage::CheckBox_KeepRDTResultMouseUp(toolkit::Component&) {
   if (!CB_RDT.Checked()) return;
   CheckBox_KeepRDTResult.SetChecked(false);
   CheckBox_KeepRDTResult.SetEnabled(false);
 }
 
-void TMainForm::ComboBox_SmartTemperatureChange(toolkit::Component&) {
+void ParameterPage::ComboBox_SmartTemperatureChange(toolkit::Component&) {
   if (!ComboBox_SmartTemperature.Enabled()) return;
   Edit_SmartTemperatureValue.SetEnabled(ComboBox_SmartTemperature.ItemIndex() == 1);  // "Fix"
 }
 
-void TMainForm::Edit_SmartTemperatureValueKeyPress(toolkit::Component&, char& Key) { Key = FilterDecimalKey(Key); }
-void TMainForm::Edit_ManualCapacitySectorsKeyPress(toolkit::Component&, char& Key) { Key = FilterDecimalKey(Key); }
-void TMainForm::Edit_IEEEKeyPress(toolkit::Component&, char& Key) { Key = FilterHexKey(Key); }
-void TMainForm::Edit_EUI64KeyPress(toolkit::Component&, char& Key) { Key = FilterHexKey(Key); }
+void ParameterPage::Edit_SmartTemperatureValueKeyPress(toolkit::Component&, char& Key) { Key = FilterDecimalKey(Key); }
+void ParameterPage::Edit_ManualCapacitySectorsKeyPress(toolkit::Component&, char& Key) { Key = FilterDecimalKey(Key); }
+void ParameterPage::Edit_IEEEKeyPress(toolkit::Component&, char& Key) { Key = FilterHexKey(Key); }
+void ParameterPage::Edit_EUI64KeyPress(toolkit::Component&, char& Key) { Key = FilterHexKey(Key); }
 
 // PCI and NVMe ids: upper-case hexadecimal digits; lower-case letters are raised.
-void TMainForm::Edit_PciVIDKeyPress(toolkit::Component&, char& Key) {
+void ParameterPage::Edit_PciVIDKeyPress(toolkit::Component&, char& Key) {
   if (Key >= 'a' && Key <= 'f') Key = static_cast<char>(Key - 'a' + 'A');
   const bool passes = (Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'F') || Key == 8;
   if (!passes) Key = 0;
 }
 
 // Lists change only by mouse: every key is swallowed.
-void TMainForm::ComboBox_SNLengthKeyPress(toolkit::Component&, char& Key) { Key = 0; }
+void ParameterPage::ComboBox_SNLengthKeyPress(toolkit::Component&, char& Key) { Key = 0; }
 
-void TMainForm::ComboBox_OEMSecurityChange(toolkit::Component&) {
+void ParameterPage::ComboBox_OEMSecurityChange(toolkit::Component&) {
   BTN_SetPSID.SetEnabled(ComboBox_OEMSecurity.ItemIndex() > 0);
 }
 
-void TMainForm::CB_SlcNsPercentageMouseUp(toolkit::Component&) {
+void ParameterPage::CB_SlcNsPercentageMouseUp(toolkit::Component&) {
   CMB_SlcNsPercentage.SetEnabled(CB_SlcNsPercentage.Checked());
 }
 
-void TMainForm::CB_ProgramEfuseKeyMouseUp(toolkit::Component&) {
+void ParameterPage::CB_ProgramEfuseKeyMouseUp(toolkit::Component&) {
   if (CB_ProgramEfuseKey.Checked()) {
     CB_DownloadEfuseKey.SetChecked(true);
     CB_DownloadEfuseKey.SetEnabled(false);
@@ -254,22 +253,21 @@ void TMainForm::CB_ProgramEfuseKeyMouseUp(toolkit::Component&) {
   UpdateSecurityKeyWarning();
 }
 
-void TMainForm::CB_ProgramProductionKeyMouseUp(toolkit::Component&) { UpdateSecurityKeyWarning(); }
+void ParameterPage::CB_ProgramProductionKeyMouseUp(toolkit::Component&) { UpdateSecurityKeyWarning(); }
 
-void UpdateSecurityKeyWarning() {
-  const TMainForm& form = *MainForm;
-  const bool production = form.CB_ProgramProductionKey.Checked() && form.CB_ProgramProductionKey.Visible();
-  const bool efuse = form.CB_ProgramEfuseKey.Checked() && form.CB_ProgramEfuseKey.Visible();
+void ParameterPage::UpdateSecurityKeyWarning() {
+  const bool production = CB_ProgramProductionKey.Checked() && CB_ProgramProductionKey.Visible();
+  const bool efuse = CB_ProgramEfuseKey.Checked() && CB_ProgramEfuseKey.Visible();
   const char* caption = production && efuse ? "Warning:Production/eFuse Key program active"
                         : production        ? "Warning:Production Key program active"
                         : efuse             ? "Warning:eFuse Key program active"
                                             : "";
-  form.LB_WarningSecurityKeyProgram.SetCaption(caption);
+  LB_WarningSecurityKeyProgram.SetCaption(caption);
 }
 
 // Each 45 ticks form a cycle of three colour phases of 15 ticks; in each cycle one phase blinks
 // (the label shows on odd counts), and the blinking phase moves on by one from cycle to cycle.
-void TMainForm::TM_WarningTimerTimer(toolkit::Component&) {
+void ParameterPage::TM_WarningTimerTimer(toolkit::Component&) {
   const int32_t count = WarningBlinkCount;
   const int32_t colourPhase = (count % 45) / 15;
   const int32_t blinkPhase = (count / 45) % 3;
@@ -288,9 +286,9 @@ void TMainForm::TM_WarningTimerTimer(toolkit::Component&) {
   }
 }
 
-void TMainForm::BindParameterPageEvents() {
-  using Handler = void (TMainForm::*)(toolkit::Component&);
-  using KeyHandler = void (TMainForm::*)(toolkit::Component&, char&);
+void ParameterPage::BindParameterPageEvents() {
+  using Handler = void (ParameterPage::*)(toolkit::Component&);
+  using KeyHandler = void (ParameterPage::*)(toolkit::Component&, char&);
   auto run = [this](Handler handler) {
     return [this, handler](toolkit::Component& sender) { (this->*handler)(sender); };
   };
@@ -303,46 +301,46 @@ void TMainForm::BindParameterPageEvents() {
     };
   };
 
-  CB_ProgramIsp.OnClick = run(&TMainForm::CB_ProgramIspClick);
-  CB_RDT.OnClick = run(&TMainForm::CB_RDTClick);
-  CB_DownloadSPI.OnClick = run(&TMainForm::CB_DownloadSPIClick);
-  CB_ChCeMap.OnClick = run(&TMainForm::CB_ChCeMapClick);
-  CB_InternalIntv.OnClick = run(&TMainForm::CB_InternalIntvClick);
-  CB_ExternalIntv.OnClick = run(&TMainForm::CB_ExternalIntvClick);
-  CB_ManualDriving.OnClick = run(&TMainForm::CB_ManualDrivingClick);
-  CB_EnFWAuthentication.OnClick = run(&TMainForm::CB_EnFWAuthenticationClick);
-  CheckBox_ModifyVDT.OnClick = run(&TMainForm::CheckBox_ModifyVDTClick);
-  CheckBox_TestWritePerformance.OnClick = run(&TMainForm::CheckBox_TestWritePerformanceClick);
-  CheckBox_DoCopyCompare.OnClick = run(&TMainForm::CheckBox_DoCopyCompareClick);
-  RadioButton_CCRangeByPercent.OnClick = run(&TMainForm::RadioButton_CCRangeByPercentClick);
-  RadioButton_CCRangeByMB.OnClick = run(&TMainForm::RadioButton_CCRangeByMBClick);
-  TrackBar_CCRangeByPercent.OnChange = run(&TMainForm::TrackBar_CCRangeByPercentChange);
-  TrackBar_CCRangeByMB.OnChange = run(&TMainForm::TrackBar_CCRangeByMBChange);
-  ComboBox_FlashClock.OnChange = run(&TMainForm::ComboBox_FlashClockChange);
-  ComboBox_CapacityMethod.OnChange = run(&TMainForm::ComboBox_CapacityMethodChange);
-  CheckBox_ModifyISPCID.OnClick = run(&TMainForm::CheckBox_ModifyISPCIDClick);
-  CheckBox_DownloadRXMPISP.OnClick = run(&TMainForm::CheckBox_DownloadRXMPISPClick);
-  CheckBox_KeepRDTResult.OnClick = run(&TMainForm::CheckBox_KeepRDTResultClick);
-  CheckBox_KeepRDTResult.OnMouseUp = mouseUp(&TMainForm::CheckBox_KeepRDTResultMouseUp);
-  ComboBox_SmartTemperature.OnChange = run(&TMainForm::ComboBox_SmartTemperatureChange);
-  ComboBox_OEMSecurity.OnChange = run(&TMainForm::ComboBox_OEMSecurityChange);
-  CB_SlcNsPercentage.OnMouseUp = mouseUp(&TMainForm::CB_SlcNsPercentageMouseUp);
-  CB_ProgramEfuseKey.OnMouseUp = mouseUp(&TMainForm::CB_ProgramEfuseKeyMouseUp);
-  CB_ProgramProductionKey.OnMouseUp = mouseUp(&TMainForm::CB_ProgramProductionKeyMouseUp);
-  TM_WarningTimer.OnTimer = run(&TMainForm::TM_WarningTimerTimer);
+  CB_ProgramIsp.OnClick = run(&ParameterPage::CB_ProgramIspClick);
+  CB_RDT.OnClick = run(&ParameterPage::CB_RDTClick);
+  CB_DownloadSPI.OnClick = run(&ParameterPage::CB_DownloadSPIClick);
+  CB_ChCeMap.OnClick = run(&ParameterPage::CB_ChCeMapClick);
+  CB_InternalIntv.OnClick = run(&ParameterPage::CB_InternalIntvClick);
+  CB_ExternalIntv.OnClick = run(&ParameterPage::CB_ExternalIntvClick);
+  CB_ManualDriving.OnClick = run(&ParameterPage::CB_ManualDrivingClick);
+  CB_EnFWAuthentication.OnClick = run(&ParameterPage::CB_EnFWAuthenticationClick);
+  CheckBox_ModifyVDT.OnClick = run(&ParameterPage::CheckBox_ModifyVDTClick);
+  CheckBox_TestWritePerformance.OnClick = run(&ParameterPage::CheckBox_TestWritePerformanceClick);
+  CheckBox_DoCopyCompare.OnClick = run(&ParameterPage::CheckBox_DoCopyCompareClick);
+  RadioButton_CCRangeByPercent.OnClick = run(&ParameterPage::RadioButton_CCRangeByPercentClick);
+  RadioButton_CCRangeByMB.OnClick = run(&ParameterPage::RadioButton_CCRangeByMBClick);
+  TrackBar_CCRangeByPercent.OnChange = run(&ParameterPage::TrackBar_CCRangeByPercentChange);
+  TrackBar_CCRangeByMB.OnChange = run(&ParameterPage::TrackBar_CCRangeByMBChange);
+  ComboBox_FlashClock.OnChange = run(&ParameterPage::ComboBox_FlashClockChange);
+  ComboBox_CapacityMethod.OnChange = run(&ParameterPage::ComboBox_CapacityMethodChange);
+  CheckBox_ModifyISPCID.OnClick = run(&ParameterPage::CheckBox_ModifyISPCIDClick);
+  CheckBox_DownloadRXMPISP.OnClick = run(&ParameterPage::CheckBox_DownloadRXMPISPClick);
+  CheckBox_KeepRDTResult.OnClick = run(&ParameterPage::CheckBox_KeepRDTResultClick);
+  CheckBox_KeepRDTResult.OnMouseUp = mouseUp(&ParameterPage::CheckBox_KeepRDTResultMouseUp);
+  ComboBox_SmartTemperature.OnChange = run(&ParameterPage::ComboBox_SmartTemperatureChange);
+  ComboBox_OEMSecurity.OnChange = run(&ParameterPage::ComboBox_OEMSecurityChange);
+  CB_SlcNsPercentage.OnMouseUp = mouseUp(&ParameterPage::CB_SlcNsPercentageMouseUp);
+  CB_ProgramEfuseKey.OnMouseUp = mouseUp(&ParameterPage::CB_ProgramEfuseKeyMouseUp);
+  CB_ProgramProductionKey.OnMouseUp = mouseUp(&ParameterPage::CB_ProgramProductionKeyMouseUp);
+  TM_WarningTimer.OnTimer = run(&ParameterPage::TM_WarningTimerTimer);
 
-  Edit_SmartTemperatureValue.OnKeyPress = key(&TMainForm::Edit_SmartTemperatureValueKeyPress);
-  Edit_ManualCapacitySectors.OnKeyPress = key(&TMainForm::Edit_ManualCapacitySectorsKeyPress);
-  Edit_IEEE.OnKeyPress = key(&TMainForm::Edit_IEEEKeyPress);
-  Edit_EUI64.OnKeyPress = key(&TMainForm::Edit_EUI64KeyPress);
-  EDT_Guid.OnKeyPress = key(&TMainForm::Edit_EUI64KeyPress);
+  Edit_SmartTemperatureValue.OnKeyPress = key(&ParameterPage::Edit_SmartTemperatureValueKeyPress);
+  Edit_ManualCapacitySectors.OnKeyPress = key(&ParameterPage::Edit_ManualCapacitySectorsKeyPress);
+  Edit_IEEE.OnKeyPress = key(&ParameterPage::Edit_IEEEKeyPress);
+  Edit_EUI64.OnKeyPress = key(&ParameterPage::Edit_EUI64KeyPress);
+  EDT_Guid.OnKeyPress = key(&ParameterPage::Edit_EUI64KeyPress);
   for (toolkit::Edit* id : {&Edit_PciVID, &Edit_PciDID, &Edit_PciSSVID, &Edit_PciSSID, &Edit_NVMeVID, &Edit_NVMeSSVID}) {
-    id->OnKeyPress = key(&TMainForm::Edit_PciVIDKeyPress);
+    id->OnKeyPress = key(&ParameterPage::Edit_PciVIDKeyPress);
   }
-  CMB_ConfigList.OnKeyPress = key(&TMainForm::ComboBox_SNLengthKeyPress);
-  for (toolkit::Component* component : Components()) {
+  CMB_ConfigList.OnKeyPress = key(&ParameterPage::ComboBox_SNLengthKeyPress);
+  for (toolkit::Component* component : window_.Components()) {
     auto* list = dynamic_cast<toolkit::ComboBox*>(component);
-    if (list != nullptr && OnPage(*list, TS_Parameter)) list->OnKeyPress = key(&TMainForm::ComboBox_SNLengthKeyPress);
+    if (list != nullptr && OnPage(*list, TS_Parameter)) list->OnKeyPress = key(&ParameterPage::ComboBox_SNLengthKeyPress);
   }
 
   // The disk label has no record field: the configuration file reads and writes the edit.
@@ -350,4 +348,6 @@ void TMainForm::BindParameterPageEvents() {
                       [this](const std::string& text) { EDT_FormatLabel.SetText(text); });
 }
 
-void TMainForm::UnbindParameterPageEvents() { BindFormatLabelEdit(nullptr, nullptr); }
+ParameterPage::ParameterPage(toolkit::Form& window) : window_(window) { BindParameterPageEvents(); }
+
+ParameterPage::~ParameterPage() { BindFormatLabelEdit(nullptr, nullptr); }

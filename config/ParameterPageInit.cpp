@@ -13,7 +13,6 @@
 #include "device/FlashDatabase.h"
 #include "platform/FixedText.h"
 #include "toolkit/Application.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ void Fill(toolkit::ComboBox& list, const std::vector<std::string>& items, int32_
   list.SetItemIndex(selected);
 }
 
-void FillDiskSizes(int32_t capacityMethod) {
-  toolkit::ComboBox& list = MainForm->ComboBox_DiskSize;
+void FillDiskSizes(toolkit::ComboBox& list, int32_t capacityMethod) {
   list.ClearItems();
   for (const DiskSizeItem& size : DiskSizeList(capacityMethod, SystemIniSetting.ShowMoreIDEMA != 0)) {
     list.AddItem(size.text);
@@ -42,7 +40,7 @@ void FillDiskSizes(int32_t capacityMethod) {
 
 }  // namespace
 
-void TMainForm::ParameterPageInit() {
+void ParameterPage::ParameterPageInit() {
   SolidStateDiskSettingInit();
   PretestSettingInit();
   CIDSettingInit();
@@ -52,7 +50,7 @@ void TMainForm::ParameterPageInit() {
   Edit_DataBaseVer.SetText(platform::FieldText(sectionName));
 }
 
-void TMainForm::SolidStateDiskSettingInit() {
+void ParameterPage::SolidStateDiskSettingInit() {
   const __SYSTEM_INI& options = SystemIniSetting;
   Fill(CMB_UpdateSN, kUpdateSnItems, 0);
   Fill(ComboBox_SNLength, SerialLengthItems(), 0);
@@ -65,14 +63,14 @@ void TMainForm::SolidStateDiskSettingInit() {
   Fill(ComboBox_PCIeLane, kPcieLaneList);
 }
 
-void TMainForm::PretestSettingInit() {
+void ParameterPage::PretestSettingInit() {
   Fill(ComboBox_PretestOption, PretestOptionList(SystemIniSetting.EnProductionMode != 0));
   Fill(ComboBox_FormFactor, kFormFactorList);
   Fill(ComboBox_FlashClock, kFlashClockList);
   Fill(ComboBox_ScanBadCount, kScanBadCountList);
 }
 
-void TMainForm::CIDSettingInit() {
+void ParameterPage::CIDSettingInit() {
   Fill(ComboBox_ASPMSupport, kAspmSupportList);
   Fill(ComboBox_PS0SysClock, kPs0SysClockList);
   Fill(ComboBox_PS0LDPCClock, kPs0ClockList);
@@ -94,15 +92,15 @@ void TMainForm::CIDSettingInit() {
   Fill(ComboBox_OEMSecurity, kOemSecurityList);
 }
 
-void CopyCompareSettingInit() { Fill(MainForm->ComboBox_CCPattern, kCopyComparePatternList); }
+void ParameterPage::CopyCompareSettingInit() { Fill(ComboBox_CCPattern, kCopyComparePatternList); }
 
-void LoadDiskSizeListAuto() { FillDiskSizes(kCapacityDefault); }
-void LoadDiskSizeListIdema() { FillDiskSizes(kCapacityIdema); }
-void LoadDiskSizeListFixed() { FillDiskSizes(kCapacitySlcMode); }
+void ParameterPage::LoadDiskSizeListAuto() { FillDiskSizes(ComboBox_DiskSize, kCapacityDefault); }
+void ParameterPage::LoadDiskSizeListIdema() { FillDiskSizes(ComboBox_DiskSize, kCapacityIdema); }
+void ParameterPage::LoadDiskSizeListFixed() { FillDiskSizes(ComboBox_DiskSize, kCapacitySlcMode); }
 
-void UpdateDiskSizeList() {
-  toolkit::ComboBox& list = MainForm->ComboBox_DiskSize;
-  const int32_t method = MainForm->ComboBox_CapacityMethod.ItemIndex();
+void ParameterPage::UpdateDiskSizeList() {
+  toolkit::ComboBox& list = ComboBox_DiskSize;
+  const int32_t method = ComboBox_CapacityMethod.ItemIndex();
   const int32_t stored = MPParameter.DiskSizeIndex;
   if (method == kCapacityIdema) {
     LoadDiskSizeListIdema();
@@ -117,7 +115,7 @@ void UpdateDiskSizeList() {
   list.SetItemIndex(list.ItemCount() > stored ? stored : 0);
 }
 
-void TMainForm::SetCapacityCondition() {
+void ParameterPage::SetCapacityCondition() {
   const int32_t method = ComboBox_CapacityMethod.ItemIndex();
   ComboBox_DiskSize.SetEnabled(true);
   Edit_ManualCapacitySectors.SetEnabled(false);
@@ -133,7 +131,7 @@ void TMainForm::SetCapacityCondition() {
   toolkit::Application::Instance().ProcessMessages();
 }
 
-void TMainForm::ComboBox_CapacityMethodChange(toolkit::Component&) {
+void ParameterPage::ComboBox_CapacityMethodChange(toolkit::Component&) {
   UpdateDiskSizeList();
   SetCapacityCondition();
 }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -18,7 +17,6 @@
 #include "device/TextHelpers.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -211,29 +209,12 @@ const Binding kBindings[] = {
 #undef FIELD
 #undef ELEMENTS
 
-char* FieldAt(size_t offset) {
-  return reinterpret_cast<char*>(static_cast<TestProcedureFields*>(&MPParameter)) + offset;
-}
-
-// Numbers of the packed record may stand unaligned: they are copied, never referenced.
-int32_t ReadNumber(size_t offset, size_t width) {
-  if (width == 1) return static_cast<int8_t>(*FieldAt(offset));
-  int32_t value;
-  std::memcpy(&value, FieldAt(offset), sizeof(value));
-  return value;
-}
-
-void WriteNumber(size_t offset, size_t width, int32_t value) {
-  if (width == 1) {
-    *FieldAt(offset) = static_cast<char>(value);
-    return;
-  }
-  std::memcpy(FieldAt(offset), &value, sizeof(value));
-}
+int32_t ReadNumber(size_t offset, size_t width) { return ReadRecordNumber(MPParameter, offset, width); }
+void WriteNumber(size_t offset, size_t width, int32_t value) { WriteRecordNumber(MPParameter, offset, width, value); }
 
 template <class T>
-T& Control(const Binding& binding, int element) {
-  return binding.count > 1 ? MainForm->Find<T>(binding.control, element) : MainForm->Find<T>(binding.control);
+T& Control(const toolkit::Form& window, const Binding& binding, int element) {
+  return binding.count > 1 ? window.Find<T>(binding.control, element) : window.Find<T>(binding.control);
 }
 
 void RunChangeHandler(toolkit::ComboBox& list, toolkit::Component& sender) {
@@ -245,32 +226,32 @@ int SlcNsPercentagePosition(int32_t value) {
   return position > 5 ? 6 : position;
 }
 
-void ShowRow(const Binding& b, int element, toolkit::Component& sender) {
+void ShowRow(ParameterPage& form, const toolkit::Form& window, const Binding& b, int element,
+             toolkit::Component& sender) {
   const size_t offset = b.offset + static_cast<size_t>(element) * b.width;
-  TMainForm& form = *MainForm;
   switch (b.kind) {
     case Kind::Check:
-      Control<toolkit::CheckBox>(b, element).SetChecked(ReadNumber(offset, b.width) != 0);
+      Control<toolkit::CheckBox>(window, b, element).SetChecked(ReadNumber(offset, b.width) != 0);
       break;
     case Kind::Index:
-      Control<toolkit::ComboBox>(b, element).SetItemIndex(ReadNumber(offset, b.width));
+      Control<toolkit::ComboBox>(window, b, element).SetItemIndex(ReadNumber(offset, b.width));
       break;
     case Kind::Text:
     case Kind::FullText:
-      Control<toolkit::Edit>(b, element).SetText(platform::FieldText(FieldAt(offset), b.width));
+      Control<toolkit::Edit>(window, b, element).SetText(ReadRecordText(MPParameter, offset, b.width));
       break;
     case Kind::Decimal:
     case Kind::UnsignedDecimal:
-      Control<toolkit::Edit>(b, element).SetText(platform::Format("%d", ReadNumber(offset, b.width)));
+      Control<toolkit::Edit>(window, b, element).SetText(platform::Format("%d", ReadNumber(offset, b.width)));
       break;
     case Kind::Position:
-      Control<toolkit::TrackBar>(b, element).SetPosition(ReadNumber(offset, b.width));
+      Control<toolkit::TrackBar>(window, b, element).SetPosition(ReadNumber(offset, b.width));
       break;
     case Kind::PageOnly:
       break;
     case Kind::FlashList:
       form.CMB_FlashList.ClearItems();
-      form.CMB_FlashList.AddItem(platform::FieldText(FieldAt(offset), b.width));
+      form.CMB_FlashList.AddItem(ReadRecordText(MPParameter, offset, b.width));
       form.CMB_FlashList.SetItemIndex(0);
       break;
     case Kind::SerialLength:
@@ -279,7 +260,7 @@ void ShowRow(const Binding& b, int element, toolkit::Component& sender) {
       break;
     case Kind::CapacityMethod:
       form.ComboBox_CapacityMethod.SetItemIndex(ReadNumber(offset, b.width));
-      UpdateDiskSizeList();
+      form.UpdateDiskSizeList();
       break;
     case Kind::SlcNsPercentage:
       form.CMB_SlcNsPercentage.SetItemIndex(SlcNsPercentagePosition(ReadNumber(offset, b.width)));
@@ -296,36 +277,35 @@ void ShowRow(const Binding& b, int element, toolkit::Component& sender) {
   }
 }
 
-void StoreRow(const Binding& b, int element) {
+void StoreRow(const ParameterPage& form, const toolkit::Form& window, const Binding& b, int element) {
   const size_t offset = b.offset + static_cast<size_t>(element) * b.width;
-  TMainForm& form = *MainForm;
   switch (b.kind) {
     case Kind::Check:
     case Kind::PageOnly:
-      WriteNumber(offset, b.width, Control<toolkit::CheckBox>(b, element).Checked() ? 1 : 0);
+      WriteNumber(offset, b.width, Control<toolkit::CheckBox>(window, b, element).Checked() ? 1 : 0);
       break;
     case Kind::Index:
-      WriteNumber(offset, b.width, Control<toolkit::ComboBox>(b, element).ItemIndex());
+      WriteNumber(offset, b.width, Control<toolkit::ComboBox>(window, b, element).ItemIndex());
       break;
     case Kind::Text:
-      platform::CopyToField(FieldAt(offset), b.width, Control<toolkit::Edit>(b, element).Text());
+      WriteRecordText(MPParameter, offset, b.width, Control<toolkit::Edit>(window, b, element).Text());
       break;
     case Kind::FullText:
-      platform::CopyToField(FieldAt(offset), b.width, Control<toolkit::Edit>(b, element).Text(), false);
+      WriteRecordText(MPParameter, offset, b.width, Control<toolkit::Edit>(window, b, element).Text(), false);
       break;
     case Kind::Decimal: {
-      const std::string text = Control<toolkit::Edit>(b, element).Text();
+      const std::string text = Control<toolkit::Edit>(window, b, element).Text();
       WriteNumber(offset, b.width, ParseDecimalString(text, text.size()));
       break;
     }
     case Kind::UnsignedDecimal:
-      WriteNumber(offset, b.width, static_cast<int32_t>(ParseUnsignedDecimal(Control<toolkit::Edit>(b, element).Text(), 4)));
+      WriteNumber(offset, b.width, static_cast<int32_t>(ParseUnsignedDecimal(Control<toolkit::Edit>(window, b, element).Text(), 4)));
       break;
     case Kind::Position:
-      WriteNumber(offset, b.width, Control<toolkit::TrackBar>(b, element).Position());
+      WriteNumber(offset, b.width, Control<toolkit::TrackBar>(window, b, element).Position());
       break;
     case Kind::FlashList:
-      platform::CopyToField(FieldAt(offset), b.width, form.CMB_FlashList.Text());
+      WriteRecordText(MPParameter, offset, b.width, form.CMB_FlashList.Text());
       break;
     case Kind::SerialLength:
       // The length stays one the page offers, even with no length selected.
@@ -351,7 +331,7 @@ void StoreRow(const Binding& b, int element) {
 
 }  // namespace
 
-void TMainForm::UpdateParameterPageUI(toolkit::Component& Sender) {
+void ParameterPage::UpdateParameterPageUI(toolkit::Component& Sender) {
   CB_PsidSet.SetChecked(MPParameter.PSIDCheck != 0);
   EDT_PsidSet.SetText(MPParameter.PSIDInfo);
   EDT_MsidSet.SetText(MPParameter.MSIDInfo);
@@ -360,21 +340,20 @@ void TMainForm::UpdateParameterPageUI(toolkit::Component& Sender) {
   Edit_ConfigPath.SetText(platform::FieldText(SystemIniSetting.ConfigFromPath));
   for (const Binding& binding : kBindings) {
     if (binding.gate.open != nullptr && binding.gate.bothSides && !binding.gate.open(SystemIniSetting)) continue;
-    for (int element = 0; element < binding.count; ++element) ShowRow(binding, element, Sender);
+    for (int element = 0; element < binding.count; ++element) ShowRow(*this, window_, binding, element, Sender);
   }
 }
 
-void UpdateParameterFromPageUI() {
+void ParameterPage::UpdateParameterFromPageUI() {
   // The auto-date box keeps EnableAutoDateMask current while the page is edited; the stored
   // serial numbers then carry today's date, which the mask's change handler writes into them.
-  TMainForm& form = *MainForm;
-  if (MPParameter.EnableAutoDateMask != 0 && form.EDT_SNMask.OnChange) form.EDT_SNMask.OnChange(form.EDT_SNMask);
+  if (MPParameter.EnableAutoDateMask != 0 && EDT_SNMask.OnChange) EDT_SNMask.OnChange(EDT_SNMask);
   for (const Binding& binding : kBindings) {
     const Gate& gate = binding.gate;
     if (gate.open != nullptr && !gate.open(SystemIniSetting)) {
       if (!gate.untouched) WriteNumber(binding.offset, binding.width, gate.value);
       continue;
     }
-    for (int element = 0; element < binding.count; ++element) StoreRow(binding, element);
+    for (int element = 0; element < binding.count; ++element) StoreRow(*this, window_, binding, element);
   }
 }

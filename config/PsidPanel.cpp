@@ -1,14 +1,16 @@
-// The PSID panel: a panel of the main window that edits the configuration's [PSID] section and
-// saves it at once. While it is open the body of the main window takes no input, so it works
-// as a small modal dialog.
+// The PSID panel's handlers and its save into the configuration file.
+
+#include "config/PsidPanel.h"
 
 #include <string>
 
 #include "config/ConfigList.h"
 #include "config/ParameterPage.h"
+#include "config/SettingsDialogKeys.h"
+#include "config/TestProcedure.h"
 #include "device/MessageFunctions.h"
 #include "platform/Format.h"
-#include "station/TMainForm.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -17,11 +19,16 @@ constexpr size_t kMsidLength = 16;
 
 }  // namespace
 
-uint8_t PsidPanelSavedCheck = 0;
-std::string PsidPanelSavedPsid;
-std::string PsidPanelSavedMsid;
+PsidPanel::PsidPanel(toolkit::Form& window) : window_(window) {
+  BTN_SetPSID.OnClick = [this](toolkit::Component& sender) { BTN_SetPSIDClick(sender); };
+  CB_PsidSet.OnClick = [this](toolkit::Component& sender) { CB_PsidSetClick(sender); };
+  EDT_PsidSet.OnChange = [this](toolkit::Component& sender) { EDT_PsidSetChange(sender); };
+  EDT_MsidSet.OnChange = [this](toolkit::Component& sender) { EDT_MsidSetChange(sender); };
+  BTN_PsidSet.OnClick = [this](toolkit::Component& sender) { BTN_PsidSetClick(sender); };
+  BTN_PsidSetClose.OnClick = [this](toolkit::Component& sender) { BTN_PsidSetCloseClick(sender); };
+}
 
-void TMainForm::BTN_SetPSIDClick(toolkit::Component&) {
+void PsidPanel::BTN_SetPSIDClick(toolkit::Component&) {
   PL_PsidSet.SetTop(304);
   PL_PsidSet.SetLeft(404);
   CB_PsidSetClick(CB_PsidSet);
@@ -35,20 +42,20 @@ void TMainForm::BTN_SetPSIDClick(toolkit::Component&) {
   PL_PsidSet.BringToFront();
 }
 
-void TMainForm::CB_PsidSetClick(toolkit::Component&) {
+void PsidPanel::CB_PsidSetClick(toolkit::Component&) {
   EnableAll({&CB_PsidFromFile, &LB_PsidSet, &EDT_PsidSet, &LB_PsidSet2, &LB_MsidSet, &EDT_MsidSet, &LB_MsidSet2},
             CB_PsidSet.Checked());
 }
 
-void TMainForm::EDT_PsidSetChange(toolkit::Component&) {
+void PsidPanel::EDT_PsidSetChange(toolkit::Component&) {
   LB_PsidSet2.SetCaption(platform::Format("(%d)", static_cast<int>(EDT_PsidSet.Text().size())));
 }
 
-void TMainForm::EDT_MsidSetChange(toolkit::Component&) {
+void PsidPanel::EDT_MsidSetChange(toolkit::Component&) {
   LB_MsidSet2.SetCaption(platform::Format("(%d)", static_cast<int>(EDT_MsidSet.Text().size())));
 }
 
-void TMainForm::BTN_PsidSetClick(toolkit::Component&) {
+void PsidPanel::BTN_PsidSetClick(toolkit::Component&) {
   if (CB_PsidSet.Checked()) {
     std::string refusal;
     if (EDT_PsidSet.Text().size() != kPsidLength) refusal = "PSID have to be 32 characters";
@@ -66,7 +73,7 @@ void TMainForm::BTN_PsidSetClick(toolkit::Component&) {
   SavePSIDtoCnfg(CMB_ConfigList.Text());
 }
 
-void TMainForm::BTN_PsidSetCloseClick(toolkit::Component&) {
+void PsidPanel::BTN_PsidSetCloseClick(toolkit::Component&) {
   CB_PsidSet.SetChecked(PsidPanelSavedCheck != 0);
   EDT_PsidSet.SetText(PsidPanelSavedPsid);
   EDT_MsidSet.SetText(PsidPanelSavedMsid);
@@ -74,11 +81,19 @@ void TMainForm::BTN_PsidSetCloseClick(toolkit::Component&) {
   PL_FormBase.SetEnabled(true);
 }
 
-void TMainForm::BindPsidPanelEvents() {
-  BTN_SetPSID.OnClick = Handler(&TMainForm::BTN_SetPSIDClick);
-  CB_PsidSet.OnClick = Handler(&TMainForm::CB_PsidSetClick);
-  EDT_PsidSet.OnChange = Handler(&TMainForm::EDT_PsidSetChange);
-  EDT_MsidSet.OnChange = Handler(&TMainForm::EDT_MsidSetChange);
-  BTN_PsidSet.OnClick = Handler(&TMainForm::BTN_PsidSetClick);
-  BTN_PsidSetClose.OnClick = Handler(&TMainForm::BTN_PsidSetCloseClick);
+void PsidPanel::SavePSIDtoCnfg(const std::string& name) {
+  if (!AcceptConfigName(name)) return;
+  const std::string path = ConfigFilePath(name);
+  UnlockConfigFileWhenAllowed(path);
+  MPParameter.PSIDCheck = CB_PsidSet.Checked() ? 1 : 0;
+  MPParameter.PSIDInfo = EDT_PsidSet.Text();
+  MPParameter.MSIDInfo = EDT_MsidSet.Text();
+  MPParameter.PSIDFromFile = CB_PsidFromFile.Checked() ? 1 : 0;
+  platform::IniFile file(path);
+  platform::IniFile::DeferredWrites writes(file);
+  file.WriteBool("PSID", "PSIDCheck", MPParameter.PSIDCheck != 0);
+  file.WriteString("PSID", "PSIDInfo", MPParameter.PSIDInfo);
+  file.WriteString("PSID", "MSIDInfo", MPParameter.MSIDInfo);
+  file.WriteBool("PSID", "PSIDFromFile", MPParameter.PSIDFromFile != 0);
+  writes.Commit();
 }

@@ -20,7 +20,6 @@
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "station/TMainForm.h"
 
 namespace {
 
@@ -115,11 +114,10 @@ void UpdateMaskSerialNumber(std::string& serialNumber, std::string_view mask, in
   serialNumber = std::move(result);
 }
 
-void RefreshSerialNumberFields() {
-  TMainForm& form = *MainForm;
-  std::string begin = SerialFieldText(form.EDT_SNStart);
-  const std::string mask = SerialFieldText(form.EDT_SNMask);
-  std::string end = SerialFieldText(form.EDT_SNEnd);
+void SerialNumberFields::RefreshSerialNumberFields() {
+  std::string begin = SerialFieldText(EDT_SNStart);
+  const std::string mask = SerialFieldText(EDT_SNMask);
+  std::string end = SerialFieldText(EDT_SNEnd);
   const int32_t length = SerialLengthInUse();
   const int32_t startPos = ParseDecimalString(platform::FieldText(MPParameter.MaskStartPos));
   const int32_t endPos = ParseDecimalString(platform::FieldText(MPParameter.MaskEndPos));
@@ -127,21 +125,24 @@ void RefreshSerialNumberFields() {
   const std::string_view hexLetters = platform::FieldText(MPParameter.HexChar);
 
   UpdateMaskSerialNumber(begin, mask, length, startPos, endPos, autoDate, '0', hexLetters);
-  form.EDT_SNStart.SetText(begin);
-  form.EDT_SNMask.SetText(mask);
+  EDT_SNStart.SetText(begin);
+  EDT_SNMask.SetText(mask);
   UpdateMaskSerialNumber(end, mask, length, startPos, endPos, autoDate, SystemIniSetting.SN16 != 0 ? 'F' : '9',
                          hexLetters);
-  form.EDT_SNEnd.SetText(end);
+  EDT_SNEnd.SetText(end);
 }
 
-void IncrementBeginSerialNumber() {
-  TMainForm& form = *MainForm;
-  std::string serialNumber = form.EDT_SNStart.Text();
-  IncrementSerialNumber(SystemIniSetting.SN16 != 0, serialNumber, form.EDT_SNMask.Text());
-  form.EDT_SNStart.SetText(serialNumber);
+void IncrementBeginSerialNumber(std::string& beginSerialNumber, std::string_view mask) {
+  IncrementSerialNumber(SystemIniSetting.SN16 != 0, beginSerialNumber, mask);
 }
 
-void TMainForm::ComboBox_SNLengthChange(toolkit::Component&) {
+void SerialNumberFields::IncrementBeginSerialNumber() {
+  std::string serialNumber = EDT_SNStart.Text();
+  ::IncrementBeginSerialNumber(serialNumber, EDT_SNMask.Text());
+  EDT_SNStart.SetText(serialNumber);
+}
+
+void SerialNumberFields::ComboBox_SNLengthChange(toolkit::Component&) {
   const int rule = CMB_UpdateSN.ItemIndex();
   MPParameter.SerialLength = SerialLengthOfListIndex(ComboBox_SNLength.ItemIndex());
   const int32_t length = MPParameter.SerialLength;
@@ -158,13 +159,13 @@ void TMainForm::ComboBox_SNLengthChange(toolkit::Component&) {
   CMB_UpdateSN.SetItemIndex(rule);
 }
 
-void TMainForm::ResetSNRelatedEdit(int32_t length) {
+void SerialNumberFields::ResetSNRelatedEdit(int32_t length) {
   const std::string caption = platform::Format("%d", length);
   for (toolkit::Label* label : {&Label_BeginSNLen, &Label_EndSNLen, &Label_SNMaskLen}) label->SetCaption(caption);
   for (toolkit::Edit* edit : {&EDT_SNStart, &EDT_SNEnd, &EDT_SNMask}) edit->SetMaxLength(length);
 }
 
-void TMainForm::CheckBox_AutoDateMaskClick(toolkit::Component&) {
+void SerialNumberFields::CheckBox_AutoDateMaskClick(toolkit::Component&) {
   MPParameter.EnableAutoDateMask = CheckBox_AutoDateMask.Checked() ? 1 : 0;
   const bool enabled = CheckBox_AutoDateMask.Checked() && CheckBox_AutoDateMask.Enabled();
   for (toolkit::Control* control : std::initializer_list<toolkit::Control*>{
@@ -174,16 +175,16 @@ void TMainForm::CheckBox_AutoDateMaskClick(toolkit::Component&) {
   RefreshSerialNumberFields();
 }
 
-void TMainForm::Edit_HexCharChange(toolkit::Component&) {
+void SerialNumberFields::Edit_HexCharChange(toolkit::Component&) {
   platform::CopyToField(MPParameter.HexChar, Edit_HexChar.Text());
   RefreshSerialNumberFields();
 }
 
-void TMainForm::EDT_SNEndExit(toolkit::Component&) { RefreshSerialNumberFields(); }
+void SerialNumberFields::EDT_SNEndExit(toolkit::Component&) { RefreshSerialNumberFields(); }
 
-void TMainForm::EDT_SNMaskChange(toolkit::Component&) { RefreshSerialNumberFields(); }
+void SerialNumberFields::EDT_SNMaskChange(toolkit::Component&) { RefreshSerialNumberFields(); }
 
-bool TMainForm::CheckSNOverFlow() {
+bool SerialNumberFields::CheckSNOverFlow() {
   const std::string begin = EDT_SNStart.Text();
   const std::string end = EDT_SNEnd.Text();
   auto code = [](const std::string& text, size_t i) { return static_cast<int8_t>(i < text.size() ? text[i] : 0); };
@@ -197,13 +198,13 @@ bool TMainForm::CheckSNOverFlow() {
   return true;
 }
 
-void TMainForm::BindSerialNumberEvents() {
-  auto run = [this](void (TMainForm::*handler)(toolkit::Component&)) {
+SerialNumberFields::SerialNumberFields(toolkit::Form& window) : window_(window) {
+  auto run = [this](void (SerialNumberFields::*handler)(toolkit::Component&)) {
     return [this, handler](toolkit::Component& sender) { (this->*handler)(sender); };
   };
-  ComboBox_SNLength.OnChange = run(&TMainForm::ComboBox_SNLengthChange);
-  CheckBox_AutoDateMask.OnClick = run(&TMainForm::CheckBox_AutoDateMaskClick);
-  Edit_HexChar.OnChange = run(&TMainForm::Edit_HexCharChange);
-  EDT_SNEnd.OnExit = run(&TMainForm::EDT_SNEndExit);
-  EDT_SNMask.OnChange = run(&TMainForm::EDT_SNMaskChange);
+  ComboBox_SNLength.OnChange = run(&SerialNumberFields::ComboBox_SNLengthChange);
+  CheckBox_AutoDateMask.OnClick = run(&SerialNumberFields::CheckBox_AutoDateMaskClick);
+  Edit_HexChar.OnChange = run(&SerialNumberFields::Edit_HexCharChange);
+  EDT_SNEnd.OnExit = run(&SerialNumberFields::EDT_SNEndExit);
+  EDT_SNMask.OnChange = run(&SerialNumberFields::EDT_SNMaskChange);
 }

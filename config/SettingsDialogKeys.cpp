@@ -10,12 +10,16 @@
 #include "device/TextHelpers.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "toolkit/Application.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
-#include "station/TMainForm.h"
 
-std::string CurrentConfigFilePath() { return GetExeFolder() + "Config/" + MainForm->CMB_ConfigList.Text() + ".ini"; }
+std::string CurrentConfigFilePath() {
+  const toolkit::Form* window = toolkit::Application::Instance().MainForm();
+  const std::string name = window != nullptr ? window->Find<toolkit::ComboBox>("CMB_ConfigList").Text() : "";
+  return GetExeFolder() + "Config/" + name + ".ini";
+}
 
 void UnlockConfigFileWhenAllowed(const std::string& path) {
   if (SystemIniSetting.UnLockReadOnly != 0 && platform::FileExists(path)) platform::SetReadOnly(path, false);

@@ -10,7 +10,8 @@
 #include "platform/IniFile.h"
 #include "toolkit/Component.h"
 
-// The program folder, "Config/", the text of the main window's CMB_ConfigList and ".ini".
+// The program folder, "Config/", the text of CMB_ConfigList in the application's main window
+// and ".ini".
 std::string CurrentConfigFilePath();
 
 // Clears the file's read-only attribute when [FUNCTION] UnLockReadOnly is set and the file

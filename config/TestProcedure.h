@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #pragma pack(push, 1)
 struct TestProcedureFields {
@@ -204,3 +205,14 @@ struct _TestProcedureStruct : TestProcedureFields {
 
 // The one configuration record of the program, zeroed at start.
 extern _TestProcedureStruct MPParameter;
+
+// The record's fields by their offset and width in TestProcedureFields, one accessor set for
+// every table that binds fields (the configuration file, the parameter page). Numbers are 1 or 4
+// bytes wide, a 1-byte one signed; they are copied, never referenced, since most stand unaligned
+// in the packed record. A text field holds its text NUL-terminated, or, when `terminated` is
+// false, may be filled to its full width without terminator.
+int32_t ReadRecordNumber(const _TestProcedureStruct& record, size_t offset, size_t width);
+void WriteRecordNumber(_TestProcedureStruct& record, size_t offset, size_t width, int32_t value);
+std::string_view ReadRecordText(const _TestProcedureStruct& record, size_t offset, size_t width);
+void WriteRecordText(_TestProcedureStruct& record, size_t offset, size_t width, std::string_view text,
+                     bool terminated = true);

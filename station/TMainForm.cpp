@@ -1,18 +1,16 @@
 #include "station/TMainForm.h"
 
-#include "engine/MPFileStore.h"
+#include "config/SystemIni.h"
 
 TMainForm::TMainForm() : Form("TMainForm") {
-  BindParameterPageEvents();
-  BindSettingsDialogEvents();
-  BindSerialNumberEvents();
   ClearMPFileStore();
-  BindFlashSelectionEvents(MPFileStore.FlashRecord);
-  BindEditLockEvents();
-  BindConfigListEvents();
-  BindPsidPanelEvents();
-  BindLightSwitchEvents();
-  PC_Main.OnChange = Handler(&TMainForm::PC_MainChange);
+  ReadSystemIni();
+  lightSwitchPage.SaveANewIniFile = [this](toolkit::Component& sender) { configList.SaveANewIniFile(sender); };
+  PC_Main.OnChange = [this](toolkit::Component& sender) { PC_MainChange(sender); };
 }
 
-TMainForm::~TMainForm() { UnbindParameterPageEvents(); }
+void TMainForm::ReadSystemIni() {
+  ::ReadSystemIni();
+  if (SystemIniSetting.UnLockReadOnly != 0) LB_UnlockReadOnly.Show();
+  if (SystemIniSetting.ShowModifyISPCID == 0) parameterPage.GroupBox_CID.SetCaption(" CID(Lightswitch) Setting ");
+}

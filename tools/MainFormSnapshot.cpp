@@ -22,8 +22,6 @@
 
 #include "config/ConfigFile.h"
 #include "config/LightSwitchItem.h"
-#include "config/LightSwitchTable.h"
-#include "config/SystemIni.h"
 #include "config/TFM_FWAuthentication.h"
 #include "config/TFM_LightSwitchComboboxOption.h"
 #include "config/TFM_LightSwitchEditOption.h"
@@ -77,14 +75,14 @@ std::optional<LightSwitchEditor> LightSwitchDialog(const std::string& name) {
 
 // Fills the editors' record from the named row, or the first row of the editor's UI type.
 bool ChooseLightSwitchRow(const LightSwitchEditor& editor, const std::string& itemName) {
-  const toolkit::ListView& list = MainForm->ListView_LightSwitch;
+  const toolkit::ListView& list = MainForm->lightSwitchPage.ListView_LightSwitch;
   for (int row = 0; row < list.ItemCount(); ++row) {
     FillLightSwitchItemFromRow(LightSwitchItemRecord, list, row);
     const bool wanted = itemName.empty() ? !IsLightSwitchGroupRow(LightSwitchItemRecord) &&
                                                GetLightSwitchUIType(LightSwitchItemRecord.UIType) == editor.uiType
                                          : LightSwitchItemRecord.ItemName == itemName;
     if (wanted) {
-      MainForm->ListView_LightSwitch.SetSelectedIndex(row);
+      MainForm->lightSwitchPage.ListView_LightSwitch.SetSelectedIndex(row);
       return true;
     }
   }
@@ -114,25 +112,24 @@ int main(int argc, char** argv) {
     failed = true;
   });
 
-  ReadSystemIni();
   CreateStationForms();
   TMainForm& form = *MainForm;
-  form.ParameterPageInit();
+  form.parameterPage.ParameterPageInit();
   if (!LoadConfigIni(AppDir + "Config/" + configuration + ".ini")) {
     std::fprintf(stderr, "no configuration %s\n", configuration.c_str());
     return 1;
   }
-  if (form.CMB_ConfigList.IndexOf(configuration) < 0) form.CMB_ConfigList.AddItem(configuration);
-  form.CMB_ConfigList.SetText(configuration);
-  form.UpdateParameterPageUI(form);
+  if (form.configList.CMB_ConfigList.IndexOf(configuration) < 0) form.configList.CMB_ConfigList.AddItem(configuration);
+  form.configList.CMB_ConfigList.SetText(configuration);
+  form.parameterPage.UpdateParameterPageUI(form);
   const std::string dialogName = page.substr(0, page.find(':'));
   const std::string rowName = page.find(':') == std::string::npos ? "" : page.substr(page.find(':') + 1);
   const std::optional<LightSwitchEditor> editor = LightSwitchDialog(dialogName);
   toolkit::Form* dialog = editor ? editor->form : Dialog(page);
   toolkit::TabSheet& shown =
-      editor ? form.TS_LightSwitch : dialog != nullptr ? form.TS_Parameter : form.Find<toolkit::TabSheet>(page);
+      editor ? form.TS_LightSwitch : dialog != nullptr ? form.parameterPage.TS_Parameter : form.Find<toolkit::TabSheet>(page);
   form.PC_Main.SetActivePage(shown);
-  if (&shown == &form.TS_LightSwitch) LoadLightSwitchCSV();
+  if (&shown == &form.TS_LightSwitch) form.lightSwitchPage.LoadLightSwitchCSV();
   if (editor && !ChooseLightSwitchRow(*editor, rowName)) {
     std::fprintf(stderr, "no light switch row for %s\n", page.c_str());
     return 1;

@@ -14,7 +14,7 @@
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/IniFile.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -22,11 +22,11 @@ namespace {
 
 using toolkit::Operator;
 
-class ConfigListTest : public test_support::MainFormTest {
+class ConfigListTest : public test_support::MainWindowPagesTest {
  protected:
   ConfigListTest() {
     InitParameterPage();
-    ShowPage(Form().TS_Parameter);
+    ShowPage(Pages().parameterPage.TS_Parameter);
   }
 
   // A configuration told apart by its model name (SNINDEX present, so loading changes nothing).
@@ -40,14 +40,14 @@ class ConfigListTest : public test_support::MainFormTest {
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> items;
-    for (int i = 0; i < Form().CMB_ConfigList.ItemCount(); ++i) items.push_back(Form().CMB_ConfigList.Item(i));
+    for (int i = 0; i < Pages().configList.CMB_ConfigList.ItemCount(); ++i) items.push_back(Pages().configList.CMB_ConfigList.Item(i));
     return items;
   }
   static std::string Model() { return std::string(MPParameter.ModelName, strnlen(MPParameter.ModelName, 40)); }
   std::string FileModel(const std::string& fileName) const {
     return platform::IniFile(InFolder("Config/" + fileName)).ReadString("TESTPROCEDURE", "ModelName", "<none>");
   }
-  bool Unlocked() const { return Form().BTN_ConfigSave.Enabled(); }
+  bool Unlocked() const { return Pages().configList.BTN_ConfigSave.Enabled(); }
 
   // Save Config As with the typed name (null: cancelled), answering the messages it shows.
   std::vector<std::string> SaveAs(const char* typed, size_t messages = 0) {
@@ -58,8 +58,8 @@ class ConfigListTest : public test_support::MainFormTest {
       answers.Next().Close();
     }
     for (size_t i = 0; i < messages; ++i) answers.Next().Press("BTN_OK");
-    Form().ParameterItemEnableOrNot(Form().TS_Parameter, true);
-    EXPECT_TRUE(Operator::Click(Form().BTN_ConfigSaveAs));
+    Pages().parameterPage.ParameterItemEnableOrNot(Pages().parameterPage.TS_Parameter, true);
+    EXPECT_TRUE(Operator::Click(Pages().configList.BTN_ConfigSaveAs));
     std::vector<std::string> texts;
     for (size_t i = 1; i < answers.Shown().size(); ++i) texts.push_back(answers.Shown()[i].text);
     return texts;
@@ -99,9 +99,9 @@ TEST_F(ConfigListTest, ListShowsTheFolderAndSelectsIniName) {
       platform::DeleteFile(InFolder("System.ini"));
     }
     MPParameter.Clear();
-    LoadConfigList();
+    Pages().configList.LoadConfigList();
     EXPECT_EQ(Items(), listed);
-    EXPECT_EQ(Form().CMB_ConfigList.Text(), c.selected);
+    EXPECT_EQ(Pages().configList.CMB_ConfigList.Text(), c.selected);
     EXPECT_EQ(Model(), std::string("model ") + c.selected);
     EXPECT_EQ(IniName(), c.iniNameAfter);
   }
@@ -110,7 +110,7 @@ TEST_F(ConfigListTest, ListShowsTheFolderAndSelectsIniName) {
 TEST_F(ConfigListTest, WithoutConfigurationsTheListIsEmptyAndTheRecordKept) {
   platform::CreateDirectories(InFolder("Config"));
   platform::CopyToField(MPParameter.ModelName, "kept");
-  LoadConfigList();
+  Pages().configList.LoadConfigList();
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(Model(), "kept");
 }
@@ -121,29 +121,29 @@ TEST_F(ConfigListTest, ChoosingAConfigurationLoadsItLockedAndIsRememberedAsItsNa
   WriteFile("Config/Second.ini", ReadFile("Config/Second.ini") + "[PSID]\r\nPSIDCheck=1\r\n" + "PSIDInfo=" +
                                       std::string(32, 'P') + "\r\nMSIDInfo=" + std::string(16, 'M') + "\r\n");
   WriteIniName("First");
-  LoadConfigList();
-  TMainForm& f = Form();
+  Pages().configList.LoadConfigList();
+  test_support::MainWindowPages& f = Pages();
   MPParameter.FlashDriving = 7;  // a field that the file does not hold: cleared by the choice
-  f.ParameterItemEnableOrNot(f.TS_Parameter, true);
+  f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, true);
 
-  ASSERT_TRUE(Operator::Choose(f.CMB_ConfigList, 1));
+  ASSERT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, 1));
   EXPECT_EQ(Model(), "model Second");
   EXPECT_EQ(+MPParameter.FlashDriving, 0);
-  EXPECT_EQ(f.EDT_ModelName.Text(), "model Second");
-  EXPECT_TRUE(f.CB_PsidSet.Checked());
+  EXPECT_EQ(f.parameterPage.EDT_ModelName.Text(), "model Second");
+  EXPECT_TRUE(f.psidPanel.CB_PsidSet.Checked());
   EXPECT_FALSE(Unlocked());
   EXPECT_EQ(IniName(), "Second");
 
   // The next start selects it again.
   MPParameter.Clear();
-  LoadConfigList();
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Second");
+  Pages().configList.LoadConfigList();
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Second");
 
   // A file deleted after the list was filled: the first entry is shown, nothing is loaded.
   platform::DeleteFile(InFolder("Config/Second.ini"));
-  std::vector<std::string> messages = OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.CMB_ConfigList, 1)); });
+  std::vector<std::string> messages = OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, 1)); });
   EXPECT_EQ(messages, std::vector<std::string>{"config file not found"});
-  EXPECT_EQ(f.CMB_ConfigList.ItemIndex(), 0);
+  EXPECT_EQ(f.configList.CMB_ConfigList.ItemIndex(), 0);
   EXPECT_EQ(Model(), "model Second");
   EXPECT_EQ(IniName(), "Second");
 }
@@ -152,21 +152,21 @@ TEST_F(ConfigListTest, SaveWritesThePageIntoTheCurrentFileAndReadsItBack) {
   WriteConfig("Prod.ini", "model Prod");
   WriteFile("Config/Prod.ini", ReadFile("Config/Prod.ini") + "[PSID]\r\nPSIDInfo=stays\r\n[Other]\r\nKey=stays\r\n");
   WriteIniName("Prod");
-  LoadConfigList();
-  TMainForm& f = Form();
-  f.UpdateParameterPageUI(f.TS_Parameter);
+  Pages().configList.LoadConfigList();
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.UpdateParameterPageUI(f.parameterPage.TS_Parameter);
 
   for (bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only file" : "writable file");
     platform::SetReadOnly(InFolder("Config/Prod.ini"), readOnly);
     const std::string model = readOnly ? "saved read-only" : "saved";
-    f.ParameterItemEnableOrNot(f.TS_Parameter, true);
-    f.EDT_ModelName.SetText(model);
-    EXPECT_TRUE(Operator::Click(f.BTN_ConfigSave));
+    f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, true);
+    f.parameterPage.EDT_ModelName.SetText(model);
+    EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSave));
     EXPECT_EQ(FileModel("Prod.ini"), model);
     EXPECT_FALSE(platform::IsReadOnly(InFolder("Config/Prod.ini")));
     EXPECT_EQ(Model(), model);
-    EXPECT_EQ(f.EDT_ModelName.Text(), model);
+    EXPECT_EQ(f.parameterPage.EDT_ModelName.Text(), model);
     EXPECT_FALSE(Unlocked());
     const platform::IniFile file(InFolder("Config/Prod.ini"));
     EXPECT_EQ(file.ReadString("PSID", "PSIDInfo", ""), "stays");
@@ -174,13 +174,13 @@ TEST_F(ConfigListTest, SaveWritesThePageIntoTheCurrentFileAndReadsItBack) {
   }
 
   // A value that the checks refuse: nothing is written and the page stays unlocked.
-  f.ParameterItemEnableOrNot(f.TS_Parameter, true);
-  f.CMB_FlashList.ClearItems();
-  f.CMB_FlashList.AddItem("Hynix V5 TLC");
-  f.CMB_FlashList.SetItemIndex(0);
-  f.ComboBox_FlashClock.SetItemIndex(5);
-  f.EDT_ModelName.SetText("refused");
-  const std::vector<std::string> messages = OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Click(f.BTN_ConfigSave)); });
+  f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, true);
+  f.flashSelection.CMB_FlashList.ClearItems();
+  f.flashSelection.CMB_FlashList.AddItem("Hynix V5 TLC");
+  f.flashSelection.CMB_FlashList.SetItemIndex(0);
+  f.parameterPage.ComboBox_FlashClock.SetItemIndex(5);
+  f.parameterPage.EDT_ModelName.SetText("refused");
+  const std::vector<std::string> messages = OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSave)); });
   EXPECT_EQ(messages, std::vector<std::string>{"Hynix flash cannot support Flash Clock > 325Mhz, please select other setting!"});
   EXPECT_EQ(FileModel("Prod.ini"), "saved read-only");
   EXPECT_TRUE(Unlocked());
@@ -189,16 +189,16 @@ TEST_F(ConfigListTest, SaveWritesThePageIntoTheCurrentFileAndReadsItBack) {
 TEST_F(ConfigListTest, SaveAsMakesANewCurrentConfigurationInTheConfigFolder) {
   WriteConfig("Prod.ini", "model Prod");
   WriteIniName("Prod");
-  LoadConfigList();
-  TMainForm& f = Form();
-  f.UpdateParameterPageUI(f.TS_Parameter);
-  f.EDT_ModelName.SetText("page model");
+  Pages().configList.LoadConfigList();
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.UpdateParameterPageUI(f.parameterPage.TS_Parameter);
+  f.parameterPage.EDT_ModelName.SetText("page model");
 
   EXPECT_TRUE(SaveAs("New").empty());
   EXPECT_EQ(FileModel("New.ini"), "page model");
   EXPECT_EQ(IniName(), "New");
   EXPECT_EQ(Items(), (std::vector<std::string>{"New", "Prod"}));
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "New");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "New");
   EXPECT_EQ(Model(), "page model");
   EXPECT_FALSE(Unlocked());
   // A new file holds what the writer writes and nothing else: no PSID section.
@@ -214,7 +214,7 @@ TEST_F(ConfigListTest, SaveAsMakesANewCurrentConfigurationInTheConfigFolder) {
   EXPECT_TRUE(SaveAs("..\\..\\Up.ini").empty());
   EXPECT_EQ(FileModel("Up.ini"), "page model");
   EXPECT_FALSE(platform::FileExists(InFolder("Up.ini")));
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Up");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Up");
 
   // Saved over an existing read-only configuration: written, its other keys kept.
   WriteFile("Config/Prod.ini", ReadFile("Config/Prod.ini") + "[PSID]\r\nPSIDInfo=stays\r\n");
@@ -231,9 +231,9 @@ TEST_F(ConfigListTest, SaveAsRefusesNamesOutsideTheListAndChangesNothingWhenCanc
   WriteConfig("A.ini", "model A");
   WriteConfig("Prod.ini", "model Prod");
   WriteIniName("Prod");
-  LoadConfigList();
-  TMainForm& f = Form();
-  f.UpdateParameterPageUI(f.TS_Parameter);
+  Pages().configList.LoadConfigList();
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.UpdateParameterPageUI(f.parameterPage.TS_Parameter);
   const std::string before = ReadFile("System.ini");
   struct Case {
     const char* typed;
@@ -247,12 +247,12 @@ TEST_F(ConfigListTest, SaveAsRefusesNamesOutsideTheListAndChangesNothingWhenCanc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed == nullptr ? "cancelled" : c.typed);
-    f.EDT_ModelName.SetText("page model");
+    f.parameterPage.EDT_ModelName.SetText("page model");
     const std::vector<std::string> messages = SaveAs(c.typed, c.message != nullptr ? 1 : 0);
     EXPECT_EQ(messages, c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(platform::ListFolder(InFolder("Config")), (std::vector<std::string>{"A.ini", "Prod.ini"}));
     EXPECT_EQ(ReadFile("System.ini"), before);
-    EXPECT_EQ(f.CMB_ConfigList.Text(), "Prod");
+    EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Prod");
     EXPECT_EQ(Model(), "model Prod");
     EXPECT_EQ(FileModel("A.ini"), "model A");
     EXPECT_EQ(FileModel("Prod.ini"), "model Prod");
@@ -264,8 +264,8 @@ class LoadConfigFromTest : public ConfigListTest {
   LoadConfigFromTest() {
     WriteConfig("Default.ini", "model Default");
     WriteFile("System.ini", "[INITIAL]\r\nIniName=Default\r\nIsLoadConfigFrom=0\r\n");
-    LoadConfigList();
-    Form().UpdateParameterPageUI(Form().TS_Parameter);
+    Pages().configList.LoadConfigList();
+    Pages().parameterPage.UpdateParameterPageUI(Pages().parameterPage.TS_Parameter);
     platform::CreateDirectories(outside / "Lib");
     platform::WriteTextFile(outside / "Lib/Prod 7.ini", "[TESTPROCEDURE]\r\nModelName=model Prod 7\r\nSNINDEX=16\r\n");
   }
@@ -274,7 +274,7 @@ class LoadConfigFromTest : public ConfigListTest {
     toolkit::ModalAnswers answers;
     answers.Next().Type("LoadConfigOpenDialog", file).Press("LoadConfigOpenDialog");
     for (size_t i = 0; i < messages; ++i) answers.Next().Press("BTN_OK");
-    EXPECT_TRUE(Operator::Click(Form().Button_LoadConfigFile));
+    EXPECT_TRUE(Operator::Click(Pages().configList.Button_LoadConfigFile));
     std::vector<std::string> texts;
     for (size_t i = 1; i < answers.Shown().size(); ++i) texts.push_back(answers.Shown()[i].text);
     return texts;
@@ -287,11 +287,11 @@ class LoadConfigFromTest : public ConfigListTest {
 };
 
 TEST_F(LoadConfigFromTest, TheChosenFileIsCopiedIntoConfigAndBecomesCurrent) {
-  TMainForm& f = Form();
-  EXPECT_FALSE(f.Button_LoadConfigFile.Enabled());
-  ASSERT_TRUE(Operator::Click(f.CheckBox_LoadConfigFrom));
-  EXPECT_TRUE(f.Button_LoadConfigFile.Enabled());
-  EXPECT_FALSE(f.CMB_ConfigList.Enabled());
+  test_support::MainWindowPages& f = Pages();
+  EXPECT_FALSE(f.configList.Button_LoadConfigFile.Enabled());
+  ASSERT_TRUE(Operator::Click(f.configList.CheckBox_LoadConfigFrom));
+  EXPECT_TRUE(f.configList.Button_LoadConfigFile.Enabled());
+  EXPECT_FALSE(f.configList.CMB_ConfigList.Enabled());
   EXPECT_EQ(SystemIniSetting.IsLoadConfigFrom, 1);
   EXPECT_EQ(Initial("IsLoadConfigFrom"), "1");
 
@@ -300,27 +300,27 @@ TEST_F(LoadConfigFromTest, TheChosenFileIsCopiedIntoConfigAndBecomesCurrent) {
   EXPECT_TRUE(LoadFrom(source).empty());
   EXPECT_EQ(platform::ReadFileBytes(InFolder("Config/Prod 7.ini")), platform::ReadFileBytes(source));
   EXPECT_EQ(FileModel("Prod 7.ini"), "model Prod 7");
-  EXPECT_EQ(f.Edit_ConfigPath.Text(), source);
+  EXPECT_EQ(f.configList.Edit_ConfigPath.Text(), source);
   EXPECT_EQ(SystemIniSetting.LoadConfigName, "Prod 7");
   EXPECT_EQ(platform::FieldText(SystemIniSetting.ConfigFromPath), source);
   EXPECT_EQ(Initial("LoadConfigName"), "Prod 7");
   EXPECT_EQ(Initial("ConfigFromPath"), source);
   EXPECT_EQ(Initial("IniName"), "Prod 7");
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Prod 7");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Prod 7");
   EXPECT_EQ(Model(), "model Prod 7");
   // Nothing outside the station's folders changed.
   EXPECT_EQ(platform::ListFolder(outside / "Lib"), std::vector<std::string>{"Prod 7.ini"});
   EXPECT_EQ(*platform::ReadTextFile(source), sourceText);
 
-  ASSERT_TRUE(Operator::Click(f.CheckBox_LoadConfigFrom));
-  EXPECT_FALSE(f.Button_LoadConfigFile.Enabled());
-  EXPECT_TRUE(f.CMB_ConfigList.Enabled());
+  ASSERT_TRUE(Operator::Click(f.configList.CheckBox_LoadConfigFrom));
+  EXPECT_FALSE(f.configList.Button_LoadConfigFile.Enabled());
+  EXPECT_TRUE(f.configList.CMB_ConfigList.Enabled());
   EXPECT_EQ(Initial("IsLoadConfigFrom"), "0");
 }
 
 TEST_F(LoadConfigFromTest, AFailedCopyTellsWhyAndReloadsNothing) {
-  TMainForm& f = Form();
-  ASSERT_TRUE(Operator::Click(f.CheckBox_LoadConfigFrom));
+  test_support::MainWindowPages& f = Pages();
+  ASSERT_TRUE(Operator::Click(f.configList.CheckBox_LoadConfigFrom));
 
   // The copy in Config/ is read-only: it cannot be replaced.
   WriteConfig("Prod 7.ini", "old copy");
@@ -332,7 +332,7 @@ TEST_F(LoadConfigFromTest, AFailedCopyTellsWhyAndReloadsNothing) {
   EXPECT_EQ(messages[0], "Load Config From Fail");
   EXPECT_EQ(messages[1], "Can't copy file from " + source + " to " + destination + ", s32ErrorCode = 5\r\n");
   EXPECT_EQ(FileModel("Prod 7.ini"), "old copy");
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Default");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Default");
   EXPECT_EQ(Model(), "model Default");
   EXPECT_EQ(Initial("IniName"), "Default");
   EXPECT_EQ(Initial("LoadConfigName"), "Prod 7");  // the keys stay written
@@ -342,7 +342,7 @@ TEST_F(LoadConfigFromTest, AFailedCopyTellsWhyAndReloadsNothing) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Load Config From Fail");
   EXPECT_FALSE(platform::FileExists(InFolder("Config/Gone.ini")));
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Default");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Default");
 }
 
 // LoadConfigName names the copy in Config/: a name from System.ini or the dialog that leads
@@ -363,12 +363,12 @@ TEST_F(LoadConfigFromTest, NamesThatLeadOutOfConfigAreRefused) {
   EXPECT_EQ(platform::ListFolder(InFolder("Config")), std::vector<std::string>{"Default.ini"});
   EXPECT_EQ(ReadFile("System.ini"), before);
 
-  ASSERT_TRUE(Operator::Click(Form().CheckBox_LoadConfigFrom));
+  ASSERT_TRUE(Operator::Click(Pages().configList.CheckBox_LoadConfigFrom));
   const std::string stored = ReadFile("System.ini");
   platform::WriteTextFile(outside / "Lib/Prod..7.ini", "[TESTPROCEDURE]\r\n");
   EXPECT_EQ(LoadFrom(outside / "Lib/Prod..7.ini", 1).size(), 1u);
   EXPECT_EQ(ReadFile("System.ini"), stored);
-  EXPECT_EQ(Form().Edit_ConfigPath.Text(), "");
+  EXPECT_EQ(Pages().configList.Edit_ConfigPath.Text(), "");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "sim/Bench.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -66,12 +66,12 @@ std::string SampleDatabase() {
   return text.str();
 }
 
-class FlashSelectionTest : public test_support::MainFormTest {
+class FlashSelectionTest : public test_support::MainWindowPagesTest {
  protected:
   FlashSelectionTest() {
     WriteFile("FlashDB/Flash.SET", SampleDatabase());
     InitParameterPage();
-    ShowPage(Form().TS_Parameter);
+    ShowPage(Pages().parameterPage.TS_Parameter);
   }
   ~FlashSelectionTest() override {
     for (PortMapEntry& entry : PortMap) entry = {};
@@ -106,12 +106,12 @@ class FlashSelectionTest : public test_support::MainFormTest {
   // The flash list's entries.
   std::vector<std::string> Entries() const {
     std::vector<std::string> entries;
-    for (int i = 0; i < Form().CMB_FlashList.ItemCount(); ++i) entries.push_back(Form().CMB_FlashList.Item(i));
+    for (int i = 0; i < Pages().flashSelection.CMB_FlashList.ItemCount(); ++i) entries.push_back(Pages().flashSelection.CMB_FlashList.Item(i));
     return entries;
   }
   // Presses "Auto" and answers its one message with OK; gives the message.
   std::string PressAuto() {
-    const auto told = OkEachMessage(1, [&] { ASSERT_TRUE(Operator::Click(Form().BTN_AutoSelectFlash)); });
+    const auto told = OkEachMessage(1, [&] { ASSERT_TRUE(Operator::Click(Pages().flashSelection.BTN_AutoSelectFlash)); });
     return told.empty() ? std::string() : told.front();
   }
 
@@ -124,8 +124,8 @@ TEST_F(FlashSelectionTest, ChosenPartIsLoadedFromTheDatabaseIntoTheRunFlashRecor
   for (uint8_t byte : std::span(reinterpret_cast<const uint8_t*>(&MPFileStore), sizeof MPFileStore)) {
     ASSERT_EQ(byte, 0) << "the store is zeroed when the main window is created";
   }
-  Form().CMB_FlashList.SetItems({"B16A_TLC_512Gb", "Hynix_V4_512Gb"});
-  ASSERT_TRUE(Operator::Choose(Form().CMB_FlashList, 0));
+  Pages().flashSelection.CMB_FlashList.SetItems({"B16A_TLC_512Gb", "Hynix_V4_512Gb"});
+  ASSERT_TRUE(Operator::Choose(Pages().flashSelection.CMB_FlashList, 0));
   EXPECT_EQ(FieldText(record.PartName), "B16A_TLC_512Gb");
   EXPECT_EQ(FieldText(record.SectionName), "QV5813RN-DataBase-V1.00");
   // The database line: 2C,C4,08,32,A6,00,2,2,16,4,1,1207296,2304,30,... with hexadecimal
@@ -141,7 +141,7 @@ TEST_F(FlashSelectionTest, ChosenPartIsLoadedFromTheDatabaseIntoTheRunFlashRecor
   EXPECT_EQ(record.Fields[49], 0x40);
   EXPECT_EQ(record.Fields[68], 0x21);
 
-  ASSERT_TRUE(Operator::Choose(Form().CMB_FlashList, 1));
+  ASSERT_TRUE(Operator::Choose(Pages().flashSelection.CMB_FlashList, 1));
   EXPECT_EQ(FieldText(record.PartName), "Hynix_V4_512Gb");
   EXPECT_EQ(record.Fields[0], 0xAD);
   EXPECT_EQ(record.Fields[11], 474624);
@@ -150,9 +150,9 @@ TEST_F(FlashSelectionTest, ChosenPartIsLoadedFromTheDatabaseIntoTheRunFlashRecor
 }
 
 TEST_F(FlashSelectionTest, PartMissingFromTheDatabaseIsToldAndTheRecordKeepsItsFields) {
-  Form().CMB_FlashList.SetItems({"Hynix_V4_512Gb", "Micron_Unlisted"});
-  ASSERT_TRUE(Operator::Choose(Form().CMB_FlashList, 0));
-  const auto told = OkEachMessage(1, [&] { ASSERT_TRUE(Operator::Choose(Form().CMB_FlashList, 1)); });
+  Pages().flashSelection.CMB_FlashList.SetItems({"Hynix_V4_512Gb", "Micron_Unlisted"});
+  ASSERT_TRUE(Operator::Choose(Pages().flashSelection.CMB_FlashList, 0));
+  const auto told = OkEachMessage(1, [&] { ASSERT_TRUE(Operator::Choose(Pages().flashSelection.CMB_FlashList, 1)); });
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told.front(), "Can't find flash information for Micron_Unlisted at " + InFolder("FlashDB/Flash.SET") +
                               " file");
@@ -160,8 +160,8 @@ TEST_F(FlashSelectionTest, PartMissingFromTheDatabaseIsToldAndTheRecordKeepsItsF
   EXPECT_EQ(MPFileStore.FlashRecord.Fields[0], 0xAD);
 
   // With nothing selected the part name is empty, which the database does not list either.
-  Form().CMB_FlashList.SetItemIndex(-1);
-  const auto empty = OkEachMessage(1, [&] { Form().CMB_FlashListChange(Form().CMB_FlashList); });
+  Pages().flashSelection.CMB_FlashList.SetItemIndex(-1);
+  const auto empty = OkEachMessage(1, [&] { Pages().flashSelection.CMB_FlashListChange(Pages().flashSelection.CMB_FlashList); });
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_EQ(empty.front(), "Can't find flash information for  at " + InFolder("FlashDB/Flash.SET") + " file");
   EXPECT_EQ(FieldText(MPFileStore.FlashRecord.PartName), "");
@@ -196,10 +196,10 @@ TEST_F(FlashSelectionTest, AutoChoiceFindsThePartOfEachSimulatedDrive) {
     }
     EXPECT_EQ(told, "1 flash(es) match, Please select your flash!");
     EXPECT_EQ(Entries(), std::vector<std::string>{c.part});
-    EXPECT_EQ(Form().CMB_FlashList.ItemIndex(), -1);
-    EXPECT_TRUE(Form().CMB_FlashList.DroppedDown());
-    ASSERT_TRUE(Operator::Choose(Form().CMB_FlashList, 0));
-    EXPECT_FALSE(Form().CMB_FlashList.DroppedDown());
+    EXPECT_EQ(Pages().flashSelection.CMB_FlashList.ItemIndex(), -1);
+    EXPECT_TRUE(Pages().flashSelection.CMB_FlashList.DroppedDown());
+    ASSERT_TRUE(Operator::Choose(Pages().flashSelection.CMB_FlashList, 0));
+    EXPECT_FALSE(Pages().flashSelection.CMB_FlashList.DroppedDown());
     EXPECT_EQ(FieldText(MPFileStore.FlashRecord.PartName), c.part);
   }
 }
@@ -242,7 +242,7 @@ TEST_F(FlashSelectionTest, AutoChoiceTellsAFailedReadAndAMissingDatabase) {
   EXPECT_EQ(PressAuto(), "No Flash found! Please Check Flash ID or Flash Database!");
 
   MapPorts({0});
-  Form().CMB_FlashList.SetItems({"kept"});
+  Pages().flashSelection.CMB_FlashList.SetItems({"kept"});
   platform::DeleteFile(InFolder("FlashDB/Flash.SET"));
   EXPECT_EQ(PressAuto(), "Flash database Flash.set not found!");
   EXPECT_EQ(Entries(), std::vector<std::string>{"kept"});
@@ -281,11 +281,11 @@ TEST_F(FlashSelectionTest, SearchListsTheMatchingPartsInDatabaseOrder) {
     SystemIniSetting.UseBetaDataBase = c.beta ? 1 : 0;
     platform::DeleteFile(InFolder("FlashDB/Flash.SET"));
     if (!c.database.empty()) WriteFile("FlashDB/Flash.SET", c.database);
-    Form().CMB_FlashList.SetItems({"left over"});
-    Form().CMB_FlashList.SetItemIndex(0);
-    EXPECT_EQ(SearchFlashDataBase(c.id), static_cast<int>(c.found.size()));
+    Pages().flashSelection.CMB_FlashList.SetItems({"left over"});
+    Pages().flashSelection.CMB_FlashList.SetItemIndex(0);
+    EXPECT_EQ(Pages().flashSelection.SearchFlashDataBase(c.id), static_cast<int>(c.found.size()));
     EXPECT_EQ(Entries(), c.found);
-    EXPECT_EQ(Form().CMB_FlashList.ItemIndex(), -1);
+    EXPECT_EQ(Pages().flashSelection.CMB_FlashList.ItemIndex(), -1);
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(FlashSelectionTest, AutoChoiceTellsHowManyPartsMatch) {
   MapPorts({1});
   EXPECT_EQ(PressAuto(), "3 flash(es) match, Please select your flash!");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"P1", "P2", "P3"}));
-  ASSERT_TRUE(Operator::Choose(Form().CMB_FlashList, 1));
+  ASSERT_TRUE(Operator::Choose(Pages().flashSelection.CMB_FlashList, 1));
   EXPECT_EQ(FieldText(MPFileStore.FlashRecord.PartName), "P2");
   EXPECT_EQ(FieldText(MPFileStore.FlashRecord.SectionName), "QV5813RN-DataBase-T2");
   EXPECT_EQ(MPFileStore.FlashRecord.Fields[6], 9);

@@ -40,8 +40,8 @@ class LightSwitchBlockTest : public test_support::LightSwitchTest {
     std::vector<std::string> table = {"QVX-BLOCK,,,"};
     table.insert(table.end(), lines.begin(), lines.end());
     WriteTable(table);
-    EXPECT_TRUE(LoadLightSwitchCSV());
-    return OkEachMessage(messages, [built] { EXPECT_EQ(BuildLightSwitchBin(), built); });
+    EXPECT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+    return OkEachMessage(messages, [this, built] { EXPECT_EQ(Pages().lightSwitchPage.BuildLightSwitchBin(), built); });
   }
 };
 
@@ -148,8 +148,8 @@ TEST_F(LightSwitchBlockTest, ItemsThatDoNotFitAreRefusedAndNothingIsWritten) {
   std::vector<std::string> table = {"QVX-BLOCK,,,"};
   table.insert(table.end(), lines.begin(), lines.end());
   const std::string storedTable = WriteTable(table);
-  ASSERT_TRUE(LoadLightSwitchCSV());
-  const std::vector<std::string> messages = OkEachMessage(1, [] { EXPECT_FALSE(BuildLightSwitchBin()); });
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); });
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],
             "Light switch items that do not fit in the 4096-byte option block; the block is not written:\n"
@@ -167,21 +167,21 @@ TEST_F(LightSwitchBlockTest, ItemsThatDoNotFitAreRefusedAndNothingIsWritten) {
 
 TEST_F(LightSwitchBlockTest, ABlockFileOrTableThatCannotBeReadIsToldAndNothingIsWritten) {
   const std::string storedTable = WriteTable({"QVX-BLOCK,,,", "1,Byte,1,dec,0h,0,8,text,0,"});
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   const std::string cannotOpen = "Cannot Open " + BlockPath();
 
   platform::DeleteFile(BlockPath());
-  EXPECT_EQ(OkEachMessage(1, [] { EXPECT_FALSE(BuildLightSwitchBin()); }), std::vector<std::string>{cannotOpen});
+  EXPECT_EQ(OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{cannotOpen});
   EXPECT_FALSE(platform::FileExists(BlockPath()));
 
   WriteBlock(Block(kLightSwitchBlockSize + 1, kBase));
-  EXPECT_EQ(OkEachMessage(1, [] { EXPECT_FALSE(BuildLightSwitchBin()); }), std::vector<std::string>{cannotOpen});
+  EXPECT_EQ(OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{cannotOpen});
   EXPECT_EQ(ReadBlock().size(), kLightSwitchBlockSize + 1);
   EXPECT_EQ(ReadTable(), storedTable);
 
   // A shorter base image is completed with zeros.
   WriteBlock(Block(16, kBase));
-  EXPECT_EQ(OkEachMessage(0, [] { EXPECT_TRUE(BuildLightSwitchBin()); }), std::vector<std::string>{});
+  EXPECT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{});
   Block expected(kLightSwitchBlockSize, 0);
   std::fill_n(expected.begin(), 16, kBase);
   expected[0] = 1;
@@ -191,8 +191,8 @@ TEST_F(LightSwitchBlockTest, ABlockFileOrTableThatCannotBeReadIsToldAndNothingIs
   // from the empty list.
   WriteBlock(Block(kLightSwitchBlockSize, kBase));
   WriteFile("Config/Prod_LightSwitch.csv", "qvx-1,,,\r\n1,Byte,1,dec,0h,0,8,text,0,\r\n");
-  OkEachMessage(1, [] { LoadLightSwitchCSV(); });
-  const std::vector<std::string> messages = OkEachMessage(1, [] { EXPECT_FALSE(BuildLightSwitchBin()); });
+  OkEachMessage(1, [this] { Pages().lightSwitchPage.LoadLightSwitchCSV(); });
+  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); });
   EXPECT_EQ(messages, std::vector<std::string>{"Light switch table " + TablePath() +
                                                " cannot be read, the option block is not built"});
   EXPECT_EQ(ReadBlock(), Block(kLightSwitchBlockSize, kBase));
@@ -206,11 +206,11 @@ TEST_F(LightSwitchBlockTest, TheSampleTableFitsEverySampleBlock) {
   const std::string samples = STATION_BUILT_PROGRAM_FOLDER;
   ASSERT_TRUE(platform::CopyFile(samples + "Config/Default_LightSwitch.csv", TablePath()));
   const std::string sample = ReadTable();
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(ShownValue("Maximum Link Speed"), "Gen3");
   EXPECT_EQ(ShownValue("Maximum Link Width"), "X4");
   EXPECT_EQ(ShownValue("Active State Power Management Support"), "L1");
-  ASSERT_TRUE(SaveLightSwitchCSV(TablePath(), 0));
+  ASSERT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0));
   EXPECT_EQ(ReadTable(), sample);
 
   for (int code = 0; code < static_cast<int>(kFlashTypeFolders.size()); ++code) {
@@ -220,8 +220,8 @@ TEST_F(LightSwitchBlockTest, TheSampleTableFitsEverySampleBlock) {
     platform::CreateDirectories(InFolder(std::string(FlashTypeFolder(code))));
     ASSERT_TRUE(platform::CopyFile(samples + image, InFolder(image)));
     ASSERT_TRUE(CopyLightSwitchBin(code));
-    ASSERT_TRUE(LoadLightSwitchCSV());
-    EXPECT_EQ(OkEachMessage(0, [] { EXPECT_TRUE(BuildLightSwitchBin()); }), std::vector<std::string>{});
+    ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+    EXPECT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{});
     const Block base = *platform::ReadFileBytes(InFolder(image));
     const Block block = ReadBlock();
     ASSERT_EQ(block.size(), kLightSwitchBlockSize);

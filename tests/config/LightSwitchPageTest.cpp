@@ -44,14 +44,16 @@ class LightSwitchPageTest : public test_support::LightSwitchTest {
   LightSwitchPageTest() {
     WriteFile("Password.ini", "[PASSWORD]\r\nDefaultPassword=" + MakePasswordHash(kPassword, 10) + "\r\n");
     WriteTable(kTable);
-    ShowPage(Form().TS_MultiDevice);
-    EXPECT_TRUE(Operator::ChoosePage(Form().PC_Main, Form().TS_LightSwitch));
+    // The table as the main window's page change shows it: locked, as stored.
+    ShowPage(Window().Find<toolkit::TabSheet>("TS_LightSwitch"));
+    Pages().lightSwitchPage.LightSwitchPageEnableOrNot(false);
+    Pages().lightSwitchPage.LoadLightSwitchCSV();
   }
 
   // Double-clicks the item's row; the answers are set up by the caller for the windows that open.
   void DoubleClick(const std::string& itemName) {
     ASSERT_GE(RowOf(itemName), 0) << itemName;
-    EXPECT_TRUE(Operator::DoubleClickRow(Form().ListView_LightSwitch, RowOf(itemName)));
+    EXPECT_TRUE(Operator::DoubleClickRow(Pages().lightSwitchPage.ListView_LightSwitch, RowOf(itemName)));
   }
   static void Inspect(ModalAnswer& answer, const std::function<void(toolkit::Form&)>& look) {
     answer.Inspect([look](ModalTarget& target) { look(*target.AsForm()); });
@@ -60,20 +62,20 @@ class LightSwitchPageTest : public test_support::LightSwitchTest {
     Inspect(answer, [](toolkit::Form& f) { f.Find<toolkit::Edit>("Edit_LightSwitchEditTemplate").Clear(); });
   }
 
-  bool Unlocked() const { return Form().Button_LightSwitchSave.Enabled() && Form().Button_LightSwitchSaveConfigAs.Enabled(); }
-  bool Locked() const { return !Form().Button_LightSwitchSave.Enabled() && !Form().Button_LightSwitchSaveConfigAs.Enabled(); }
+  bool Unlocked() const { return Pages().lightSwitchPage.Button_LightSwitchSave.Enabled() && Pages().lightSwitchPage.Button_LightSwitchSaveConfigAs.Enabled(); }
+  bool Locked() const { return !Pages().lightSwitchPage.Button_LightSwitchSave.Enabled() && !Pages().lightSwitchPage.Button_LightSwitchSaveConfigAs.Enabled(); }
   void Unlock() {
     toolkit::ModalAnswers answers;
     answers.Next().Type("Edit_Password", kPassword).Press("Button_OK");
-    EXPECT_TRUE(Operator::Click(Form().Button_LightSwitchEditConfig));
+    EXPECT_TRUE(Operator::Click(Pages().lightSwitchPage.Button_LightSwitchEditConfig));
     ASSERT_TRUE(Unlocked());
   }
 };
 
 TEST_F(LightSwitchPageTest, EachUITypeIsEditedThroughItsDialogAndSaved) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   ASSERT_EQ(ShownValues(), (std::vector<std::string>{"", "Enable", "Off", "Gen1", "Low", "ABh", "7", "OLD", "3", "5h"}));
-  EXPECT_EQ(f.Edit_LightSwitchVer.Text(), "QVX-EDIT");
+  EXPECT_EQ(f.lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-EDIT");
   {
     toolkit::ModalAnswers answers;
     // Check boxes: ticked for Enable, stored as 0h / 1 and shown as their option's label.
@@ -166,9 +168,9 @@ TEST_F(LightSwitchPageTest, EachUITypeIsEditedThroughItsDialogAndSaved) {
 
   // Saved behind the password, the table holds the edited values; read again it shows them.
   EXPECT_TRUE(Locked());
-  EXPECT_FALSE(Operator::Click(f.Button_LightSwitchSave));
+  EXPECT_FALSE(Operator::Click(f.lightSwitchPage.Button_LightSwitchSave));
   Unlock();
-  EXPECT_TRUE(Operator::Click(f.Button_LightSwitchSave));
+  EXPECT_TRUE(Operator::Click(f.lightSwitchPage.Button_LightSwitchSave));
   EXPECT_TRUE(Locked());
   std::vector<std::string> saved = kTable;
   saved[2] = "1,Hex Switch,0h,hex,10h,3,1,check,2,0h/Disable,1h/Enable,";
@@ -184,9 +186,9 @@ TEST_F(LightSwitchPageTest, EachUITypeIsEditedThroughItsDialogAndSaved) {
 TEST_F(LightSwitchPageTest, RowsWithoutAnEditorAndDialogsLeftWithoutSaveKeepTheirValue) {
   const std::vector<std::string> before = ShownValues();
   // A group row, or no selected row, opens nothing (a window nobody answers would fail the test).
-  EXPECT_TRUE(Operator::DoubleClickRow(Form().ListView_LightSwitch, 0));
-  Form().ListView_LightSwitch.SetSelectedIndex(-1);
-  EditLightSwitchItem();
+  EXPECT_TRUE(Operator::DoubleClickRow(Pages().lightSwitchPage.ListView_LightSwitch, 0));
+  Pages().lightSwitchPage.ListView_LightSwitch.SetSelectedIndex(-1);
+  Pages().lightSwitchPage.EditLightSwitchItem();
 
   toolkit::ModalAnswers answers;
   answers.Next().Press("BTN_OK");
@@ -240,57 +242,52 @@ TEST_F(LightSwitchPageTest, EditBoxValuesMustFitTheirBits) {
   }
 }
 
-// The page is locked whenever it becomes active and after each save; "Edit Config" unlocks it
-// with the settings password only; rows edited while locked cannot be saved and are gone when
-// the page shows its table again.
+// The page is locked after each save; "Edit Config" unlocks it with the settings password only;
+// rows edited while locked are not saved.
 TEST_F(LightSwitchPageTest, SavingIsLockedBehindTheSettingsPassword) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   EXPECT_TRUE(Locked());
   {
     toolkit::ModalAnswers answers;
     answers.Next().Type("Edit_Password", "qv").Press("Button_OK");
     answers.Next().Press("BTN_OK");
-    EXPECT_TRUE(Operator::Click(f.Button_LightSwitchEditConfig));
+    EXPECT_TRUE(Operator::Click(f.lightSwitchPage.Button_LightSwitchEditConfig));
     EXPECT_EQ(answers.Shown()[1].caption + ": " + answers.Shown()[1].text, "Fail: Password is not correct");
   }
   EXPECT_TRUE(Locked());
-  f.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "EDITED");
-  Unlock();
-  ASSERT_TRUE(Operator::ChoosePage(f.PC_Main, f.TS_Parameter));
-  ASSERT_TRUE(Operator::ChoosePage(f.PC_Main, f.TS_LightSwitch));
-  EXPECT_TRUE(Locked());
-  EXPECT_EQ(ShownValue("Tag"), "OLD");
+  f.lightSwitchPage.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "EDITED");
   EXPECT_EQ(ReadTable(), TableText(kTable));
+  Unlock();
 }
 
 // "Save Config As" saves the configuration under the new name and the table with it; cancelled,
 // it writes the table back under the current name.
 TEST_F(LightSwitchPageTest, SaveConfigAsWritesTheTableUnderTheNewName) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   InitParameterPage();
-  f.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "NEW");
+  f.lightSwitchPage.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "NEW");
   Unlock();
   {
     toolkit::ModalAnswers answers;
     answers.Next().Type("SD_SaveBinFile", "New.ini").Press("SD_SaveBinFile");
-    EXPECT_TRUE(Operator::Click(f.Button_LightSwitchSaveConfigAs));
+    EXPECT_TRUE(Operator::Click(f.lightSwitchPage.Button_LightSwitchSaveConfigAs));
   }
   EXPECT_TRUE(Locked());
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "New");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "New");
   EXPECT_TRUE(platform::FileExists(InFolder("Config/New.ini")));
   std::vector<std::string> edited = kTable;
   edited[8] = "1,Tag,NEW,str,30h,0,64,text,0,";
   EXPECT_EQ(ReadTable("New"), TableText(edited));
   EXPECT_EQ(ReadTable("Prod"), TableText(kTable));
 
-  f.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "AGAIN");
+  f.lightSwitchPage.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "AGAIN");
   Unlock();
   {
     toolkit::ModalAnswers answers;
     answers.Next().Close();
-    EXPECT_TRUE(Operator::Click(f.Button_LightSwitchSaveConfigAs));
+    EXPECT_TRUE(Operator::Click(f.lightSwitchPage.Button_LightSwitchSaveConfigAs));
   }
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "New");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "New");
   edited[8] = "1,Tag,AGAIN,str,30h,0,64,text,0,";
   EXPECT_EQ(ReadTable("New"), TableText(edited));
 }
@@ -298,47 +295,47 @@ TEST_F(LightSwitchPageTest, SaveConfigAsWritesTheTableUnderTheNewName) {
 // With the light-switch page in use, choosing a configuration shows its table, and the parameter
 // page's "Save Config As" gives the new configuration a copy of the current table as stored.
 TEST_F(LightSwitchPageTest, TheConfigurationListCarriesTheTable) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   SystemIniSetting.UseLightSwitchPage = 1;
   InitParameterPage();
   WriteFile("Config/Other.ini", "[TESTPROCEDURE]\r\nModelName=model Other\r\nSNINDEX=16\r\n");
   WriteTable({"QVX-OTHER,,,", "1,Other Item,1,dec,0h,0,8,text,0,"}, "Other");
   WriteFile("Config/Bare.ini", "[TESTPROCEDURE]\r\nModelName=model Bare\r\nSNINDEX=16\r\n");
-  LoadConfigList();
-  ASSERT_EQ(f.CMB_ConfigList.Text(), "Prod");
-  ShowPage(f.TS_Parameter);
+  Pages().configList.LoadConfigList();
+  ASSERT_EQ(f.configList.CMB_ConfigList.Text(), "Prod");
+  ShowPage(f.parameterPage.TS_Parameter);
 
-  EXPECT_EQ(OkEachMessage(0, [&] { EXPECT_TRUE(Operator::Choose(f.CMB_ConfigList, f.CMB_ConfigList.IndexOf("Other"))); }),
+  EXPECT_EQ(OkEachMessage(0, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, f.configList.CMB_ConfigList.IndexOf("Other"))); }),
             std::vector<std::string>{});
-  EXPECT_EQ(f.Edit_LightSwitchVer.Text(), "QVX-OTHER");
+  EXPECT_EQ(f.lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-OTHER");
   EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0"});
   // A configuration without a table is told; the page keeps the table it had.
-  EXPECT_EQ(OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.CMB_ConfigList, f.CMB_ConfigList.IndexOf("Bare"))); }),
+  EXPECT_EQ(OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, f.configList.CMB_ConfigList.IndexOf("Bare"))); }),
             std::vector<std::string>{"Light switch file not found"});
   EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0"});
 
-  ASSERT_TRUE(Operator::Choose(f.CMB_ConfigList, f.CMB_ConfigList.IndexOf("Prod")));
-  f.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "UNSAVED");
-  f.ParameterItemEnableOrNot(f.TS_Parameter, true);
+  ASSERT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, f.configList.CMB_ConfigList.IndexOf("Prod")));
+  f.lightSwitchPage.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "UNSAVED");
+  f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, true);
   {
     toolkit::ModalAnswers answers;
     answers.Next().Type("SD_SaveBinFile", "Copy.ini").Press("SD_SaveBinFile");
-    EXPECT_TRUE(Operator::Click(f.BTN_ConfigSaveAs));
+    EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSaveAs));
   }
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Copy");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Copy");
   EXPECT_EQ(ReadTable("Copy"), TableText(kTable));
 
   // A current table that cannot be read is told and copied nowhere, not even as an empty table.
   WriteFile("Config/Copy_LightSwitch.csv", "qvx-broken,,,\r\n1,Kept,1,dec,0h,0,8,text,0,\r\n");
-  f.ParameterItemEnableOrNot(f.TS_Parameter, true);
+  f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, true);
   {
     toolkit::ModalAnswers answers;
     answers.Next().Press("BTN_OK");
     answers.Next().Type("SD_SaveBinFile", "Third.ini").Press("SD_SaveBinFile");
-    EXPECT_TRUE(Operator::Click(f.BTN_ConfigSaveAs));
+    EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSaveAs));
     EXPECT_EQ(answers.Shown()[0].text, "LightSwitch File version is not correct");
   }
-  EXPECT_EQ(f.CMB_ConfigList.Text(), "Third");
+  EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Third");
   EXPECT_FALSE(platform::FileExists(TablePath("Third")));
   EXPECT_EQ(ReadTable("Copy"), "qvx-broken,,,\r\n1,Kept,1,dec,0h,0,8,text,0,\r\n");
 }

@@ -41,8 +41,8 @@ class LightSwitchTableTest : public test_support::LightSwitchTest {};
 
 TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) {
   const std::string stored = WriteTable(kTable);
-  ASSERT_EQ(OkEachMessage(0, [] { EXPECT_TRUE(LoadLightSwitchCSV()); }), std::vector<std::string>{});
-  EXPECT_EQ(Form().Edit_LightSwitchVer.Text(), "QVX-TEST-0001");
+  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV()); }), std::vector<std::string>{});
+  EXPECT_EQ(Pages().lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-TEST-0001");
   // Labels for the values that name an option as a whole (13h is B, not A's 3h); the others as read.
   EXPECT_EQ(ShownValues(), (std::vector<std::string>{"", "Enable", "On", "B", "7h", "2", "High", "1E4Bh", "1000",
                                                      "AB CD", "", "5", "", "Plain", "Two", ""}));
@@ -52,18 +52,18 @@ TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) 
   EXPECT_EQ(rows[10], "|Empty Value||dec|28h|0|8|text|0");
   EXPECT_EQ(rows[14], "|Gap Option|Two|hex|1h|0|4|drop|3|1h/One||2h/Two");
 
-  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(SaveLightSwitchCSV(TablePath(), 0)); }), std::vector<std::string>{});
+  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); }), std::vector<std::string>{});
   EXPECT_EQ(ReadTable(), stored);
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(Rows(), rows);
 }
 
 TEST_F(LightSwitchTableTest, ValuesOfOptionItemsAreWrittenAsTheNumbersOfTheirOptions) {
   WriteTable({"QVX-1,,,", "1,Speed,03h,hex,0h,0,4,drop,3,1h/Gen1,2h/Gen2,3h/Gen3,", "1,Lane,0A,dec,1h,0,8,drop,1,10/Ten,",
               "1,Switch,1h,hex,2h,0,1,check,2,0h/Off,01h/On,"});
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(ShownValues(), (std::vector<std::string>{"Gen3", "0A", "On"}));
-  ASSERT_TRUE(SaveLightSwitchCSV(TablePath(), 0x00FF));
+  ASSERT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0x00FF));
   const std::string body = "QVX-1,,,\r\n"
                            "1,Speed,3h,hex,0h,0,4,drop,3,1h/Gen1,2h/Gen2,3h/Gen3,\r\n"
                            "1,Lane,0A,dec,1h,0,8,drop,1,10/Ten,\r\n"
@@ -73,8 +73,8 @@ TEST_F(LightSwitchTableTest, ValuesOfOptionItemsAreWrittenAsTheNumbersOfTheirOpt
 
 TEST_F(LightSwitchTableTest, TablesThatCannotBeReadLeaveTheListEmpty) {
   WriteTable({"QVX-1,,,", "Group,G,0h,"});
-  ASSERT_TRUE(LoadLightSwitchCSV());
-  ASSERT_EQ(Form().ListView_LightSwitch.ItemCount(), 1);
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+  ASSERT_EQ(Pages().lightSwitchPage.ListView_LightSwitch.ItemCount(), 1);
   struct Case {
     const char* content;  // null: no file
     const char* message;
@@ -88,10 +88,10 @@ TEST_F(LightSwitchTableTest, TablesThatCannotBeReadLeaveTheListEmpty) {
     SCOPED_TRACE(c.message);
     platform::DeleteFile(TablePath());
     if (c.content != nullptr) WriteFile("Config/Prod_LightSwitch.csv", c.content);
-    const std::vector<std::string> messages = OkEachMessage(1, [] { EXPECT_FALSE(LoadLightSwitchCSV()); });
+    const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.LoadLightSwitchCSV()); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], c.content != nullptr ? c.message : TablePath() + " file not found");
-    EXPECT_EQ(Form().ListView_LightSwitch.ItemCount(), 0);
+    EXPECT_EQ(Pages().lightSwitchPage.ListView_LightSwitch.ItemCount(), 0);
   }
 }
 
@@ -99,17 +99,17 @@ TEST_F(LightSwitchTableTest, ReadingEndsAtTheCrcLineAndTakesLinesOfAnyLength) {
   const std::string longName(3000, 'N');
   WriteFile("Config/Prod_LightSwitch.csv", "QVX-1,,,\r\nA,a,0h,\r\n1," + longName +
                                                ",1,dec,0h,0,1,text,0,\r\nCRCX,1234h,0000h,\r\nB,b,10h,\r\n");
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(Rows(), (std::vector<std::string>{"A|||a|0h", "|" + longName + "|1|dec|0h|0|1|text|0"}));
 }
 
 // A failed save leaves the old table whole and is told; nothing is left beside it.
 TEST_F(LightSwitchTableTest, AFailedSaveLeavesTheOldTableAndIsTold) {
   const std::string stored = WriteTable(kTable);
-  ASSERT_TRUE(LoadLightSwitchCSV());
-  Form().ListView_LightSwitch.ClearItems();
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+  Pages().lightSwitchPage.ListView_LightSwitch.ClearItems();
   platform::SetReadOnly(TablePath(), true);
-  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(SaveLightSwitchCSV(TablePath(), 0)); });
+  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); });
   EXPECT_EQ(messages, std::vector<std::string>{TablePath() +
                                                " Cannot Access!\nMaybe you open this file, please close it and try again"});
   EXPECT_EQ(ReadTable(), stored);
@@ -138,16 +138,16 @@ TEST_F(LightSwitchTableTest, MirrorItemsShowAndStoreTheConfigurationFields) {
   MPParameter.ASPM_L1_1 = 1;
   MPParameter.ASPM_L1_2 = 1;
 
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(ShownValues(), (std::vector<std::string>{"Gen1", "X1", "Disable", "Disable", "No", "Disable", "Disable"}));
   SystemIniSetting.ShowMostUsedCID = 1;
-  ASSERT_TRUE(LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(ShownValues(),
             (std::vector<std::string>{"Gen3", "X4", "Enable", "Enable", "L0s & L1", "Enable", "Enable"}));
 
   SystemIniSetting.ShowMostUsedCID = 0;
-  ASSERT_TRUE(LoadLightSwitchCSV());
-  ASSERT_TRUE(SaveLightSwitchCSV(TablePath(), 0));
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0));
   EXPECT_EQ(+MPParameter.PCIeSpeedIndex, 0);
   EXPECT_EQ(+MPParameter.PCIeLaneIndex, 0);
   EXPECT_EQ(+MPParameter.EnOutputUART, 0u);
@@ -161,8 +161,8 @@ TEST_F(LightSwitchTableTest, MirrorItemsShowAndStoreTheConfigurationFields) {
               "1,OutputUART,5h,hex,2h,0,1,check,2,0h/Disable,1h/Enable,"});
   MPParameter.PCIeSpeedIndex = 2;
   MPParameter.EnOutputUART = 1;
-  ASSERT_TRUE(LoadLightSwitchCSV());
-  ASSERT_TRUE(SaveLightSwitchCSV(TablePath(), 0));
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+  ASSERT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0));
   EXPECT_EQ(+MPParameter.PCIeSpeedIndex, 2);
   EXPECT_EQ(+MPParameter.EnOutputUART, 1u);
 }

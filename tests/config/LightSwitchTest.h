@@ -12,16 +12,16 @@
 #include "config/LightSwitchTable.h"
 #include "device/Crc16.h"
 #include "platform/Files.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 
 namespace test_support {
 
-class LightSwitchTest : public MainFormTest {
+class LightSwitchTest : public MainWindowPagesTest {
  protected:
   LightSwitchTest() {
     WriteFile("System.ini", "[INITIAL]\r\nIniName=Prod\r\n");
     WriteFile("Config/Prod.ini", "[TESTPROCEDURE]\r\nModelName=model Prod\r\nSNINDEX=16\r\n");
-    LoadConfigList();
+    Pages().configList.LoadConfigList();
   }
 
   static std::span<const uint8_t> Bytes(const std::string& text) {
@@ -42,8 +42,8 @@ class LightSwitchTest : public MainFormTest {
   std::string ReadTable(const std::string& name = "Prod") const { return ReadFile("Config/" + name + "_LightSwitch.csv"); }
 
   // Each row of the page as "caption|sub-item|sub-item|...".
-  static std::vector<std::string> Rows() {
-    const toolkit::ListView& list = MainForm->ListView_LightSwitch;
+  std::vector<std::string> Rows() const {
+    const toolkit::ListView& list = Pages().lightSwitchPage.ListView_LightSwitch;
     std::vector<std::string> rows;
     for (int row = 0; row < list.ItemCount(); ++row) {
       std::string text = list.ItemCaption(row);
@@ -53,22 +53,22 @@ class LightSwitchTest : public MainFormTest {
     return rows;
   }
   // The "Item Value" column of every row.
-  static std::vector<std::string> ShownValues() {
-    const toolkit::ListView& list = MainForm->ListView_LightSwitch;
+  std::vector<std::string> ShownValues() const {
+    const toolkit::ListView& list = Pages().lightSwitchPage.ListView_LightSwitch;
     std::vector<std::string> values;
     for (int row = 0; row < list.ItemCount(); ++row) values.push_back(LightSwitchRowText(list, row, kLsItemValue));
     return values;
   }
   // The row of the item of that name, -1 when there is none.
-  static int RowOf(const std::string& itemName) {
-    const toolkit::ListView& list = MainForm->ListView_LightSwitch;
+  int RowOf(const std::string& itemName) const {
+    const toolkit::ListView& list = Pages().lightSwitchPage.ListView_LightSwitch;
     for (int row = 0; row < list.ItemCount(); ++row) {
       if (LightSwitchRowText(list, row, kLsItemName) == itemName) return row;
     }
     return -1;
   }
-  static std::string ShownValue(const std::string& itemName) {
-    return LightSwitchRowText(MainForm->ListView_LightSwitch, RowOf(itemName), kLsItemValue);
+  std::string ShownValue(const std::string& itemName) const {
+    return LightSwitchRowText(Pages().lightSwitchPage.ListView_LightSwitch, RowOf(itemName), kLsItemValue);
   }
 };
 

@@ -10,7 +10,7 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "platform/FixedText.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 #include "config/TFM_Password.h"
@@ -34,24 +34,24 @@ const char* const kLockedControls[] = {
 const char* const kUntouchedControls[] = {"BTN_EditConfig", "CheckBox_LoadConfigFrom", "Edit_ConfigPath",
                                           "CMB_ConfigList"};
 
-class ParameterEditLockTest : public test_support::MainFormTest {
+class ParameterEditLockTest : public test_support::MainWindowPagesTest {
  protected:
   ParameterEditLockTest() {
     WriteFile("Password.ini", "[PASSWORD]\r\nDefaultPassword=" + MakePasswordHash(kDefaultPassword, 10) + "\r\n");
     WriteFile("System.ini", "[INITIAL]\r\nIniName=Prod\r\n");
     WriteFile("Config/Prod.ini", "[TESTPROCEDURE]\r\nFlashPartNum=B16A_TLC_512Gb\r\n");
     InitParameterPage();
-    ShowPage(Form().TS_Parameter);
+    ShowPage(Pages().parameterPage.TS_Parameter);
   }
 
   // Every lock control's enabled state, "" when all are as expected.
   std::string LockDifferences(bool unlocked) const {
     std::string differences;
     for (const char* name : kLockedControls) {
-      if (Form().Find<toolkit::Control>(name).Enabled() != unlocked) differences += std::string(name) + " ";
+      if (Window().Find<toolkit::Control>(name).Enabled() != unlocked) differences += std::string(name) + " ";
     }
     for (const char* name : kUntouchedControls) {
-      if (!Form().Find<toolkit::Control>(name).Enabled()) differences += std::string(name) + " (untouched) ";
+      if (!Window().Find<toolkit::Control>(name).Enabled()) differences += std::string(name) + " (untouched) ";
     }
     return differences;
   }
@@ -66,7 +66,7 @@ class ParameterEditLockTest : public test_support::MainFormTest {
       answers.Next().Close();
     }
     if (refused) answers.Next().Press("BTN_OK");
-    EXPECT_TRUE(Operator::Click(Form().BTN_EditConfig));
+    EXPECT_TRUE(Operator::Click(Pages().editLock.BTN_EditConfig));
     std::vector<std::string> messages;
     for (size_t i = 1; i < answers.Shown().size(); ++i) {
       messages.push_back(answers.Shown()[i].caption + ": " + answers.Shown()[i].text);
@@ -102,12 +102,12 @@ TEST_F(ParameterEditLockTest, OnlyTheSettingsPasswordUnlocks) {
       {"empty new password, empty entry", 1, "", "", true},
       {"empty new password, dialog closed", 1, "", nullptr, false},
   };
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SystemIniSetting.ENABLENEWPSD = c.enableNew;
     SystemIniSetting.NEWPASSWORDSTR = c.newPassword;
-    f.ParameterItemEnableOrNot(f.TS_Parameter, false);
+    f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, false);
     ASSERT_EQ(LockDifferences(false), "");
     const std::vector<std::string> messages = EditConfig(c.typed, !c.unlocks);
     EXPECT_EQ(LockDifferences(c.unlocks), "");
@@ -117,36 +117,36 @@ TEST_F(ParameterEditLockTest, OnlyTheSettingsPasswordUnlocks) {
 }
 
 TEST_F(ParameterEditLockTest, EnterInThePasswordEditIsOk) {
-  TMainForm& f = Form();
-  f.ParameterItemEnableOrNot(f.TS_Parameter, false);
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, false);
   toolkit::ModalAnswers answers;
   answers.Next().Type("Edit_Password", kDefaultPassword).Inspect([](toolkit::ModalTarget&) {
     EXPECT_EQ(FM_Password->Edit_Password.PasswordChar(), '*');
     EXPECT_TRUE(Operator::PressKey(FM_Password->Edit_Password, 13));
   });
-  EXPECT_TRUE(Operator::Click(f.BTN_EditConfig));
+  EXPECT_TRUE(Operator::Click(f.editLock.BTN_EditConfig));
   EXPECT_EQ(LockDifferences(true), "");
   EXPECT_EQ(answers.Shown().size(), 1u);  // no message
 
   // Each showing starts empty, whatever the last one held.
   answers.Next().Inspect([](toolkit::ModalTarget&) { EXPECT_EQ(FM_Password->Edit_Password.Text(), ""); }).Close();
   answers.Next().Press("BTN_OK");
-  EXPECT_FALSE(f.CheckPasswordCorrect());
+  EXPECT_FALSE(CheckPasswordCorrect());
 }
 
 TEST_F(ParameterEditLockTest, EachReloadOfThePageLocksIt) {
   WriteFile("Config/Other.ini", "[TESTPROCEDURE]\r\nFlashPartNum=B16A_TLC_512Gb\r\n");
-  TMainForm& f = Form();
-  LoadConfigList();
+  test_support::MainWindowPages& f = Pages();
+  Pages().configList.LoadConfigList();
   const std::vector<std::pair<const char*, std::function<void()>>> callers = {
-      {"page switch", [&] { f.ParameterItemEnableOrNot(f.TS_Parameter, false); }},
-      {"configuration choice", [&] { EXPECT_TRUE(Operator::Choose(f.CMB_ConfigList, 0)); }},
-      {"save", [&] { EXPECT_TRUE(Operator::Click(f.BTN_ConfigSave)); }},
+      {"page switch", [&] { f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, false); }},
+      {"configuration choice", [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, 0)); }},
+      {"save", [&] { EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSave)); }},
       {"save as",
        [&] {
          toolkit::ModalAnswers answers;
          answers.Next().Type("SD_SaveBinFile", "New").Press("SD_SaveBinFile");
-         EXPECT_TRUE(Operator::Click(f.BTN_ConfigSaveAs));
+         EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSaveAs));
        }},
   };
   for (const auto& [what, reload] : callers) {
@@ -160,7 +160,7 @@ TEST_F(ParameterEditLockTest, EachReloadOfThePageLocksIt) {
 // What the steps of the lock derive from the page and the options when it unlocks, and what
 // locking leaves disabled.
 TEST_F(ParameterEditLockTest, UnlockingDerivesDependentControls) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   struct Case {
     const char* what;
     std::function<void()> setUp;
@@ -170,51 +170,51 @@ TEST_F(ParameterEditLockTest, UnlockingDerivesDependentControls) {
   const std::vector<Case> cases = {
       {"manual capacity",
        [&] {
-         f.ComboBox_CapacityMethod.SetItemIndex(kCapacityManual);
-         f.ComboBox_CapacityMethod.OnChange(f.ComboBox_CapacityMethod);
+         f.parameterPage.ComboBox_CapacityMethod.SetItemIndex(kCapacityManual);
+         f.parameterPage.ComboBox_CapacityMethod.OnChange(f.parameterPage.ComboBox_CapacityMethod);
        },
        true,
        {{"Edit_ManualCapacitySectors", true}, {"Label_Sectors", true}, {"ComboBox_DiskSize", false}}},
       {"default capacity",
        [&] {
-         f.ComboBox_CapacityMethod.SetItemIndex(kCapacityDefault);
-         f.ComboBox_CapacityMethod.OnChange(f.ComboBox_CapacityMethod);
+         f.parameterPage.ComboBox_CapacityMethod.SetItemIndex(kCapacityDefault);
+         f.parameterPage.ComboBox_CapacityMethod.OnChange(f.parameterPage.ComboBox_CapacityMethod);
        },
        true,
        {{"Edit_ManualCapacitySectors", false}, {"ComboBox_DiskSize", true}}},
       {"production mode", [] { SystemIniSetting.EnProductionMode = 1; }, true, {{"ComboBox_PretestOption", false}}},
-      {"security Non TCG", [&] { f.ComboBox_OEMSecurity.SetItemIndex(0); }, true, {{"BTN_SetPSID", false}}},
-      {"security Opal", [&] { f.ComboBox_OEMSecurity.SetItemIndex(1); }, true, {{"BTN_SetPSID", true}}},
+      {"security Non TCG", [&] { f.parameterPage.ComboBox_OEMSecurity.SetItemIndex(0); }, true, {{"BTN_SetPSID", false}}},
+      {"security Opal", [&] { f.parameterPage.ComboBox_OEMSecurity.SetItemIndex(1); }, true, {{"BTN_SetPSID", true}}},
       {"format off",
-       [&] { f.CB_Format.SetChecked(false); },
+       [&] { f.parameterPage.CB_Format.SetChecked(false); },
        true,
        {{"RB_FAT32", false}, {"RB_NTFS", false}, {"RB_exFAT", false}, {"EDT_FormatLabel", false}}},
-      {"format on", [&] { f.CB_Format.SetChecked(true); }, true, {{"RB_exFAT", true}, {"EDT_FormatLabel", true}}},
+      {"format on", [&] { f.parameterPage.CB_Format.SetChecked(true); }, true, {{"RB_exFAT", true}, {"EDT_FormatLabel", true}}},
       {"Do RDT",
-       [&] { f.CB_RDT.SetChecked(true); },
+       [&] { f.parameterPage.CB_RDT.SetChecked(true); },
        true,
        {{"CheckBox_EnableE2E", true}, {"CheckBox_KeepRDTResult", true}, {"Button_RDTSet", true}}},
       {"without the NPSS option", [] {}, true, {{"ComboBox_NPSS", false}}},
       {"with the NPSS option", [] { SystemIniSetting.EnModifyNPSS = 1; }, true, {{"ComboBox_NPSS", true}}},
-      {"APSTA hidden keeps its state", [&] { f.CB_EnableAPSTA.SetEnabled(true); }, false, {{"CB_EnableAPSTA", true}}},
+      {"APSTA hidden keeps its state", [&] { f.parameterPage.CB_EnableAPSTA.SetEnabled(true); }, false, {{"CB_EnableAPSTA", true}}},
       {"APSTA shown", [&] { SystemIniSetting.ShowEnableAPSTA = 1; }, false, {{"CB_EnableAPSTA", false}}},
       {"SMART temperature fixed",
-       [&] { f.ComboBox_SmartTemperature.SetItemIndex(1); },
+       [&] { f.parameterPage.ComboBox_SmartTemperature.SetItemIndex(1); },
        false,
        {{"Edit_SmartTemperatureValue", false}, {"Button_SetManualDriving", false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SystemIniSetting.EnProductionMode = SystemIniSetting.EnModifyNPSS = SystemIniSetting.ShowEnableAPSTA = 0;
-    f.ParameterItemEnableOrNot(f.TS_Parameter, !c.enable);
+    f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, !c.enable);
     c.setUp();
-    f.ParameterItemEnableOrNot(f.TS_Parameter, c.enable);
-    for (const auto& [name, expected] : c.enabled) EXPECT_EQ(f.Find<toolkit::Control>(name).Enabled(), expected) << name;
+    f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, c.enable);
+    for (const auto& [name, expected] : c.enabled) EXPECT_EQ(Window().Find<toolkit::Control>(name).Enabled(), expected) << name;
   }
-  EXPECT_EQ(f.Label_Sectors.Caption(), "sectors");
+  EXPECT_EQ(f.parameterPage.Label_Sectors.Caption(), "sectors");
   // After Do RDT the two boxes it clears are enabled again, but stay unticked.
-  EXPECT_FALSE(f.CheckBox_EnableE2E.Checked());
-  EXPECT_FALSE(f.CheckBox_KeepRDTResult.Checked());
+  EXPECT_FALSE(f.parameterPage.CheckBox_EnableE2E.Checked());
+  EXPECT_FALSE(f.parameterPage.CheckBox_KeepRDTResult.Checked());
 }
 
 }  // namespace

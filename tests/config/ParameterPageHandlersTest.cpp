@@ -7,18 +7,18 @@
 #include "config/ParameterPage.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/Operator.h"
 
 namespace {
 
 using toolkit::Operator;
 
-class ParameterPageHandlersTest : public test_support::MainFormTest {
+class ParameterPageHandlersTest : public test_support::MainWindowPagesTest {
  protected:
   ParameterPageHandlersTest() {
     InitParameterPage();
-    ShowPage(Form().TS_Parameter);
+    ShowPage(Pages().parameterPage.TS_Parameter);
   }
 };
 
@@ -45,9 +45,8 @@ TEST_F(ParameterPageHandlersTest, GovernedControlsFollowTheirBoxWhenTickedAndEna
        {"ComboBox_PCIeSpeed", "Edit_IEEE", "EDT_Guid", "CB_EnThermalThrottle", "Edit_PciVID", "ComboBox_MT3",
         "CheckBox_DisableHMB", "ComboBox_SmartTemperature", "EDT_FixModeEraseCntTH"}},
   };
-  TMainForm& f = Form();
   for (const Governed& rule : rules) {
-    auto& box = f.Find<toolkit::CheckBox>(rule.box);
+    auto& box = Window().Find<toolkit::CheckBox>(rule.box);
     for (bool ticked : {true, false}) {
       for (bool enabled : {true, false}) {
         SCOPED_TRACE(std::string(rule.box) + (ticked ? " ticked" : " clear") + (enabled ? " enabled" : " disabled"));
@@ -56,7 +55,7 @@ TEST_F(ParameterPageHandlersTest, GovernedControlsFollowTheirBoxWhenTickedAndEna
         for (int run = 0; run < 2; ++run) {
           box.OnClick(box);
           for (const char* name : rule.controls) {
-            EXPECT_EQ(f.Find<toolkit::Control>(name).Enabled(), ticked && enabled) << name;
+            EXPECT_EQ(Window().Find<toolkit::Control>(name).Enabled(), ticked && enabled) << name;
           }
         }
       }
@@ -66,128 +65,128 @@ TEST_F(ParameterPageHandlersTest, GovernedControlsFollowTheirBoxWhenTickedAndEna
 }
 
 TEST_F(ParameterPageHandlersTest, OptionalCidControlsFollowModifyCidOnlyWhileTheirOptionIsSet) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   SystemIniSetting.ShowSecurity = 1;
-  f.ComboBox_NPSS.SetEnabled(true);
-  f.CheckBox_WatchDog.SetEnabled(true);
-  f.CB_EnableAPSTA.SetEnabled(true);
-  f.CheckBox_ModifyISPCID.SetChecked(false);
-  f.CheckBox_ModifyISPCID.OnClick(f.CheckBox_ModifyISPCID);
-  EXPECT_FALSE(f.ComboBox_OEMSecurity.Enabled());
-  EXPECT_FALSE(f.ComboBox_NPSS.Enabled());         // disabled without EnModifyNPSS
-  EXPECT_TRUE(f.CheckBox_WatchDog.Enabled());      // kept outside the Halvard mode
-  EXPECT_TRUE(f.CB_EnableAPSTA.Enabled());         // kept without ShowEnableAPSTA
+  f.parameterPage.ComboBox_NPSS.SetEnabled(true);
+  f.parameterPage.CheckBox_WatchDog.SetEnabled(true);
+  f.parameterPage.CB_EnableAPSTA.SetEnabled(true);
+  f.parameterPage.CheckBox_ModifyISPCID.SetChecked(false);
+  f.parameterPage.CheckBox_ModifyISPCID.OnClick(f.parameterPage.CheckBox_ModifyISPCID);
+  EXPECT_FALSE(f.parameterPage.ComboBox_OEMSecurity.Enabled());
+  EXPECT_FALSE(f.parameterPage.ComboBox_NPSS.Enabled());         // disabled without EnModifyNPSS
+  EXPECT_TRUE(f.parameterPage.CheckBox_WatchDog.Enabled());      // kept outside the Halvard mode
+  EXPECT_TRUE(f.parameterPage.CB_EnableAPSTA.Enabled());         // kept without ShowEnableAPSTA
   SystemIniSetting.EnModifyNPSS = 1;
-  f.CheckBox_ModifyISPCID.SetChecked(true);
-  EXPECT_TRUE(f.ComboBox_NPSS.Enabled());
-  EXPECT_TRUE(f.ComboBox_OEMSecurity.Enabled());
+  f.parameterPage.CheckBox_ModifyISPCID.SetChecked(true);
+  EXPECT_TRUE(f.parameterPage.ComboBox_NPSS.Enabled());
+  EXPECT_TRUE(f.parameterPage.ComboBox_OEMSecurity.Enabled());
 }
 
 TEST_F(ParameterPageHandlersTest, BoxesThatDependOnTheirOwnStateAlone) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   // The write-performance edit follows its box even while the box is disabled.
-  f.CheckBox_TestWritePerformance.SetEnabled(false);
-  f.CheckBox_TestWritePerformance.SetChecked(true);
-  EXPECT_TRUE(f.Edit_WritePerformanceRequire.Enabled());
-  EXPECT_EQ(f.Edit_WritePerformanceRequire.BackColor(), toolkit::colors::HighlightText);
+  f.parameterPage.CheckBox_TestWritePerformance.SetEnabled(false);
+  f.parameterPage.CheckBox_TestWritePerformance.SetChecked(true);
+  EXPECT_TRUE(f.parameterPage.Edit_WritePerformanceRequire.Enabled());
+  EXPECT_EQ(f.parameterPage.Edit_WritePerformanceRequire.BackColor(), toolkit::colors::HighlightText);
   EXPECT_EQ(+MPParameter.TestWritePerformance, 1);
-  f.CheckBox_TestWritePerformance.SetChecked(false);
-  EXPECT_FALSE(f.Edit_WritePerformanceRequire.Enabled());
-  EXPECT_EQ(f.Edit_WritePerformanceRequire.BackColor(), toolkit::colors::Menu);
+  f.parameterPage.CheckBox_TestWritePerformance.SetChecked(false);
+  EXPECT_FALSE(f.parameterPage.Edit_WritePerformanceRequire.Enabled());
+  EXPECT_EQ(f.parameterPage.Edit_WritePerformanceRequire.BackColor(), toolkit::colors::Menu);
   EXPECT_EQ(+MPParameter.TestWritePerformance, 0);
 
-  f.CB_SlcNsPercentage.SetChecked(false);
-  ASSERT_TRUE(Operator::Click(f.CB_SlcNsPercentage));
-  EXPECT_TRUE(f.CMB_SlcNsPercentage.Enabled());
-  ASSERT_TRUE(Operator::Click(f.CB_SlcNsPercentage));
-  EXPECT_FALSE(f.CMB_SlcNsPercentage.Enabled());
+  f.parameterPage.CB_SlcNsPercentage.SetChecked(false);
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_SlcNsPercentage));
+  EXPECT_TRUE(f.parameterPage.CMB_SlcNsPercentage.Enabled());
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_SlcNsPercentage));
+  EXPECT_FALSE(f.parameterPage.CMB_SlcNsPercentage.Enabled());
 
-  ASSERT_TRUE(Operator::Choose(f.ComboBox_SmartTemperature, 1));  // "Fix"
-  EXPECT_TRUE(f.Edit_SmartTemperatureValue.Enabled());
-  ASSERT_TRUE(Operator::Choose(f.ComboBox_SmartTemperature, 2));
-  EXPECT_FALSE(f.Edit_SmartTemperatureValue.Enabled());
-  f.ComboBox_SmartTemperature.SetItemIndex(1);
-  f.ComboBox_SmartTemperature.SetEnabled(false);  // a disabled list changes nothing
-  f.ComboBox_SmartTemperature.OnChange(f.ComboBox_SmartTemperature);
-  EXPECT_FALSE(f.Edit_SmartTemperatureValue.Enabled());
+  ASSERT_TRUE(Operator::Choose(f.parameterPage.ComboBox_SmartTemperature, 1));  // "Fix"
+  EXPECT_TRUE(f.parameterPage.Edit_SmartTemperatureValue.Enabled());
+  ASSERT_TRUE(Operator::Choose(f.parameterPage.ComboBox_SmartTemperature, 2));
+  EXPECT_FALSE(f.parameterPage.Edit_SmartTemperatureValue.Enabled());
+  f.parameterPage.ComboBox_SmartTemperature.SetItemIndex(1);
+  f.parameterPage.ComboBox_SmartTemperature.SetEnabled(false);  // a disabled list changes nothing
+  f.parameterPage.ComboBox_SmartTemperature.OnChange(f.parameterPage.ComboBox_SmartTemperature);
+  EXPECT_FALSE(f.parameterPage.Edit_SmartTemperatureValue.Enabled());
 
-  ASSERT_TRUE(Operator::Choose(f.ComboBox_OEMSecurity, 2));
-  EXPECT_TRUE(f.BTN_SetPSID.Enabled());
-  ASSERT_TRUE(Operator::Choose(f.ComboBox_OEMSecurity, 0));
-  EXPECT_FALSE(f.BTN_SetPSID.Enabled());
+  ASSERT_TRUE(Operator::Choose(f.parameterPage.ComboBox_OEMSecurity, 2));
+  EXPECT_TRUE(f.psidPanel.BTN_SetPSID.Enabled());
+  ASSERT_TRUE(Operator::Choose(f.parameterPage.ComboBox_OEMSecurity, 0));
+  EXPECT_FALSE(f.psidPanel.BTN_SetPSID.Enabled());
 }
 
 TEST_F(ParameterPageHandlersTest, StepsThatImplyOrExcludeEachOther) {
-  TMainForm& f = Form();
-  f.CB_DoPretest.SetChecked(true);
-  f.CB_ProgramIsp.SetChecked(true);
-  ASSERT_TRUE(Operator::Click(f.CB_DownloadSPI));
-  EXPECT_FALSE(f.CB_DoPretest.Checked());
-  EXPECT_FALSE(f.CB_ProgramIsp.Checked());
-  ASSERT_TRUE(Operator::Click(f.CB_DownloadSPI));
-  EXPECT_TRUE(f.CB_DoPretest.Checked());
-  EXPECT_TRUE(f.CB_ProgramIsp.Checked());
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.CB_DoPretest.SetChecked(true);
+  f.parameterPage.CB_ProgramIsp.SetChecked(true);
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_DownloadSPI));
+  EXPECT_FALSE(f.parameterPage.CB_DoPretest.Checked());
+  EXPECT_FALSE(f.parameterPage.CB_ProgramIsp.Checked());
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_DownloadSPI));
+  EXPECT_TRUE(f.parameterPage.CB_DoPretest.Checked());
+  EXPECT_TRUE(f.parameterPage.CB_ProgramIsp.Checked());
 
-  f.CheckBox_EnableE2E.SetChecked(true);
-  f.CheckBox_DoCopyCompare.SetChecked(true);
-  f.CheckBox_KeepRDTResult.SetChecked(true);
-  ASSERT_TRUE(Operator::Click(f.CB_RDT));
-  for (toolkit::CheckBox* box : {&f.CheckBox_EnableE2E, &f.CheckBox_DoCopyCompare, &f.CheckBox_KeepRDTResult}) {
+  f.parameterPage.CheckBox_EnableE2E.SetChecked(true);
+  f.parameterPage.CheckBox_DoCopyCompare.SetChecked(true);
+  f.parameterPage.CheckBox_KeepRDTResult.SetChecked(true);
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_RDT));
+  for (toolkit::CheckBox* box : {&f.parameterPage.CheckBox_EnableE2E, &f.parameterPage.CheckBox_DoCopyCompare, &f.parameterPage.CheckBox_KeepRDTResult}) {
     EXPECT_FALSE(box->Checked()) << box->Name();
     EXPECT_FALSE(box->Enabled()) << box->Name();
   }
-  EXPECT_TRUE(f.Button_RDTSet.Enabled());
-  ASSERT_TRUE(Operator::Click(f.CB_ProgramIsp));  // clearing "Download ISP" clears "Do RDT"
-  EXPECT_FALSE(f.CB_RDT.Checked());
-  EXPECT_TRUE(f.CheckBox_EnableE2E.Enabled());
-  EXPECT_FALSE(f.CheckBox_EnableE2E.Checked());
-  ASSERT_TRUE(Operator::Click(f.CB_RDT));  // checking "Do RDT" checks "Download ISP" again
-  EXPECT_TRUE(f.CB_ProgramIsp.Checked());
+  EXPECT_TRUE(f.settingsDialogButtons.Button_RDTSet.Enabled());
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_ProgramIsp));  // clearing "Download ISP" clears "Do RDT"
+  EXPECT_FALSE(f.parameterPage.CB_RDT.Checked());
+  EXPECT_TRUE(f.parameterPage.CheckBox_EnableE2E.Enabled());
+  EXPECT_FALSE(f.parameterPage.CheckBox_EnableE2E.Checked());
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_RDT));  // checking "Do RDT" checks "Download ISP" again
+  EXPECT_TRUE(f.parameterPage.CB_ProgramIsp.Checked());
 
   // Enabled again (as the edit lock does) while "Do RDT" stays checked, the boxes refuse a tick.
-  f.CheckBox_DoCopyCompare.SetEnabled(true);
-  ASSERT_TRUE(Operator::Click(f.CheckBox_DoCopyCompare));
-  EXPECT_FALSE(f.CheckBox_DoCopyCompare.Checked());
-  EXPECT_FALSE(f.CheckBox_DoCopyCompare.Enabled());
-  EXPECT_FALSE(f.TrackBar_CCRangeByMB.Enabled());
-  f.CheckBox_KeepRDTResult.SetEnabled(true);
-  ASSERT_TRUE(Operator::Click(f.CheckBox_KeepRDTResult));
-  EXPECT_FALSE(f.CheckBox_KeepRDTResult.Checked());
-  EXPECT_FALSE(f.CheckBox_KeepRDTResult.Enabled());
+  f.parameterPage.CheckBox_DoCopyCompare.SetEnabled(true);
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CheckBox_DoCopyCompare));
+  EXPECT_FALSE(f.parameterPage.CheckBox_DoCopyCompare.Checked());
+  EXPECT_FALSE(f.parameterPage.CheckBox_DoCopyCompare.Enabled());
+  EXPECT_FALSE(f.parameterPage.TrackBar_CCRangeByMB.Enabled());
+  f.parameterPage.CheckBox_KeepRDTResult.SetEnabled(true);
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CheckBox_KeepRDTResult));
+  EXPECT_FALSE(f.parameterPage.CheckBox_KeepRDTResult.Checked());
+  EXPECT_FALSE(f.parameterPage.CheckBox_KeepRDTResult.Enabled());
 }
 
 TEST_F(ParameterPageHandlersTest, WritePerformanceFollowsDoRdtWhenProgramTimeIsChecked) {
   SystemIniSetting.EnCheckProgTime = 1;
-  TMainForm& f = Form();
-  f.CB_RDT.SetChecked(true);
-  EXPECT_TRUE(f.CheckBox_TestWritePerformance.Checked());
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.CB_RDT.SetChecked(true);
+  EXPECT_TRUE(f.parameterPage.CheckBox_TestWritePerformance.Checked());
   EXPECT_EQ(+MPParameter.TestWritePerformance, 1);
-  EXPECT_TRUE(f.Label_MinSpeed.Visible());
-  f.CB_RDT.SetChecked(false);
-  EXPECT_FALSE(f.CheckBox_TestWritePerformance.Checked());
-  EXPECT_FALSE(f.CheckBox_TestWritePerformance.Visible());
-  EXPECT_FALSE(f.Edit_WritePerformanceRequire.Visible());
+  EXPECT_TRUE(f.parameterPage.Label_MinSpeed.Visible());
+  f.parameterPage.CB_RDT.SetChecked(false);
+  EXPECT_FALSE(f.parameterPage.CheckBox_TestWritePerformance.Checked());
+  EXPECT_FALSE(f.parameterPage.CheckBox_TestWritePerformance.Visible());
+  EXPECT_FALSE(f.parameterPage.Edit_WritePerformanceRequire.Visible());
 }
 
 TEST_F(ParameterPageHandlersTest, CopyCompareRangeKinds) {
-  TMainForm& f = Form();
-  f.CheckBox_DoCopyCompare.SetChecked(true);
-  f.RadioButton_CCRangeByMB.SetChecked(true);
-  EXPECT_TRUE(f.TrackBar_CCRangeByMB.Enabled());
-  EXPECT_FALSE(f.TrackBar_CCRangeByPercent.Enabled());
-  EXPECT_FALSE(f.Label_CCRangeByPercent.Enabled());
-  ASSERT_TRUE(Operator::Click(f.RadioButton_CCRangeByPercent));
-  EXPECT_FALSE(f.RadioButton_CCRangeByMB.Checked());
-  EXPECT_TRUE(f.TrackBar_CCRangeByPercent.Enabled());
-  EXPECT_FALSE(f.TrackBar_CCRangeByMB.Enabled());
-  ASSERT_TRUE(Operator::Slide(f.TrackBar_CCRangeByPercent, 5));
-  EXPECT_EQ(f.Label_CCRangeByPercent.Caption(), "  5 %");
-  f.TrackBar_CCRangeByMB.SetPosition(1000);
-  EXPECT_EQ(f.Label_CCRangeByMB.Caption(), "1000 MB");
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.CheckBox_DoCopyCompare.SetChecked(true);
+  f.parameterPage.RadioButton_CCRangeByMB.SetChecked(true);
+  EXPECT_TRUE(f.parameterPage.TrackBar_CCRangeByMB.Enabled());
+  EXPECT_FALSE(f.parameterPage.TrackBar_CCRangeByPercent.Enabled());
+  EXPECT_FALSE(f.parameterPage.Label_CCRangeByPercent.Enabled());
+  ASSERT_TRUE(Operator::Click(f.parameterPage.RadioButton_CCRangeByPercent));
+  EXPECT_FALSE(f.parameterPage.RadioButton_CCRangeByMB.Checked());
+  EXPECT_TRUE(f.parameterPage.TrackBar_CCRangeByPercent.Enabled());
+  EXPECT_FALSE(f.parameterPage.TrackBar_CCRangeByMB.Enabled());
+  ASSERT_TRUE(Operator::Slide(f.parameterPage.TrackBar_CCRangeByPercent, 5));
+  EXPECT_EQ(f.parameterPage.Label_CCRangeByPercent.Caption(), "  5 %");
+  f.parameterPage.TrackBar_CCRangeByMB.SetPosition(1000);
+  EXPECT_EQ(f.parameterPage.Label_CCRangeByMB.Caption(), "1000 MB");
 }
 
 TEST_F(ParameterPageHandlersTest, FlashClockSetsBothPowerStateClocks) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   struct Case {
     const char* part;
     int clock;
@@ -199,27 +198,27 @@ TEST_F(ParameterPageHandlersTest, FlashClockSetsBothPowerStateClocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.clock));
-    f.CMB_FlashList.ClearItems();
-    f.CMB_FlashList.AddItem(c.part);
-    f.CMB_FlashList.SetItemIndex(0);
-    f.ComboBox_FlashClock.SetItemIndex(c.clock == 0 ? 7 : 0);
-    f.ComboBox_PS0LDPCClock.SetItemIndex(10);
-    ASSERT_TRUE(Operator::Choose(f.ComboBox_FlashClock, c.clock));
-    EXPECT_EQ(f.ComboBox_PS0LDPCClock.ItemIndex(), c.ps0);
-    EXPECT_EQ(f.ComboBox_PS0FlashClock.ItemIndex(), c.ps0);
+    f.flashSelection.CMB_FlashList.ClearItems();
+    f.flashSelection.CMB_FlashList.AddItem(c.part);
+    f.flashSelection.CMB_FlashList.SetItemIndex(0);
+    f.parameterPage.ComboBox_FlashClock.SetItemIndex(c.clock == 0 ? 7 : 0);
+    f.parameterPage.ComboBox_PS0LDPCClock.SetItemIndex(10);
+    ASSERT_TRUE(Operator::Choose(f.parameterPage.ComboBox_FlashClock, c.clock));
+    EXPECT_EQ(f.parameterPage.ComboBox_PS0LDPCClock.ItemIndex(), c.ps0);
+    EXPECT_EQ(f.parameterPage.ComboBox_PS0FlashClock.ItemIndex(), c.ps0);
   }
 }
 
 TEST_F(ParameterPageHandlersTest, KeyFiltersOfTheNumberEdits) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   struct Case {
     toolkit::Edit& edit;
     const char* typed;
     const char* entered;
   } cases[] = {
-      {f.Edit_PciVID, "a1g", "A1"},          {f.Edit_NVMeSSVID, "fF9z", "FF9"},
-      {f.Edit_IEEE, "aG1f", "a1f"},          {f.EDT_Guid, "x0Ab", "0Ab"},
-      {f.Edit_SmartTemperatureValue, "1a2", "12"}, {f.Edit_ManualCapacitySectors, "9-8.7", "987"},
+      {f.parameterPage.Edit_PciVID, "a1g", "A1"},          {f.parameterPage.Edit_NVMeSSVID, "fF9z", "FF9"},
+      {f.parameterPage.Edit_IEEE, "aG1f", "a1f"},          {f.parameterPage.EDT_Guid, "x0Ab", "0Ab"},
+      {f.parameterPage.Edit_SmartTemperatureValue, "1a2", "12"}, {f.parameterPage.Edit_ManualCapacitySectors, "9-8.7", "987"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit.Name());
@@ -228,21 +227,21 @@ TEST_F(ParameterPageHandlersTest, KeyFiltersOfTheNumberEdits) {
     ASSERT_TRUE(Operator::Type(c.edit, c.typed));
     EXPECT_EQ(c.edit.Text(), c.entered);
   }
-  f.Edit_PciVID.Clear();
-  ASSERT_TRUE(Operator::Type(f.Edit_PciVID, "AB"));
-  ASSERT_TRUE(Operator::PressKey(f.Edit_PciVID, 8));
-  EXPECT_EQ(f.Edit_PciVID.Text(), "A");
+  f.parameterPage.Edit_PciVID.Clear();
+  ASSERT_TRUE(Operator::Type(f.parameterPage.Edit_PciVID, "AB"));
+  ASSERT_TRUE(Operator::PressKey(f.parameterPage.Edit_PciVID, 8));
+  EXPECT_EQ(f.parameterPage.Edit_PciVID.Text(), "A");
 }
 
 TEST_F(ParameterPageHandlersTest, ListsTakeNoKeys) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   int lists = 0;
-  for (toolkit::Component* component : f.Components()) {
+  for (toolkit::Component* component : Window().Components()) {
     auto* list = dynamic_cast<toolkit::ComboBox*>(component);
     if (list == nullptr) continue;
     bool onPage = false;
-    for (toolkit::Control* c = list; c != nullptr; c = c->Parent()) onPage = onPage || c == &f.TS_Parameter;
-    if (!onPage && list != &f.CMB_ConfigList) continue;
+    for (toolkit::Control* c = list; c != nullptr; c = c->Parent()) onPage = onPage || c == &f.parameterPage.TS_Parameter;
+    if (!onPage && list != &f.configList.CMB_ConfigList) continue;
     ++lists;
     ASSERT_TRUE(list->OnKeyPress) << list->Name();
     char key = 'D';
@@ -254,28 +253,28 @@ TEST_F(ParameterPageHandlersTest, ListsTakeNoKeys) {
 
 TEST_F(ParameterPageHandlersTest, ProgramKeysAndTheirWarning) {
   SystemIniSetting.ShowEfuseSecurity = 1;
-  TMainForm& f = Form();
-  ASSERT_TRUE(Operator::Click(f.CB_ProgramEfuseKey));
-  EXPECT_TRUE(f.CB_DownloadEfuseKey.Checked());
-  EXPECT_FALSE(f.CB_DownloadEfuseKey.Enabled());
-  EXPECT_EQ(f.LB_WarningSecurityKeyProgram.Caption(), "Warning:eFuse Key program active");
-  ASSERT_TRUE(Operator::Click(f.CB_ProgramProductionKey));
-  EXPECT_EQ(f.LB_WarningSecurityKeyProgram.Caption(), "Warning:Production/eFuse Key program active");
-  ASSERT_TRUE(Operator::Click(f.CB_ProgramEfuseKey));
-  EXPECT_TRUE(f.CB_DownloadEfuseKey.Enabled());
-  EXPECT_TRUE(f.CB_DownloadEfuseKey.Checked());
-  EXPECT_EQ(f.LB_WarningSecurityKeyProgram.Caption(), "Warning:Production Key program active");
-  f.CB_ProgramProductionKey.Hide();  // a hidden box does not count
-  UpdateSecurityKeyWarning();
-  EXPECT_EQ(f.LB_WarningSecurityKeyProgram.Caption(), "");
+  test_support::MainWindowPages& f = Pages();
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_ProgramEfuseKey));
+  EXPECT_TRUE(f.parameterPage.CB_DownloadEfuseKey.Checked());
+  EXPECT_FALSE(f.parameterPage.CB_DownloadEfuseKey.Enabled());
+  EXPECT_EQ(f.parameterPage.LB_WarningSecurityKeyProgram.Caption(), "Warning:eFuse Key program active");
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_ProgramProductionKey));
+  EXPECT_EQ(f.parameterPage.LB_WarningSecurityKeyProgram.Caption(), "Warning:Production/eFuse Key program active");
+  ASSERT_TRUE(Operator::Click(f.parameterPage.CB_ProgramEfuseKey));
+  EXPECT_TRUE(f.parameterPage.CB_DownloadEfuseKey.Enabled());
+  EXPECT_TRUE(f.parameterPage.CB_DownloadEfuseKey.Checked());
+  EXPECT_EQ(f.parameterPage.LB_WarningSecurityKeyProgram.Caption(), "Warning:Production Key program active");
+  f.parameterPage.CB_ProgramProductionKey.Hide();  // a hidden box does not count
+  Pages().parameterPage.UpdateSecurityKeyWarning();
+  EXPECT_EQ(f.parameterPage.LB_WarningSecurityKeyProgram.Caption(), "");
 }
 
 TEST_F(ParameterPageHandlersTest, KeyProgramWarningBlinksOneColourPhasePerCycle) {
   SystemIniSetting.ShowEfuseSecurity = 1;
-  TMainForm& f = Form();
-  f.TM_WarningTimer.SetEnabled(false);
-  f.CB_ProgramProductionKey.SetChecked(true);
-  auto& label = f.LB_WarningSecurityKeyProgram;
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.TM_WarningTimer.SetEnabled(false);
+  f.parameterPage.CB_ProgramProductionKey.SetChecked(true);
+  auto& label = f.parameterPage.LB_WarningSecurityKeyProgram;
   struct Tick {
     int32_t count;  // before the tick
     toolkit::Color colour;
@@ -297,25 +296,25 @@ TEST_F(ParameterPageHandlersTest, KeyProgramWarningBlinksOneColourPhasePerCycle)
   for (const Tick& t : ticks) {
     SCOPED_TRACE(t.count);
     WarningBlinkCount = t.count;
-    f.TM_WarningTimer.OnTimer(f.TM_WarningTimer);
+    f.parameterPage.TM_WarningTimer.OnTimer(f.parameterPage.TM_WarningTimer);
     EXPECT_EQ(WarningBlinkCount, t.count + 1);
     EXPECT_EQ(label.FontColor(), t.colour);
     EXPECT_EQ(label.Visible(), t.visible);
   }
-  f.CB_ProgramProductionKey.SetChecked(false);
-  f.TM_WarningTimer.OnTimer(f.TM_WarningTimer);
+  f.parameterPage.CB_ProgramProductionKey.SetChecked(false);
+  f.parameterPage.TM_WarningTimer.OnTimer(f.parameterPage.TM_WarningTimer);
   EXPECT_FALSE(label.Visible());
   // While the same-grade warning shows, the tick does nothing, the count included.
-  f.Label_DoNotCheckB1xMix.Show();
+  f.parameterPage.Label_DoNotCheckB1xMix.Show();
   WarningBlinkCount = 7;
-  f.TM_WarningTimer.OnTimer(f.TM_WarningTimer);
+  f.parameterPage.TM_WarningTimer.OnTimer(f.parameterPage.TM_WarningTimer);
   EXPECT_EQ(WarningBlinkCount, 7);
   WarningBlinkCount = 0;
 }
 
 TEST_F(ParameterPageHandlersTest, RxMpispAloneKeepsTheFixturePoweredInTheHalvardMode) {
-  TMainForm& f = Form();
-  f.CheckBox_DownloadRXMPISP.Show();
+  test_support::MainWindowPages& f = Pages();
+  f.parameterPage.CheckBox_DownloadRXMPISP.Show();
   struct Case {
     int32_t halvard;
     int32_t showDoNotPowerOff;
@@ -331,11 +330,11 @@ TEST_F(ParameterPageHandlersTest, RxMpispAloneKeepsTheFixturePoweredInTheHalvard
     SCOPED_TRACE(c.halvard * 100 + c.showDoNotPowerOff * 10 + c.pretest * 2 + c.isp);
     SystemIniSetting.Halvard = c.halvard;
     SystemIniSetting.ShowDoNotPowerOff = c.showDoNotPowerOff;
-    f.CB_DoPretest.SetChecked(c.pretest);
-    f.CB_ProgramIsp.SetChecked(c.isp);
+    f.parameterPage.CB_DoPretest.SetChecked(c.pretest);
+    f.parameterPage.CB_ProgramIsp.SetChecked(c.isp);
     DoNotPowerOff = c.before;
-    f.CheckBox_DownloadRXMPISP.SetChecked(false);
-    f.CheckBox_DownloadRXMPISP.SetChecked(true);
+    f.parameterPage.CheckBox_DownloadRXMPISP.SetChecked(false);
+    f.parameterPage.CheckBox_DownloadRXMPISP.SetChecked(true);
     EXPECT_EQ(+DoNotPowerOff, +c.after);
   }
   DoNotPowerOff = 0;

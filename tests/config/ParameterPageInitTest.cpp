@@ -7,12 +7,12 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "platform/FixedText.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/Operator.h"
 
 namespace {
 
-class ParameterPageInitTest : public test_support::MainFormTest {};
+class ParameterPageInitTest : public test_support::MainWindowPagesTest {};
 
 struct ListShape {
   const char* list;
@@ -22,7 +22,7 @@ struct ListShape {
   int selected;
 };
 
-void ExpectLists(const TMainForm& form, const std::vector<ListShape>& shapes) {
+void ExpectLists(const toolkit::Form& form, const std::vector<ListShape>& shapes) {
   for (const ListShape& shape : shapes) {
     SCOPED_TRACE(shape.list);
     const auto& list = form.Find<toolkit::ComboBox>(shape.list);
@@ -37,7 +37,7 @@ void ExpectLists(const TMainForm& form, const std::vector<ListShape>& shapes) {
 TEST_F(ParameterPageInitTest, EveryListIsFilledInItsOrderWithItsDefaultSelected) {
   WriteFile("FlashDB/Flash.SET", "[QV5813RN-DataBase-V1.00]\r\nA0=[END]\r\n");
   InitParameterPage();
-  ExpectLists(Form(), {
+  ExpectLists(Window(), {
                           {"CMB_UpdateSN", 4, "20 Bytes", "Random SN", 0},
                           {"ComboBox_SNLength", 17, "4", "20", 0},
                           {"ComboBox_CapacityMethod", 4, "Default", "Manual IDEMA", 0},
@@ -65,8 +65,8 @@ TEST_F(ParameterPageInitTest, EveryListIsFilledInItsOrderWithItsDefaultSelected)
                           {"ComboBox_CCPattern", 8, "0~255", "Random", 0},
                           {"CMB_SlcNsPercentage", 7, "0%", "100%", 0},
                       });
-  EXPECT_EQ(Form().Label_MT1.Caption(), "MT1");
-  EXPECT_EQ(Form().Edit_DataBaseVer.Text(), "QV5813RN-DataBase-V1.00");
+  EXPECT_EQ(Pages().parameterPage.Label_MT1.Caption(), "MT1");
+  EXPECT_EQ(Pages().parameterPage.Edit_DataBaseVer.Text(), "QV5813RN-DataBase-V1.00");
 }
 
 TEST_F(ParameterPageInitTest, ModesChangeTheirLists) {
@@ -74,7 +74,7 @@ TEST_F(ParameterPageInitTest, ModesChangeTheirLists) {
   SystemIniSetting.EnProductionMode = 1;
   SystemIniSetting.ShowSLCModeSize = 1;
   InitParameterPage();
-  ExpectLists(Form(), {
+  ExpectLists(Window(), {
                           {"ComboBox_CapacityMethod", 5, "Default", "SLC Mode", 0},
                           {"ComboBox_PretestOption", 1, "Auto Judge Pretest Ref. Mode", "Auto Judge Pretest Ref. Mode", 0},
                           {"ComboBox_MT1", 76, "50 C", "125 C", 0},
@@ -82,17 +82,17 @@ TEST_F(ParameterPageInitTest, ModesChangeTheirLists) {
                           {"ComboBox_MT3", 76, "50 C", "125 C", 0},
                           {"ComboBox_ASIC_Level_SD", 86, "50 C", "135 C", 0},
                       });
-  EXPECT_EQ(Form().Label_MT1.Caption(), "Nand Lvl 3");
-  EXPECT_EQ(Form().Label_MT2.Caption(), "Nand Lvl SD");
-  EXPECT_EQ(Form().Label_MT3.Caption(), "ASIC Lvl 3");
+  EXPECT_EQ(Pages().parameterPage.Label_MT1.Caption(), "Nand Lvl 3");
+  EXPECT_EQ(Pages().parameterPage.Label_MT2.Caption(), "Nand Lvl SD");
+  EXPECT_EQ(Pages().parameterPage.Label_MT3.Caption(), "ASIC Lvl 3");
 }
 
 TEST_F(ParameterPageInitTest, BrevikModeHasItsSpareRatiosAndKeepsTheTemperatureLabels) {
   SystemIniSetting.Halvard = 1;
   SystemIniSetting.Brevik = 1;
   InitParameterPage();
-  ExpectLists(Form(), {{"ComboBox_SpareRatio", 6, "1/4", "1/96", 4}, {"ComboBox_MT1", 61, "50 C", "110 C", 0}});
-  EXPECT_EQ(Form().Label_MT2.Caption(), "MT2");
+  ExpectLists(Window(), {{"ComboBox_SpareRatio", 6, "1/4", "1/96", 4}, {"ComboBox_MT1", 61, "50 C", "110 C", 0}});
+  EXPECT_EQ(Pages().parameterPage.Label_MT2.Caption(), "MT2");
 }
 
 // The disk-size list and the capacity controls after the operator picks a capacity method (the
@@ -100,8 +100,8 @@ TEST_F(ParameterPageInitTest, BrevikModeHasItsSpareRatiosAndKeepsTheTemperatureL
 TEST_F(ParameterPageInitTest, CapacityMethodChoosesTheSizeListAndTheEnabledControls) {
   SystemIniSetting.ShowSLCModeSize = 1;
   InitParameterPage();
-  TMainForm& f = Form();
-  ShowPage(f.TS_Parameter);
+  test_support::MainWindowPages& f = Pages();
+  ShowPage(f.parameterPage.TS_Parameter);
   struct Case {
     int method;
     int storedIndex;
@@ -122,17 +122,17 @@ TEST_F(ParameterPageInitTest, CapacityMethodChoosesTheSizeListAndTheEnabledContr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method * 10 + c.storedIndex);
     MPParameter.DiskSizeIndex = c.storedIndex;
-    f.ComboBox_CapacityMethod.SetItemIndex(c.method == 0 ? 4 : 0);
-    ASSERT_TRUE(toolkit::Operator::Choose(f.ComboBox_CapacityMethod, c.method));
-    EXPECT_EQ(f.ComboBox_DiskSize.ItemCount(), c.count);
-    EXPECT_EQ(f.ComboBox_DiskSize.Text(), c.shown);
-    EXPECT_EQ(f.ComboBox_DiskSize.Enabled(), c.listEnabled);
-    EXPECT_EQ(f.Label_DiskSize.Enabled(), c.listEnabled);
-    EXPECT_EQ(f.Edit_ManualCapacitySectors.Enabled(), c.manualEnabled);
-    EXPECT_EQ(f.Label_SetCapacityManual.Enabled(), c.manualEnabled);
-    EXPECT_EQ(f.Label_Sectors.Enabled(), c.manualEnabled);
+    f.parameterPage.ComboBox_CapacityMethod.SetItemIndex(c.method == 0 ? 4 : 0);
+    ASSERT_TRUE(toolkit::Operator::Choose(f.parameterPage.ComboBox_CapacityMethod, c.method));
+    EXPECT_EQ(f.parameterPage.ComboBox_DiskSize.ItemCount(), c.count);
+    EXPECT_EQ(f.parameterPage.ComboBox_DiskSize.Text(), c.shown);
+    EXPECT_EQ(f.parameterPage.ComboBox_DiskSize.Enabled(), c.listEnabled);
+    EXPECT_EQ(f.parameterPage.Label_DiskSize.Enabled(), c.listEnabled);
+    EXPECT_EQ(f.parameterPage.Edit_ManualCapacitySectors.Enabled(), c.manualEnabled);
+    EXPECT_EQ(f.parameterPage.Label_SetCapacityManual.Enabled(), c.manualEnabled);
+    EXPECT_EQ(f.parameterPage.Label_Sectors.Enabled(), c.manualEnabled);
     if (c.unit != nullptr) {
-      EXPECT_EQ(f.Label_Sectors.Caption(), c.unit);
+      EXPECT_EQ(f.parameterPage.Label_Sectors.Caption(), c.unit);
     }
   }
 }
@@ -141,10 +141,10 @@ TEST_F(ParameterPageInitTest, StoredMethodOutsideTheListShowsTheAutoSizes) {
   InitParameterPage();
   MPParameter.CapacityMethod = 4;  // "SLC Mode" is not listed without its option
   MPParameter.DiskSizeIndex = 0;
-  Form().UpdateParameterPageUI(Form());
-  EXPECT_EQ(Form().ComboBox_CapacityMethod.ItemIndex(), -1);
-  EXPECT_EQ(Form().ComboBox_DiskSize.ItemCount(), 1);
-  EXPECT_EQ(Form().ComboBox_DiskSize.Text(), "Auto");
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  EXPECT_EQ(Pages().parameterPage.ComboBox_CapacityMethod.ItemIndex(), -1);
+  EXPECT_EQ(Pages().parameterPage.ComboBox_DiskSize.ItemCount(), 1);
+  EXPECT_EQ(Pages().parameterPage.ComboBox_DiskSize.Text(), "Auto");
 }
 
 }  // namespace

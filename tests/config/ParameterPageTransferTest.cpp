@@ -8,7 +8,7 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "platform/FixedText.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ struct PageConfiguration {
   const char* formatLabel;
 };
 
-class ParameterPageRoundTrip : public test_support::MainFormTest,
+class ParameterPageRoundTrip : public test_support::MainWindowPagesTest,
                                public ::testing::WithParamInterface<PageConfiguration> {
  protected:
   std::string Path(const std::string& name) const { return InFolder("Config/" + name); }
@@ -230,15 +230,15 @@ TEST_P(ParameterPageRoundTrip, FileShownAndTakenBackIsSavedUnchanged) {
   for (char* text : {MPParameter.SERIALBEGIN, MPParameter.SERIALEND, MPParameter.SERIALMASK}) {
     text[MPParameter.SerialLength] = '\0';
   }
-  Form().EDT_FormatLabel.SetText(GetParam().formatLabel);
+  Pages().parameterPage.EDT_FormatLabel.SetText(GetParam().formatLabel);
   SaveConfigIni(Path("Original.ini"));
   const std::string original = ReadFile("Config/Original.ini");
 
   MPParameter.Clear();
-  Form().EDT_FormatLabel.Clear();
+  Pages().parameterPage.EDT_FormatLabel.Clear();
   ASSERT_TRUE(LoadConfigIni(Path("Original.ini")));
-  Form().UpdateParameterPageUI(Form());
-  UpdateParameterFromPageUI();
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  Pages().parameterPage.UpdateParameterFromPageUI();
   SaveConfigIni(Path("Saved.ini"));
   EXPECT_EQ(ReadFile("Config/Saved.ini"), original);
 }
@@ -253,13 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PageConfiguration{"Brevik", &BrevikMode, &BrevikLists, ""}),
     [](const ::testing::TestParamInfo<PageConfiguration>& info) { return std::string(info.param.name); });
 
-class ParameterPageTransferTest : public test_support::MainFormTest {
+class ParameterPageTransferTest : public test_support::MainWindowPagesTest {
  protected:
   // Shows the record and takes the page back into a cleared record.
   void ShowThenTakeBackIntoClearedRecord() {
-    Form().UpdateParameterPageUI(Form());
+    Pages().parameterPage.UpdateParameterPageUI(Window());
     MPParameter.Clear();
-    UpdateParameterFromPageUI();
+    Pages().parameterPage.UpdateParameterFromPageUI();
   }
 };
 
@@ -295,15 +295,15 @@ TEST_F(ParameterPageTransferTest, ShowingFillsThePsidPanelAndTheOutsideConfigura
   MPParameter.MSIDInfo = "M";
   SystemIniSetting.IsLoadConfigFrom = 1;
   CopyToField(SystemIniSetting.ConfigFromPath, "/lib/Prod 7.ini");
-  Form().UpdateParameterPageUI(Form());
-  EXPECT_TRUE(Form().CB_PsidSet.Checked());
-  EXPECT_FALSE(Form().CB_PsidFromFile.Checked());
-  EXPECT_EQ(Form().EDT_PsidSet.Text(), "P");
-  EXPECT_EQ(Form().EDT_MsidSet.Text(), "M");
-  EXPECT_TRUE(Form().CheckBox_LoadConfigFrom.Checked());
-  EXPECT_EQ(Form().Edit_ConfigPath.Text(), "/lib/Prod 7.ini");
-  EXPECT_EQ(Form().CMB_FlashList.ItemCount(), 1);
-  EXPECT_EQ(Form().CMB_FlashList.ItemIndex(), 0);
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  EXPECT_TRUE(Pages().psidPanel.CB_PsidSet.Checked());
+  EXPECT_FALSE(Pages().psidPanel.CB_PsidFromFile.Checked());
+  EXPECT_EQ(Pages().psidPanel.EDT_PsidSet.Text(), "P");
+  EXPECT_EQ(Pages().psidPanel.EDT_MsidSet.Text(), "M");
+  EXPECT_TRUE(Pages().configList.CheckBox_LoadConfigFrom.Checked());
+  EXPECT_EQ(Pages().configList.Edit_ConfigPath.Text(), "/lib/Prod 7.ini");
+  EXPECT_EQ(Pages().flashSelection.CMB_FlashList.ItemCount(), 1);
+  EXPECT_EQ(Pages().flashSelection.CMB_FlashList.ItemIndex(), 0);
 }
 
 TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
@@ -311,45 +311,45 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
   struct Case {
     const char* what;
     void (*set)(_TestProcedureStruct&);
-    void (*edit)(TMainForm&);  // what the operator changes before the page is taken back; may be null
-    void (*expect)(const TMainForm&, const _TestProcedureStruct&);
+    void (*edit)(test_support::MainWindowPages&);  // what the operator changes before the page is taken back; may be null
+    void (*expect)(const test_support::MainWindowPages&, const _TestProcedureStruct&);
   } cases[] = {
       {"SLC namespace 55 shows 50%", [](auto& r) { r.SlcNsPercentage = 55; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.CMB_SlcNsPercentage.Text(), "50%");
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.parameterPage.CMB_SlcNsPercentage.Text(), "50%");
          EXPECT_EQ(+r.SlcNsPercentage, 50);
        }},
       {"SLC namespace 101 shows 0%", [](auto& r) { r.SlcNsPercentage = 101; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.CMB_SlcNsPercentage.Text(), "0%");
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.parameterPage.CMB_SlcNsPercentage.Text(), "0%");
          EXPECT_EQ(+r.SlcNsPercentage, 0);
        }},
       {"SLC namespace 100 shows 100%", [](auto& r) { r.SlcNsPercentage = 100; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.CMB_SlcNsPercentage.Text(), "100%");
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.parameterPage.CMB_SlcNsPercentage.Text(), "100%");
          EXPECT_EQ(+r.SlcNsPercentage, 100);
        }},
-      {"no SLC namespace selection stores -10", nullptr, [](TMainForm& f) { f.CMB_SlcNsPercentage.SetItemIndex(-1); },
-       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.SlcNsPercentage, -10); }},
+      {"no SLC namespace selection stores -10", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.CMB_SlcNsPercentage.SetItemIndex(-1); },
+       [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.SlcNsPercentage, -10); }},
       {"file system 5 shows exFAT and stores 2", [](auto& r) { r.FormatFS = 5; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_TRUE(f.RB_exFAT.Checked());
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_TRUE(f.parameterPage.RB_exFAT.Checked());
          EXPECT_EQ(+r.FormatFS, 2);
        }},
       {"NTFS", [](auto& r) { r.FormatFS = 1; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_TRUE(f.RB_NTFS.Checked());
-         EXPECT_FALSE(f.RB_FAT32.Checked());
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_TRUE(f.parameterPage.RB_NTFS.Checked());
+         EXPECT_FALSE(f.parameterPage.RB_FAT32.Checked());
          EXPECT_EQ(+r.FormatFS, 1);
        }},
-      {"empty tProg stores 0", nullptr, [](TMainForm& f) { f.EDT_SlcTprog.Clear(); },
-       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, 0); }},
-      {"tProg -5", nullptr, [](TMainForm& f) { f.EDT_SlcTprog.SetText("-5"); },
-       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, -5); }},
-      {"tProg 12us stops at the first non-digit", nullptr, [](TMainForm& f) { f.EDT_TlcTprog.SetText("12us"); },
-       [](const TMainForm&, const auto& r) { EXPECT_EQ(+r.TLCTProgTime, 12); }},
-      {"hex characters cut to 3", nullptr, [](TMainForm& f) { f.Edit_HexChar.SetText("ABCDE"); },
-       [](const TMainForm&, const auto& r) { EXPECT_EQ(FieldText(r.HexChar), "ABC"); }},
+      {"empty tProg stores 0", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.EDT_SlcTprog.Clear(); },
+       [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, 0); }},
+      {"tProg -5", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.EDT_SlcTprog.SetText("-5"); },
+       [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, -5); }},
+      {"tProg 12us stops at the first non-digit", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.EDT_TlcTprog.SetText("12us"); },
+       [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.TLCTProgTime, 12); }},
+      {"hex characters cut to 3", nullptr, [](test_support::MainWindowPages& f) { f.serialNumberFields.Edit_HexChar.SetText("ABCDE"); },
+       [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(FieldText(r.HexChar), "ABC"); }},
       {"40-character model name kept whole, not joined to the serial number",
        [](auto& r) {
          std::memset(r.ModelName, 'M', sizeof(r.ModelName));
@@ -357,33 +357,33 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
          CopyToField(r.SERIALMASK, "B###");
        },
        nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.EDT_ModelName.Text(), std::string(40, 'M'));
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.parameterPage.EDT_ModelName.Text(), std::string(40, 'M'));
          EXPECT_EQ(std::string(r.ModelName, 40), std::string(40, 'M'));
          EXPECT_EQ(FieldText(r.SERIALBEGIN), "B123");
        }},
       {"serial length follows the length list", [](auto& r) { r.SNINDEX = 8; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.ComboBox_SNLength.Text(), "12");
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.serialNumberFields.ComboBox_SNLength.Text(), "12");
          EXPECT_EQ(+r.SNINDEX, 8);
          EXPECT_EQ(+r.SerialLength, 12);
        }},
       {"range by megabytes", [](auto& r) { r.RangeType = 3; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_TRUE(f.RadioButton_CCRangeByMB.Checked());
-         EXPECT_FALSE(f.RadioButton_CCRangeByPercent.Checked());
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_TRUE(f.parameterPage.RadioButton_CCRangeByMB.Checked());
+         EXPECT_FALSE(f.parameterPage.RadioButton_CCRangeByPercent.Checked());
          EXPECT_EQ(+r.RangeType, 1);
        }},
       {"track bars", [](auto& r) { r.Percentage = 40, r.MB = 700; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.Label_CCRangeByPercent.Caption(), " 40 %");
-         EXPECT_EQ(f.Label_CCRangeByMB.Caption(), "700 MB");
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.parameterPage.Label_CCRangeByPercent.Caption(), " 40 %");
+         EXPECT_EQ(f.parameterPage.Label_CCRangeByMB.Caption(), "700 MB");
          EXPECT_EQ(+r.Percentage, 40);
          EXPECT_EQ(+r.MB, 700);
        }},
       {"a list position outside the list selects nothing and stores -1", [](auto& r) { r.FormFactor = 9; }, nullptr,
-       [](const TMainForm& f, const auto& r) {
-         EXPECT_EQ(f.ComboBox_FormFactor.ItemIndex(), -1);
+       [](const test_support::MainWindowPages& f, const auto& r) {
+         EXPECT_EQ(f.parameterPage.ComboBox_FormFactor.ItemIndex(), -1);
          EXPECT_EQ(+r.FormFactor, -1);
        }},
   };
@@ -392,10 +392,10 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
     MPParameter.Clear();
     CopyToField(MPParameter.MaskStartPos, "1");
     if (c.set != nullptr) c.set(MPParameter);
-    Form().UpdateParameterPageUI(Form());
-    if (c.edit != nullptr) c.edit(Form());
-    UpdateParameterFromPageUI();
-    c.expect(Form(), MPParameter);
+    Pages().parameterPage.UpdateParameterPageUI(Window());
+    if (c.edit != nullptr) c.edit(Pages());
+    Pages().parameterPage.UpdateParameterFromPageUI();
+    c.expect(Pages(), MPParameter);
   }
 }
 
@@ -410,12 +410,12 @@ TEST_F(ParameterPageTransferTest, ClosedGatesStoreTheirValueOrKeepTheField) {
   CopyToField(MPParameter.SmartTemperatureValue, "77");
   MPParameter.FixModeEraseCntTH = 55;
   MPParameter.DisableODT = 1;
-  Form().UpdateParameterPageUI(Form());
+  Pages().parameterPage.UpdateParameterPageUI(Window());
   // Gated on both sides: the closed controls are not set from the record.
-  EXPECT_FALSE(Form().CheckBox_WatchDog.Checked());
-  EXPECT_EQ(Form().ComboBox_OEMSecurity.ItemIndex(), 0);
-  EXPECT_TRUE(Form().CheckBox_DisableODT.Checked());  // gated only when taken back
-  UpdateParameterFromPageUI();
+  EXPECT_FALSE(Pages().parameterPage.CheckBox_WatchDog.Checked());
+  EXPECT_EQ(Pages().parameterPage.ComboBox_OEMSecurity.ItemIndex(), 0);
+  EXPECT_TRUE(Pages().parameterPage.CheckBox_DisableODT.Checked());  // gated only when taken back
+  Pages().parameterPage.UpdateParameterFromPageUI();
   EXPECT_EQ(+MPParameter.ModifyISPCID, 1);
   EXPECT_EQ(+MPParameter.EnableAPSTA, 1);
   EXPECT_EQ(+MPParameter.Security, 0);
@@ -430,12 +430,12 @@ TEST_F(ParameterPageTransferTest, ClosedGatesStoreTheirValueOrKeepTheField) {
 TEST_F(ParameterPageTransferTest, EmptyEraseCountThresholdStoresAllOnesAndShowsMinusOne) {
   SystemIniSetting.ShowFixModeEraseCntTH = 1;
   InitParameterPage();
-  Form().UpdateParameterPageUI(Form());
-  Form().EDT_FixModeEraseCntTH.Clear();
-  UpdateParameterFromPageUI();
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  Pages().parameterPage.EDT_FixModeEraseCntTH.Clear();
+  Pages().parameterPage.UpdateParameterFromPageUI();
   EXPECT_EQ(static_cast<uint32_t>(MPParameter.FixModeEraseCntTH), 0xFFFFFFFFu);
-  Form().UpdateParameterPageUI(Form());
-  EXPECT_EQ(Form().EDT_FixModeEraseCntTH.Text(), "-1");
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  EXPECT_EQ(Pages().parameterPage.EDT_FixModeEraseCntTH.Text(), "-1");
 }
 
 TEST_F(ParameterPageTransferTest, DiskSizeListIsRebuiltForTheMethodBeforeItsPositionIsSet) {
@@ -443,13 +443,13 @@ TEST_F(ParameterPageTransferTest, DiskSizeListIsRebuiltForTheMethodBeforeItsPosi
   InitParameterPage();
   MPParameter.CapacityMethod = 1;
   MPParameter.DiskSizeIndex = 2;
-  Form().UpdateParameterPageUI(Form());
-  EXPECT_EQ(Form().ComboBox_DiskSize.ItemCount(), 25);
-  EXPECT_EQ(Form().ComboBox_DiskSize.Text(), "32GB");
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  EXPECT_EQ(Pages().parameterPage.ComboBox_DiskSize.ItemCount(), 25);
+  EXPECT_EQ(Pages().parameterPage.ComboBox_DiskSize.Text(), "32GB");
   MPParameter.DiskSizeIndex = 25;
-  Form().UpdateParameterPageUI(Form());
-  EXPECT_EQ(Form().ComboBox_DiskSize.ItemIndex(), -1);
-  UpdateParameterFromPageUI();
+  Pages().parameterPage.UpdateParameterPageUI(Window());
+  EXPECT_EQ(Pages().parameterPage.ComboBox_DiskSize.ItemIndex(), -1);
+  Pages().parameterPage.UpdateParameterFromPageUI();
   EXPECT_EQ(+MPParameter.DiskSizeIndex, -1);
 }
 

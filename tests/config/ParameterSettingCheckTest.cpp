@@ -7,11 +7,11 @@
 #include "config/TestProcedure.h"
 #include "platform/Convert.h"
 #include "platform/FixedText.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 
 namespace {
 
-class ParameterSettingCheckTest : public test_support::MainFormTest {};
+class ParameterSettingCheckTest : public test_support::MainWindowPagesTest {};
 
 TEST_F(ParameterSettingCheckTest, RefusedValuesAreToldAndAcceptedOnesPass) {
   struct Case {

@@ -7,7 +7,7 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "platform/Files.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -25,34 +25,34 @@ const std::string kConfigText =
     "[PSID]\r\nPSIDCheck=0\r\nPSIDInfo=old\r\nExtra=kept too\r\nMSIDInfo=old\r\nPSIDFromFile=1\r\n"
     "[CID]\r\nVDT27Level=9\r\n";
 
-class PsidPanelTest : public test_support::MainFormTest {
+class PsidPanelTest : public test_support::MainWindowPagesTest {
  protected:
   PsidPanelTest() {
     WriteFile("System.ini", "[INITIAL]\r\nIniName=Prod\r\n");
     WriteFile("Config/Prod.ini", kConfigText);
     InitParameterPage();
-    LoadConfigList();
-    TMainForm& f = Form();
-    f.UpdateParameterPageUI(f.TS_Parameter);
-    ShowPage(f.TS_Parameter);
-    f.ComboBox_OEMSecurity.SetItemIndex(1);  // "Opal": a security mode with a PSID
-    f.ParameterItemEnableOrNot(f.TS_Parameter, true);
+    Pages().configList.LoadConfigList();
+    test_support::MainWindowPages& f = Pages();
+    f.parameterPage.UpdateParameterPageUI(f.parameterPage.TS_Parameter);
+    ShowPage(f.parameterPage.TS_Parameter);
+    f.parameterPage.ComboBox_OEMSecurity.SetItemIndex(1);  // "Opal": a security mode with a PSID
+    f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, true);
   }
 
   void Open() {
-    ASSERT_TRUE(Operator::Click(Form().BTN_SetPSID));
-    ASSERT_TRUE(Form().PL_PsidSet.Visible());
+    ASSERT_TRUE(Operator::Click(Pages().psidPanel.BTN_SetPSID));
+    ASSERT_TRUE(Pages().psidPanel.PL_PsidSet.Visible());
   }
   // Fills the panel as the operator does.
   void Enter(bool check, const std::string& psid, const std::string& msid) {
-    TMainForm& f = Form();
-    if (f.CB_PsidSet.Checked() != check) {
-      ASSERT_TRUE(Operator::Click(f.CB_PsidSet));
+    test_support::MainWindowPages& f = Pages();
+    if (f.psidPanel.CB_PsidSet.Checked() != check) {
+      ASSERT_TRUE(Operator::Click(f.psidPanel.CB_PsidSet));
     }
-    for (toolkit::Edit* edit : {&f.EDT_PsidSet, &f.EDT_MsidSet}) {
+    for (toolkit::Edit* edit : {&f.psidPanel.EDT_PsidSet, &f.psidPanel.EDT_MsidSet}) {
       if (!edit->Enabled()) continue;
       edit->SelectAll();
-      ASSERT_TRUE(Operator::Type(*edit, edit == &f.EDT_PsidSet ? psid : msid));
+      ASSERT_TRUE(Operator::Type(*edit, edit == &f.psidPanel.EDT_PsidSet ? psid : msid));
     }
   }
   // The file as it was with the four PSID values replaced.
@@ -66,27 +66,27 @@ class PsidPanelTest : public test_support::MainFormTest {
 };
 
 TEST_F(PsidPanelTest, OpeningShowsTheValuesOverADisabledWindow) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   Open();
-  EXPECT_EQ(f.PL_PsidSet.Top(), 304);
-  EXPECT_EQ(f.PL_PsidSet.Left(), 404);
-  EXPECT_FALSE(f.PL_FormBase.Enabled());
-  EXPECT_FALSE(Operator::Click(f.BTN_ConfigSave));  // the window's body takes no input
-  EXPECT_FALSE(f.CB_PsidSet.Checked());             // the file's PSIDInfo is not 32 characters
-  EXPECT_EQ(f.EDT_PsidSet.Text(), "old");
-  EXPECT_EQ(f.LB_PsidSet2.Caption(), "(3)");
+  EXPECT_EQ(f.psidPanel.PL_PsidSet.Top(), 304);
+  EXPECT_EQ(f.psidPanel.PL_PsidSet.Left(), 404);
+  EXPECT_FALSE(f.psidPanel.PL_FormBase.Enabled());
+  EXPECT_FALSE(Operator::Click(f.configList.BTN_ConfigSave));  // the window's body takes no input
+  EXPECT_FALSE(f.psidPanel.CB_PsidSet.Checked());             // the file's PSIDInfo is not 32 characters
+  EXPECT_EQ(f.psidPanel.EDT_PsidSet.Text(), "old");
+  EXPECT_EQ(f.psidPanel.LB_PsidSet2.Caption(), "(3)");
   for (const char* name : {"CB_PsidFromFile", "LB_PsidSet", "EDT_PsidSet", "LB_PsidSet2", "LB_MsidSet", "EDT_MsidSet",
                            "LB_MsidSet2"}) {
-    EXPECT_FALSE(f.Find<toolkit::Control>(name).Enabled()) << name;
+    EXPECT_FALSE(Window().Find<toolkit::Control>(name).Enabled()) << name;
   }
-  ASSERT_TRUE(Operator::Click(f.CB_PsidSet));
-  EXPECT_TRUE(f.EDT_PsidSet.Enabled());
-  EXPECT_TRUE(f.EDT_MsidSet.Enabled());
-  f.EDT_PsidSet.SelectAll();
-  ASSERT_TRUE(Operator::Type(f.EDT_PsidSet, "12345"));
-  EXPECT_EQ(f.LB_PsidSet2.Caption(), "(5)");
-  ASSERT_TRUE(Operator::Type(f.EDT_MsidSet, std::string(20, 'x')));  // the edit holds 16
-  EXPECT_EQ(f.LB_MsidSet2.Caption(), "(16)");
+  ASSERT_TRUE(Operator::Click(f.psidPanel.CB_PsidSet));
+  EXPECT_TRUE(f.psidPanel.EDT_PsidSet.Enabled());
+  EXPECT_TRUE(f.psidPanel.EDT_MsidSet.Enabled());
+  f.psidPanel.EDT_PsidSet.SelectAll();
+  ASSERT_TRUE(Operator::Type(f.psidPanel.EDT_PsidSet, "12345"));
+  EXPECT_EQ(f.psidPanel.LB_PsidSet2.Caption(), "(5)");
+  ASSERT_TRUE(Operator::Type(f.psidPanel.EDT_MsidSet, std::string(20, 'x')));  // the edit holds 16
+  EXPECT_EQ(f.psidPanel.LB_MsidSet2.Caption(), "(16)");
 }
 
 // OK checks the lengths while PSID is enabled; the message keeps the panel open and writes
@@ -105,7 +105,7 @@ TEST_F(PsidPanelTest, OkChecksTheLengthsAndWritesOnlyThePsidKeys) {
       {true, kPsid, kMsid, nullptr},
       {false, "", "", nullptr},  // unchecked: saved whatever the edits hold
   };
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message == nullptr ? (c.check ? "valid" : "unchecked") : c.message);
     WriteFile("Config/Prod.ini", kConfigText);
@@ -113,21 +113,21 @@ TEST_F(PsidPanelTest, OkChecksTheLengthsAndWritesOnlyThePsidKeys) {
     Enter(c.check, c.psid, c.msid);
     if (!c.check) {
       // The edits are disabled while PSID is off; what they hold is saved as it stands.
-      f.EDT_PsidSet.SetText("");
-      f.EDT_MsidSet.SetText("");
+      f.psidPanel.EDT_PsidSet.SetText("");
+      f.psidPanel.EDT_MsidSet.SetText("");
     }
     const std::vector<std::string> messages =
-        OkEachMessage(c.message != nullptr ? 1 : 0, [&] { EXPECT_TRUE(Operator::Click(f.BTN_PsidSet)); });
+        OkEachMessage(c.message != nullptr ? 1 : 0, [&] { EXPECT_TRUE(Operator::Click(f.psidPanel.BTN_PsidSet)); });
     if (c.message != nullptr) {
       EXPECT_EQ(messages, std::vector<std::string>{c.message});
-      EXPECT_TRUE(f.PL_PsidSet.Visible());
-      EXPECT_FALSE(f.PL_FormBase.Enabled());
+      EXPECT_TRUE(f.psidPanel.PL_PsidSet.Visible());
+      EXPECT_FALSE(f.psidPanel.PL_FormBase.Enabled());
       EXPECT_EQ(ReadFile("Config/Prod.ini"), kConfigText);
-      ASSERT_TRUE(Operator::Click(f.BTN_PsidSetClose));
+      ASSERT_TRUE(Operator::Click(f.psidPanel.BTN_PsidSetClose));
       continue;
     }
-    EXPECT_FALSE(f.PL_PsidSet.Visible());
-    EXPECT_TRUE(f.PL_FormBase.Enabled());
+    EXPECT_FALSE(f.psidPanel.PL_PsidSet.Visible());
+    EXPECT_TRUE(f.psidPanel.PL_FormBase.Enabled());
     EXPECT_EQ(ReadFile("Config/Prod.ini"), WithPsid(c.check ? "1" : "0", c.psid, c.msid, "1"));
     EXPECT_EQ(+MPParameter.PSIDCheck, c.check ? 1u : 0u);
     EXPECT_EQ(MPParameter.PSIDInfo, c.psid);
@@ -136,25 +136,25 @@ TEST_F(PsidPanelTest, OkChecksTheLengthsAndWritesOnlyThePsidKeys) {
 }
 
 TEST_F(PsidPanelTest, CloseRestoresTheOpeningValuesAndWritesNothing) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   Open();
   Enter(true, kPsid, kMsid);
-  f.CB_PsidFromFile.SetChecked(false);
-  ASSERT_TRUE(Operator::Click(f.BTN_PsidSetClose));
-  EXPECT_FALSE(f.PL_PsidSet.Visible());
-  EXPECT_TRUE(f.PL_FormBase.Enabled());
-  EXPECT_FALSE(f.CB_PsidSet.Checked());
-  EXPECT_EQ(f.EDT_PsidSet.Text(), "old");
-  EXPECT_EQ(f.EDT_MsidSet.Text(), "old");
-  EXPECT_EQ(f.LB_PsidSet2.Caption(), "(3)");
-  EXPECT_FALSE(f.CB_PsidFromFile.Checked());  // not part of what X restores
+  f.psidPanel.CB_PsidFromFile.SetChecked(false);
+  ASSERT_TRUE(Operator::Click(f.psidPanel.BTN_PsidSetClose));
+  EXPECT_FALSE(f.psidPanel.PL_PsidSet.Visible());
+  EXPECT_TRUE(f.psidPanel.PL_FormBase.Enabled());
+  EXPECT_FALSE(f.psidPanel.CB_PsidSet.Checked());
+  EXPECT_EQ(f.psidPanel.EDT_PsidSet.Text(), "old");
+  EXPECT_EQ(f.psidPanel.EDT_MsidSet.Text(), "old");
+  EXPECT_EQ(f.psidPanel.LB_PsidSet2.Caption(), "(3)");
+  EXPECT_FALSE(f.psidPanel.CB_PsidFromFile.Checked());  // not part of what X restores
   EXPECT_EQ(ReadFile("Config/Prod.ini"), kConfigText);
 }
 
 // The panel clears a read-only file's attribute only with UnLockReadOnly; without it the write
 // fails with the INI class's error and the file stays as it was.
 TEST_F(PsidPanelTest, ReadOnlyConfigurationIsWrittenOnlyWithUnLockReadOnly) {
-  TMainForm& f = Form();
+  test_support::MainWindowPages& f = Pages();
   const std::string path = InFolder("Config/Prod.ini");
   platform::SetReadOnly(path, true);
   Open();
@@ -162,7 +162,7 @@ TEST_F(PsidPanelTest, ReadOnlyConfigurationIsWrittenOnlyWithUnLockReadOnly) {
   {
     toolkit::ModalAnswers answers;
     answers.Next().Press("BTN_OK");
-    EXPECT_TRUE(Operator::Click(f.BTN_PsidSet));
+    EXPECT_TRUE(Operator::Click(f.psidPanel.BTN_PsidSet));
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].text, "Unable to write to " + path);
   }
@@ -172,7 +172,7 @@ TEST_F(PsidPanelTest, ReadOnlyConfigurationIsWrittenOnlyWithUnLockReadOnly) {
   SystemIniSetting.UnLockReadOnly = 1;
   Open();
   Enter(true, kPsid, kMsid);
-  EXPECT_TRUE(Operator::Click(f.BTN_PsidSet));
+  EXPECT_TRUE(Operator::Click(f.psidPanel.BTN_PsidSet));
   EXPECT_FALSE(platform::IsReadOnly(path));
   EXPECT_EQ(ReadFile("Config/Prod.ini"), WithPsid("1", kPsid, kMsid, "1"));
 }

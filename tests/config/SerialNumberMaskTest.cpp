@@ -9,7 +9,7 @@
 #include "config/TestProcedure.h"
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/Operator.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr platform::SystemTime kMarch9 = {2026, 3, 1, 9, 7, 5, 0, 0};
 constexpr platform::SystemTime kNovember30 = {2026, 11, 1, 30, 10, 0, 0, 0};
 constexpr platform::SystemTime kNovember30Late = {2026, 11, 1, 30, 23, 59, 0, 0};
 
-class SerialNumberMaskTest : public test_support::MainFormTest {
+class SerialNumberMaskTest : public test_support::MainWindowPagesTest {
  protected:
   SerialNumberMaskTest() { InitParameterPage(); }
 
@@ -40,11 +40,11 @@ class SerialNumberMaskTest : public test_support::MainFormTest {
     CopyToField(MPParameter.MaskStartPos, startPos);
     CopyToField(MPParameter.MaskEndPos, endPos);
     CopyToField(MPParameter.HexChar, hexChar);
-    Form().UpdateParameterPageUI(Form());
+    Pages().parameterPage.UpdateParameterPageUI(Window());
   }
-  std::string Begin() const { return Form().EDT_SNStart.Text(); }
-  std::string End() const { return Form().EDT_SNEnd.Text(); }
-  std::string Mask() const { return Form().EDT_SNMask.Text(); }
+  std::string Begin() const { return Pages().serialNumberFields.EDT_SNStart.Text(); }
+  std::string End() const { return Pages().serialNumberFields.EDT_SNEnd.Text(); }
+  std::string Mask() const { return Pages().serialNumberFields.EDT_SNMask.Text(); }
 };
 
 TEST_F(SerialNumberMaskTest, MaskRewritesTheSerialNumber) {
@@ -110,79 +110,79 @@ TEST_F(SerialNumberMaskTest, ShowingAppliesTheDateMaskToBothNumbers) {
   EXPECT_EQ(Mask(), "YYMMDD####");
 
   // Unticking the box turns the letters back into fixed text and disables the date settings.
-  ShowPage(Form().TS_Parameter);
-  ASSERT_TRUE(Operator::Click(Form().CheckBox_AutoDateMask));
+  ShowPage(Pages().parameterPage.TS_Parameter);
+  ASSERT_TRUE(Operator::Click(Pages().serialNumberFields.CheckBox_AutoDateMask));
   EXPECT_EQ(+MPParameter.EnableAutoDateMask, 0);
   EXPECT_EQ(Begin(), "YYMMDD0001");
   EXPECT_EQ(End(), "YYMMDD9999");
   for (toolkit::Control* control : std::initializer_list<toolkit::Control*>{
-           &Form().Edit_MaskStartPos, &Form().Label_MaskStart, &Form().Edit_MaskEndPos, &Form().Label_MaskEnd,
-           &Form().Edit_HexChar, &Form().Label_HexChar}) {
+           &Pages().serialNumberFields.Edit_MaskStartPos, &Pages().serialNumberFields.Label_MaskStart, &Pages().serialNumberFields.Edit_MaskEndPos, &Pages().serialNumberFields.Label_MaskEnd,
+           &Pages().serialNumberFields.Edit_HexChar, &Pages().serialNumberFields.Label_HexChar}) {
     EXPECT_FALSE(control->Enabled()) << control->Name();
   }
-  ASSERT_TRUE(Operator::Click(Form().CheckBox_AutoDateMask));
+  ASSERT_TRUE(Operator::Click(Pages().serialNumberFields.CheckBox_AutoDateMask));
   EXPECT_EQ(+MPParameter.EnableAutoDateMask, 1);
-  EXPECT_TRUE(Form().Edit_HexChar.Enabled());
+  EXPECT_TRUE(Pages().serialNumberFields.Edit_HexChar.Enabled());
   EXPECT_EQ(Begin(), "2603090001");
 
   // The hexadecimal letters take effect as they are typed.
   platform::SetLocalTime(kNovember30);
-  Form().Edit_HexChar.Clear();
-  ASSERT_TRUE(Operator::Type(Form().Edit_HexChar, "Md"));
+  Pages().serialNumberFields.Edit_HexChar.Clear();
+  ASSERT_TRUE(Operator::Type(Pages().serialNumberFields.Edit_HexChar, "Md"));
   EXPECT_EQ(FieldText(MPParameter.HexChar), "Md");
   EXPECT_EQ(Begin(), "260B1E0001");
 }
 
 TEST_F(SerialNumberMaskTest, TheDateBoxEnablesNothingWhileItIsLocked) {
   Show("SN0001", "SN9999", "SN####", 6);
-  Form().CheckBox_AutoDateMask.SetEnabled(false);
-  Form().CheckBox_AutoDateMask.SetChecked(true);
+  Pages().serialNumberFields.CheckBox_AutoDateMask.SetEnabled(false);
+  Pages().serialNumberFields.CheckBox_AutoDateMask.SetChecked(true);
   EXPECT_EQ(+MPParameter.EnableAutoDateMask, 1);
-  EXPECT_FALSE(Form().Edit_MaskStartPos.Enabled());
-  EXPECT_FALSE(Form().Edit_HexChar.Enabled());
+  EXPECT_FALSE(Pages().serialNumberFields.Edit_MaskStartPos.Enabled());
+  EXPECT_FALSE(Pages().serialNumberFields.Edit_HexChar.Enabled());
 }
 
 TEST_F(SerialNumberMaskTest, TypingTheMaskOrLeavingTheEndNumberRewritesTheNumbers) {
   Show("AA0001", "AA9999", "AA####", 6);
-  ShowPage(Form().TS_Parameter);
-  Form().EDT_SNMask.SetSelection(1, 1);
-  ASSERT_TRUE(Operator::Type(Form().EDT_SNMask, "B"));
+  ShowPage(Pages().parameterPage.TS_Parameter);
+  Pages().serialNumberFields.EDT_SNMask.SetSelection(1, 1);
+  ASSERT_TRUE(Operator::Type(Pages().serialNumberFields.EDT_SNMask, "B"));
   EXPECT_EQ(Mask(), "AB####");
   EXPECT_EQ(Begin(), "AB0001");
   EXPECT_EQ(End(), "AB9999");
 
   // The end number typed with a letter at a counting position gets the fill once it is left.
-  Form().EDT_SNEnd.SetFocus();
-  Form().EDT_SNEnd.Clear();
-  ASSERT_TRUE(Operator::Type(Form().EDT_SNEnd, "AB12X4"));
+  Pages().serialNumberFields.EDT_SNEnd.SetFocus();
+  Pages().serialNumberFields.EDT_SNEnd.Clear();
+  ASSERT_TRUE(Operator::Type(Pages().serialNumberFields.EDT_SNEnd, "AB12X4"));
   EXPECT_EQ(End(), "AB12X4");
-  Form().EDT_SNStart.SetFocus();
+  Pages().serialNumberFields.EDT_SNStart.SetFocus();
   EXPECT_EQ(End(), "AB1294");
 }
 
 TEST_F(SerialNumberMaskTest, LengthListPadsOrCutsTheMaskAndNamesTheFirstRule) {
   Show("AA01", "AA99", "AA##", 4);
-  Form().CMB_UpdateSN.SetItemIndex(1);  // "No Increase"
-  ShowPage(Form().TS_Parameter);
-  ASSERT_TRUE(Operator::Choose(Form().ComboBox_SNLength, 12 - 4));
+  Pages().serialNumberFields.CMB_UpdateSN.SetItemIndex(1);  // "No Increase"
+  ShowPage(Pages().parameterPage.TS_Parameter);
+  ASSERT_TRUE(Operator::Choose(Pages().serialNumberFields.ComboBox_SNLength, 12 - 4));
   EXPECT_EQ(+MPParameter.SerialLength, 12);
   EXPECT_EQ(Mask(), "AA##########");
-  EXPECT_EQ(Form().CMB_UpdateSN.Item(0), "12 Bytes");
-  EXPECT_EQ(Form().CMB_UpdateSN.ItemIndex(), 1);
-  for (toolkit::Label* label : {&Form().Label_BeginSNLen, &Form().Label_EndSNLen, &Form().Label_SNMaskLen}) {
+  EXPECT_EQ(Pages().serialNumberFields.CMB_UpdateSN.Item(0), "12 Bytes");
+  EXPECT_EQ(Pages().serialNumberFields.CMB_UpdateSN.ItemIndex(), 1);
+  for (toolkit::Label* label : {&Pages().serialNumberFields.Label_BeginSNLen, &Pages().serialNumberFields.Label_EndSNLen, &Pages().serialNumberFields.Label_SNMaskLen}) {
     EXPECT_EQ(label->Caption(), "12") << label->Name();
   }
-  for (toolkit::Edit* edit : {&Form().EDT_SNStart, &Form().EDT_SNEnd, &Form().EDT_SNMask}) {
+  for (toolkit::Edit* edit : {&Pages().serialNumberFields.EDT_SNStart, &Pages().serialNumberFields.EDT_SNEnd, &Pages().serialNumberFields.EDT_SNMask}) {
     EXPECT_EQ(edit->MaxLength(), 12) << edit->Name();
   }
   // The numbers follow the changed mask: new counting positions take the fills.
   EXPECT_EQ(Begin(), "AA0100000000");
   EXPECT_EQ(End(), "AA9999999999");
 
-  ASSERT_TRUE(Operator::Choose(Form().ComboBox_SNLength, 0));
+  ASSERT_TRUE(Operator::Choose(Pages().serialNumberFields.ComboBox_SNLength, 0));
   EXPECT_EQ(Mask(), "AA##");
-  EXPECT_EQ(Form().CMB_UpdateSN.Item(0), "4 Bytes");
-  EXPECT_EQ(Form().CMB_UpdateSN.ItemIndex(), 1);
+  EXPECT_EQ(Pages().serialNumberFields.CMB_UpdateSN.Item(0), "4 Bytes");
+  EXPECT_EQ(Pages().serialNumberFields.CMB_UpdateSN.ItemIndex(), 1);
   EXPECT_EQ(Begin(), "AA01");
   EXPECT_EQ(End(), "AA99");
 }
@@ -190,10 +190,10 @@ TEST_F(SerialNumberMaskTest, LengthListPadsOrCutsTheMaskAndNamesTheFirstRule) {
 TEST_F(SerialNumberMaskTest, TheLengthStaysOneThePageOffers) {
   Show("AA0001", "AA9999", "AA####", 6);
   // No length selected: the shortest length, also for the stored index.
-  Form().ComboBox_SNLength.SetItemIndex(-1);
-  Form().ComboBox_SNLengthChange(Form().ComboBox_SNLength);
+  Pages().serialNumberFields.ComboBox_SNLength.SetItemIndex(-1);
+  Pages().serialNumberFields.ComboBox_SNLengthChange(Pages().serialNumberFields.ComboBox_SNLength);
   EXPECT_EQ(+MPParameter.SerialLength, 4);
-  UpdateParameterFromPageUI();
+  Pages().parameterPage.UpdateParameterFromPageUI();
   EXPECT_EQ(+MPParameter.SNINDEX, 0);
   EXPECT_EQ(+MPParameter.SerialLength, 4);
 
@@ -203,9 +203,9 @@ TEST_F(SerialNumberMaskTest, TheLengthStaysOneThePageOffers) {
     EXPECT_EQ(SerialLengthInUse(), asked > 20 ? 20 : 4) << asked;
   }
   MPParameter.SerialLength = 99;
-  Form().EDT_SNMask.SetText(std::string(20, '#'));
-  Form().EDT_SNStart.SetText(std::string(25, '7'));
-  RefreshSerialNumberFields();
+  Pages().serialNumberFields.EDT_SNMask.SetText(std::string(20, '#'));
+  Pages().serialNumberFields.EDT_SNStart.SetText(std::string(25, '7'));
+  Pages().serialNumberFields.RefreshSerialNumberFields();
   EXPECT_EQ(Begin(), std::string(20, '7'));
 }
 
@@ -213,7 +213,7 @@ TEST_F(SerialNumberMaskTest, TakingThePageBackStoresTodaysDate) {
   platform::SetLocalTime(kMarch9);
   Show("000000-01", "999999-99", "YYMMDD-##", 9, true, "1", "6");
   platform::SetLocalTime(kNovember30);
-  UpdateParameterFromPageUI();
+  Pages().parameterPage.UpdateParameterFromPageUI();
   EXPECT_EQ(FieldText(MPParameter.SERIALBEGIN), "261130-01");
   EXPECT_EQ(FieldText(MPParameter.SERIALEND), "261130-99");
   EXPECT_EQ(FieldText(MPParameter.SERIALMASK), "YYMMDD-##");
@@ -233,9 +233,9 @@ TEST_F(SerialNumberMaskTest, BeginNumberCountsOverTheMasksCountingPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mask) + " " + c.begin);
     SystemIniSetting.SN16 = c.sn16 ? 1 : 0;
-    Form().EDT_SNMask.SetText(c.mask);
-    Form().EDT_SNStart.SetText(c.begin);
-    IncrementBeginSerialNumber();
+    Pages().serialNumberFields.EDT_SNMask.SetText(c.mask);
+    Pages().serialNumberFields.EDT_SNStart.SetText(c.begin);
+    Pages().serialNumberFields.IncrementBeginSerialNumber();
     EXPECT_EQ(Begin(), c.next);
   }
 }
@@ -255,10 +255,10 @@ TEST_F(SerialNumberMaskTest, OverflowCheckRefusesAnEndBelowTheBegin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.begin) + " / " + c.end);
     MPParameter.SerialLength = c.length;
-    Form().EDT_SNStart.SetText(c.begin);
-    Form().EDT_SNEnd.SetText(c.end);
+    Pages().serialNumberFields.EDT_SNStart.SetText(c.begin);
+    Pages().serialNumberFields.EDT_SNEnd.SetText(c.end);
     bool accepted = false;
-    const auto told = OkEachMessage(c.accepted ? 0 : 1, [&] { accepted = Form().CheckSNOverFlow(); });
+    const auto told = OkEachMessage(c.accepted ? 0 : 1, [&] { accepted = Pages().serialNumberFields.CheckSNOverFlow(); });
     EXPECT_EQ(accepted, c.accepted);
     if (!told.empty()) {
       EXPECT_EQ(told.front(), "SN Overflow!\r\nEnd SN < Begin SN, please check SN setting!");

@@ -10,17 +10,17 @@
 
 #include "config/TestProcedure.h"
 #include "platform/Files.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/config/MainWindowPagesTest.h"
 #include "toolkit/ModalAnswers.h"
 
 namespace test_support {
 
-class SettingsDialogTest : public MainFormTest {
+class SettingsDialogTest : public MainWindowPagesTest {
  protected:
   SettingsDialogTest() {
     platform::CreateDirectories(InFolder("Config"));
-    Form().CMB_ConfigList.AddItem("Product");
-    Form().CMB_ConfigList.SetItemIndex(0);
+    Pages().configList.CMB_ConfigList.AddItem("Product");
+    Pages().configList.CMB_ConfigList.SetItemIndex(0);
   }
 
   std::string ConfigPath() const { return InFolder("Config/Product.ini"); }

@@ -99,15 +99,15 @@ class SettingsDialogsTest : public test_support::SettingsDialogTest {
 
 TEST_F(SettingsDialogsTest, EachPageButtonShowsItsDialogOnTheCurrentConfiguration) {
   InitParameterPage();
-  ShowPage(Form().TS_Parameter);
+  ShowPage(Pages().parameterPage.TS_Parameter);
   WriteConfig(kProduct);
   for (const DialogCase& dialog : Dialogs()) {
     SCOPED_TRACE(dialog.name);
-    Form().Find<toolkit::CheckBox>(dialog.pageBox).SetChecked(true);
-    Form().Find<toolkit::Control>(dialog.pageButton).SetVisible(true);
+    Window().Find<toolkit::CheckBox>(dialog.pageBox).SetChecked(true);
+    Window().Find<toolkit::Control>(dialog.pageButton).SetVisible(true);
     toolkit::ModalAnswers answers;
     answers.Next().Close();
-    ASSERT_TRUE(Operator::Click(Form().Find<toolkit::Control>(dialog.pageButton)));
+    ASSERT_TRUE(Operator::Click(Window().Find<toolkit::Control>(dialog.pageButton)));
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].name, dialog.name);
     EXPECT_EQ(answers.Shown()[0].caption, dialog.caption);
