@@ -176,8 +176,8 @@ bool LightSwitchPage::BuildLightSwitchBin() {
   // The table is rewritten below from the list, which holds it only when it was read.
   const std::string tablePath = LightSwitchTablePath(name);
   if (!CheckLightSwitchCSVVersion(tablePath)) {
-    ShowErrorMessage(platform::Format("Light switch table %s cannot be read, the option block is not built",
-                                      tablePath.c_str()));
+    ShowErrorMessage(
+        platform::Format("Light switch table %s cannot be read, the option block is not built", tablePath.c_str()));
     return false;
   }
   std::vector<__LIGHT_SWITCH_ITEM> rows(static_cast<size_t>(ListView_LightSwitch.ItemCount()));

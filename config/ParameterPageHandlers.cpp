@@ -340,7 +340,8 @@ void ParameterPage::BindParameterPageEvents() {
   CMB_ConfigList.OnKeyPress = key(&ParameterPage::ComboBox_SNLengthKeyPress);
   for (toolkit::Component* component : window_.Components()) {
     auto* list = dynamic_cast<toolkit::ComboBox*>(component);
-    if (list != nullptr && OnPage(*list, TS_Parameter)) list->OnKeyPress = key(&ParameterPage::ComboBox_SNLengthKeyPress);
+    if (list != nullptr && OnPage(*list, TS_Parameter))
+      list->OnKeyPress = key(&ParameterPage::ComboBox_SNLengthKeyPress);
   }
 
   // The disk label has no record field: the configuration file reads and writes the edit.

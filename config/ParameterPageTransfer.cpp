@@ -299,7 +299,8 @@ void StoreRow(const ParameterPage& form, const toolkit::Form& window, const Bind
       break;
     }
     case Kind::UnsignedDecimal:
-      WriteNumber(offset, b.width, static_cast<int32_t>(ParseUnsignedDecimal(Control<toolkit::Edit>(window, b, element).Text(), 4)));
+      WriteNumber(offset, b.width,
+                  static_cast<int32_t>(ParseUnsignedDecimal(Control<toolkit::Edit>(window, b, element).Text(), 4)));
       break;
     case Kind::Position:
       WriteNumber(offset, b.width, Control<toolkit::TrackBar>(window, b, element).Position());

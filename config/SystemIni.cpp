@@ -292,17 +292,18 @@ void WriteWhenPresent(Write write) {
 
 std::string SystemIniPath() { return GetExeFolder() + "System.ini"; }
 
-void ReadSystemIni() {
+bool ReadSystemIni() {
   SystemIniSetting = __SYSTEM_INI{};
   FirmwareFolder.clear();
   IspImageSize = IspCore1Size = RdtIspCore0Size = RdtIspCore1Size = 0;
   const std::string path = SystemIniPath();
-  if (!platform::FileExists(path)) return;
+  if (!platform::FileExists(path)) return false;
   const platform::IniFile ini(path);
   ChooseFirmwareFolder(ini, SystemIniSetting);
   MeasureIspImages(SystemIniSetting);
   for (const OptionKey& key : kStationKeys) ReadKey(ini, key, SystemIniSetting);
   for (const OptionKey& key : kOptionKeys) ReadKey(ini, key, SystemIniSetting);
+  return true;
 }
 
 void WriteSystemIniFlag(std::string_view section, std::string_view key, bool value) {

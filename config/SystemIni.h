@@ -177,10 +177,10 @@ inline constexpr std::string_view kSystemIniFunction = "FUNCTION";
 std::string SystemIniPath();
 
 // Fills SystemIniSetting, FirmwareFolder and the four image sizes from System.ini; AppDir must
-// be set. The main window calls it once, before anything reads an option, and then shows
-// LB_UnlockReadOnly when UnLockReadOnly is set and captions GroupBox_CID when
-// ShowModifyISPCID is 0.
-void ReadSystemIni();
+// be set. Without the file everything stays 0 or empty and the result is false. The main
+// window calls it once, before anything reads an option, and then shows the options that
+// change the window.
+bool ReadSystemIni();
 
 // Single-key writers: each writes its one key into System.ini when the file exists and does
 // nothing otherwise. A file that cannot be written raises platform::IniWriteError.

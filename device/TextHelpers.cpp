@@ -67,8 +67,9 @@ int64_t ParseLeadingInteger(std::string_view text) {
 }
 
 uint32_t ParseUnsignedDecimal(std::string_view text, size_t maxLength) {
-  text = Examined(text, maxLength);
+  // The first character decides, even where the limit examines none.
   if (text.empty() || !IsDigit(text[0])) return 0xFFFFFFFFu;
+  text = Examined(text, maxLength);
   uint32_t value = 0;
   for (char c : text) {
     if (c == ' ' && value == 0) continue;

@@ -25,7 +25,7 @@ int32_t ParseDecimalString(std::string_view text, size_t maxLength = kWholeText)
 // to the first other character; 0 without a digit. Saturates instead of overflowing.
 int64_t ParseLeadingInteger(std::string_view text);
 // A first character that must be a digit (else FFFFFFFFh), then digits; a blank is skipped
-// while the value is still 0.
+// while the value is still 0. The limit counts the characters read for the value (0 gives 0).
 uint32_t ParseUnsignedDecimal(std::string_view text, size_t maxLength = kWholeText);
 
 // True when the part occurs anywhere in the text.

@@ -10,7 +10,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
 }
 
 void TMainForm::ReadSystemIni() {
-  ::ReadSystemIni();
+  if (!::ReadSystemIni()) return;
   if (SystemIniSetting.UnLockReadOnly != 0) LB_UnlockReadOnly.Show();
   if (SystemIniSetting.ShowModifyISPCID == 0) parameterPage.GroupBox_CID.SetCaption(" CID(Lightswitch) Setting ");
 }

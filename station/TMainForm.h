@@ -95,9 +95,9 @@ class TMainForm : public toolkit::Form {
   ConfigList configList{*this, parameterPage, lightSwitchPage};
   PsidPanel psidPanel{*this};
 
-  // Fills the station options from System.ini (config/SystemIni.h) and shows the two options
-  // that change the window: LB_UnlockReadOnly with UnLockReadOnly, and the caption of
-  // GroupBox_CID without ShowModifyISPCID.
+  // Fills the station options from System.ini (config/SystemIni.h) and, when the file was read,
+  // shows the two options that change the window: LB_UnlockReadOnly with UnLockReadOnly, and the
+  // caption " CID(Lightswitch) Setting " of GroupBox_CID without ShowModifyISPCID.
   void ReadSystemIni();
 
   // Page change of PC_Main (station/MainPageChange.cpp).

@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
   const std::string rowName = page.find(':') == std::string::npos ? "" : page.substr(page.find(':') + 1);
   const std::optional<LightSwitchEditor> editor = LightSwitchDialog(dialogName);
   toolkit::Form* dialog = editor ? editor->form : Dialog(page);
-  toolkit::TabSheet& shown =
-      editor ? form.TS_LightSwitch : dialog != nullptr ? form.parameterPage.TS_Parameter : form.Find<toolkit::TabSheet>(page);
+  toolkit::TabSheet& shown = editor              ? form.TS_LightSwitch
+                             : dialog != nullptr ? form.parameterPage.TS_Parameter
+                                                 : form.Find<toolkit::TabSheet>(page);
   form.PC_Main.SetActivePage(shown);
   if (&shown == &form.TS_LightSwitch) form.lightSwitchPage.LoadLightSwitchCSV();
   if (editor && !ChooseLightSwitchRow(*editor, rowName)) {

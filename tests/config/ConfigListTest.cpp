@@ -40,7 +40,8 @@ class ConfigListTest : public test_support::MainWindowPagesTest {
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> items;
-    for (int i = 0; i < Pages().configList.CMB_ConfigList.ItemCount(); ++i) items.push_back(Pages().configList.CMB_ConfigList.Item(i));
+    for (int i = 0; i < Pages().configList.CMB_ConfigList.ItemCount(); ++i)
+      items.push_back(Pages().configList.CMB_ConfigList.Item(i));
     return items;
   }
   static std::string Model() { return std::string(MPParameter.ModelName, strnlen(MPParameter.ModelName, 40)); }
@@ -141,7 +142,8 @@ TEST_F(ConfigListTest, ChoosingAConfigurationLoadsItLockedAndIsRememberedAsItsNa
 
   // A file deleted after the list was filled: the first entry is shown, nothing is loaded.
   platform::DeleteFile(InFolder("Config/Second.ini"));
-  std::vector<std::string> messages = OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, 1)); });
+  std::vector<std::string> messages =
+      OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, 1)); });
   EXPECT_EQ(messages, std::vector<std::string>{"config file not found"});
   EXPECT_EQ(f.configList.CMB_ConfigList.ItemIndex(), 0);
   EXPECT_EQ(Model(), "model Second");
@@ -180,7 +182,8 @@ TEST_F(ConfigListTest, SaveWritesThePageIntoTheCurrentFileAndReadsItBack) {
   f.flashSelection.CMB_FlashList.SetItemIndex(0);
   f.parameterPage.ComboBox_FlashClock.SetItemIndex(5);
   f.parameterPage.EDT_ModelName.SetText("refused");
-  const std::vector<std::string> messages = OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSave)); });
+  const std::vector<std::string> messages =
+      OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Click(f.configList.BTN_ConfigSave)); });
   EXPECT_EQ(messages, std::vector<std::string>{"Hynix flash cannot support Flash Clock > 325Mhz, please select other setting!"});
   EXPECT_EQ(FileModel("Prod.ini"), "saved read-only");
   EXPECT_TRUE(Unlocked());

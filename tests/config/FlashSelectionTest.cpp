@@ -106,12 +106,14 @@ class FlashSelectionTest : public test_support::MainWindowPagesTest {
   // The flash list's entries.
   std::vector<std::string> Entries() const {
     std::vector<std::string> entries;
-    for (int i = 0; i < Pages().flashSelection.CMB_FlashList.ItemCount(); ++i) entries.push_back(Pages().flashSelection.CMB_FlashList.Item(i));
+    for (int i = 0; i < Pages().flashSelection.CMB_FlashList.ItemCount(); ++i)
+      entries.push_back(Pages().flashSelection.CMB_FlashList.Item(i));
     return entries;
   }
   // Presses "Auto" and answers its one message with OK; gives the message.
   std::string PressAuto() {
-    const auto told = OkEachMessage(1, [&] { ASSERT_TRUE(Operator::Click(Pages().flashSelection.BTN_AutoSelectFlash)); });
+    const auto told =
+        OkEachMessage(1, [&] { ASSERT_TRUE(Operator::Click(Pages().flashSelection.BTN_AutoSelectFlash)); });
     return told.empty() ? std::string() : told.front();
   }
 
@@ -161,7 +163,8 @@ TEST_F(FlashSelectionTest, PartMissingFromTheDatabaseIsToldAndTheRecordKeepsItsF
 
   // With nothing selected the part name is empty, which the database does not list either.
   Pages().flashSelection.CMB_FlashList.SetItemIndex(-1);
-  const auto empty = OkEachMessage(1, [&] { Pages().flashSelection.CMB_FlashListChange(Pages().flashSelection.CMB_FlashList); });
+  const auto empty =
+      OkEachMessage(1, [&] { Pages().flashSelection.CMB_FlashListChange(Pages().flashSelection.CMB_FlashList); });
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_EQ(empty.front(), "Can't find flash information for  at " + InFolder("FlashDB/Flash.SET") + " file");
   EXPECT_EQ(FieldText(MPFileStore.FlashRecord.PartName), "");

@@ -149,7 +149,8 @@ TEST_F(LightSwitchBlockTest, ItemsThatDoNotFitAreRefusedAndNothingIsWritten) {
   table.insert(table.end(), lines.begin(), lines.end());
   const std::string storedTable = WriteTable(table);
   ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
-  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); });
+  const std::vector<std::string> messages =
+      OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); });
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],
             "Light switch items that do not fit in the 4096-byte option block; the block is not written:\n"
@@ -171,17 +172,20 @@ TEST_F(LightSwitchBlockTest, ABlockFileOrTableThatCannotBeReadIsToldAndNothingIs
   const std::string cannotOpen = "Cannot Open " + BlockPath();
 
   platform::DeleteFile(BlockPath());
-  EXPECT_EQ(OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{cannotOpen});
+  EXPECT_EQ(OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); }),
+            std::vector<std::string>{cannotOpen});
   EXPECT_FALSE(platform::FileExists(BlockPath()));
 
   WriteBlock(Block(kLightSwitchBlockSize + 1, kBase));
-  EXPECT_EQ(OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{cannotOpen});
+  EXPECT_EQ(OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); }),
+            std::vector<std::string>{cannotOpen});
   EXPECT_EQ(ReadBlock().size(), kLightSwitchBlockSize + 1);
   EXPECT_EQ(ReadTable(), storedTable);
 
   // A shorter base image is completed with zeros.
   WriteBlock(Block(16, kBase));
-  EXPECT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{});
+  EXPECT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin()); }),
+            std::vector<std::string>{});
   Block expected(kLightSwitchBlockSize, 0);
   std::fill_n(expected.begin(), 16, kBase);
   expected[0] = 1;
@@ -192,7 +196,8 @@ TEST_F(LightSwitchBlockTest, ABlockFileOrTableThatCannotBeReadIsToldAndNothingIs
   WriteBlock(Block(kLightSwitchBlockSize, kBase));
   WriteFile("Config/Prod_LightSwitch.csv", "qvx-1,,,\r\n1,Byte,1,dec,0h,0,8,text,0,\r\n");
   OkEachMessage(1, [this] { Pages().lightSwitchPage.LoadLightSwitchCSV(); });
-  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); });
+  const std::vector<std::string> messages =
+      OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.BuildLightSwitchBin()); });
   EXPECT_EQ(messages, std::vector<std::string>{"Light switch table " + TablePath() +
                                                " cannot be read, the option block is not built"});
   EXPECT_EQ(ReadBlock(), Block(kLightSwitchBlockSize, kBase));
@@ -221,7 +226,8 @@ TEST_F(LightSwitchBlockTest, TheSampleTableFitsEverySampleBlock) {
     ASSERT_TRUE(platform::CopyFile(samples + image, InFolder(image)));
     ASSERT_TRUE(CopyLightSwitchBin(code));
     ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
-    EXPECT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin()); }), std::vector<std::string>{});
+    EXPECT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin()); }),
+              std::vector<std::string>{});
     const Block base = *platform::ReadFileBytes(InFolder(image));
     const Block block = ReadBlock();
     ASSERT_EQ(block.size(), kLightSwitchBlockSize);

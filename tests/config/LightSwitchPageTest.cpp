@@ -62,8 +62,14 @@ class LightSwitchPageTest : public test_support::LightSwitchTest {
     Inspect(answer, [](toolkit::Form& f) { f.Find<toolkit::Edit>("Edit_LightSwitchEditTemplate").Clear(); });
   }
 
-  bool Unlocked() const { return Pages().lightSwitchPage.Button_LightSwitchSave.Enabled() && Pages().lightSwitchPage.Button_LightSwitchSaveConfigAs.Enabled(); }
-  bool Locked() const { return !Pages().lightSwitchPage.Button_LightSwitchSave.Enabled() && !Pages().lightSwitchPage.Button_LightSwitchSaveConfigAs.Enabled(); }
+  bool Unlocked() const {
+    return Pages().lightSwitchPage.Button_LightSwitchSave.Enabled() &&
+           Pages().lightSwitchPage.Button_LightSwitchSaveConfigAs.Enabled();
+  }
+  bool Locked() const {
+    return !Pages().lightSwitchPage.Button_LightSwitchSave.Enabled() &&
+           !Pages().lightSwitchPage.Button_LightSwitchSaveConfigAs.Enabled();
+  }
   void Unlock() {
     toolkit::ModalAnswers answers;
     answers.Next().Type("Edit_Password", kPassword).Press("Button_OK");
@@ -305,12 +311,20 @@ TEST_F(LightSwitchPageTest, TheConfigurationListCarriesTheTable) {
   ASSERT_EQ(f.configList.CMB_ConfigList.Text(), "Prod");
   ShowPage(f.parameterPage.TS_Parameter);
 
-  EXPECT_EQ(OkEachMessage(0, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, f.configList.CMB_ConfigList.IndexOf("Other"))); }),
+  EXPECT_EQ(OkEachMessage(0,
+                          [&] {
+                            EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList,
+                                                         f.configList.CMB_ConfigList.IndexOf("Other")));
+                          }),
             std::vector<std::string>{});
   EXPECT_EQ(f.lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-OTHER");
   EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0"});
   // A configuration without a table is told; the page keeps the table it had.
-  EXPECT_EQ(OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, f.configList.CMB_ConfigList.IndexOf("Bare"))); }),
+  EXPECT_EQ(OkEachMessage(1,
+                          [&] {
+                            EXPECT_TRUE(Operator::Choose(f.configList.CMB_ConfigList,
+                                                         f.configList.CMB_ConfigList.IndexOf("Bare")));
+                          }),
             std::vector<std::string>{"Light switch file not found"});
   EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0"});
 

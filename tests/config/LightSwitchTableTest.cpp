@@ -41,7 +41,8 @@ class LightSwitchTableTest : public test_support::LightSwitchTest {};
 
 TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) {
   const std::string stored = WriteTable(kTable);
-  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV()); }), std::vector<std::string>{});
+  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV()); }),
+            std::vector<std::string>{});
   EXPECT_EQ(Pages().lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-TEST-0001");
   // Labels for the values that name an option as a whole (13h is B, not A's 3h); the others as read.
   EXPECT_EQ(ShownValues(), (std::vector<std::string>{"", "Enable", "On", "B", "7h", "2", "High", "1E4Bh", "1000",
@@ -52,7 +53,8 @@ TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) 
   EXPECT_EQ(rows[10], "|Empty Value||dec|28h|0|8|text|0");
   EXPECT_EQ(rows[14], "|Gap Option|Two|hex|1h|0|4|drop|3|1h/One||2h/Two");
 
-  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); }), std::vector<std::string>{});
+  ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); }),
+            std::vector<std::string>{});
   EXPECT_EQ(ReadTable(), stored);
   ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(Rows(), rows);
@@ -88,7 +90,8 @@ TEST_F(LightSwitchTableTest, TablesThatCannotBeReadLeaveTheListEmpty) {
     SCOPED_TRACE(c.message);
     platform::DeleteFile(TablePath());
     if (c.content != nullptr) WriteFile("Config/Prod_LightSwitch.csv", c.content);
-    const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.LoadLightSwitchCSV()); });
+    const std::vector<std::string> messages =
+        OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.LoadLightSwitchCSV()); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], c.content != nullptr ? c.message : TablePath() + " file not found");
     EXPECT_EQ(Pages().lightSwitchPage.ListView_LightSwitch.ItemCount(), 0);
@@ -109,7 +112,8 @@ TEST_F(LightSwitchTableTest, AFailedSaveLeavesTheOldTableAndIsTold) {
   ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   Pages().lightSwitchPage.ListView_LightSwitch.ClearItems();
   platform::SetReadOnly(TablePath(), true);
-  const std::vector<std::string> messages = OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); });
+  const std::vector<std::string> messages =
+      OkEachMessage(1, [this] { EXPECT_FALSE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); });
   EXPECT_EQ(messages, std::vector<std::string>{TablePath() +
                                                " Cannot Access!\nMaybe you open this file, please close it and try again"});
   EXPECT_EQ(ReadTable(), stored);

@@ -183,20 +183,29 @@ TEST_F(ParameterEditLockTest, UnlockingDerivesDependentControls) {
        true,
        {{"Edit_ManualCapacitySectors", false}, {"ComboBox_DiskSize", true}}},
       {"production mode", [] { SystemIniSetting.EnProductionMode = 1; }, true, {{"ComboBox_PretestOption", false}}},
-      {"security Non TCG", [&] { f.parameterPage.ComboBox_OEMSecurity.SetItemIndex(0); }, true, {{"BTN_SetPSID", false}}},
+      {"security Non TCG",
+       [&] { f.parameterPage.ComboBox_OEMSecurity.SetItemIndex(0); },
+       true,
+       {{"BTN_SetPSID", false}}},
       {"security Opal", [&] { f.parameterPage.ComboBox_OEMSecurity.SetItemIndex(1); }, true, {{"BTN_SetPSID", true}}},
       {"format off",
        [&] { f.parameterPage.CB_Format.SetChecked(false); },
        true,
        {{"RB_FAT32", false}, {"RB_NTFS", false}, {"RB_exFAT", false}, {"EDT_FormatLabel", false}}},
-      {"format on", [&] { f.parameterPage.CB_Format.SetChecked(true); }, true, {{"RB_exFAT", true}, {"EDT_FormatLabel", true}}},
+      {"format on",
+       [&] { f.parameterPage.CB_Format.SetChecked(true); },
+       true,
+       {{"RB_exFAT", true}, {"EDT_FormatLabel", true}}},
       {"Do RDT",
        [&] { f.parameterPage.CB_RDT.SetChecked(true); },
        true,
        {{"CheckBox_EnableE2E", true}, {"CheckBox_KeepRDTResult", true}, {"Button_RDTSet", true}}},
       {"without the NPSS option", [] {}, true, {{"ComboBox_NPSS", false}}},
       {"with the NPSS option", [] { SystemIniSetting.EnModifyNPSS = 1; }, true, {{"ComboBox_NPSS", true}}},
-      {"APSTA hidden keeps its state", [&] { f.parameterPage.CB_EnableAPSTA.SetEnabled(true); }, false, {{"CB_EnableAPSTA", true}}},
+      {"APSTA hidden keeps its state",
+       [&] { f.parameterPage.CB_EnableAPSTA.SetEnabled(true); },
+       false,
+       {{"CB_EnableAPSTA", true}}},
       {"APSTA shown", [&] { SystemIniSetting.ShowEnableAPSTA = 1; }, false, {{"CB_EnableAPSTA", false}}},
       {"SMART temperature fixed",
        [&] { f.parameterPage.ComboBox_SmartTemperature.SetItemIndex(1); },
@@ -209,7 +218,8 @@ TEST_F(ParameterEditLockTest, UnlockingDerivesDependentControls) {
     f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, !c.enable);
     c.setUp();
     f.parameterPage.ParameterItemEnableOrNot(f.parameterPage.TS_Parameter, c.enable);
-    for (const auto& [name, expected] : c.enabled) EXPECT_EQ(Window().Find<toolkit::Control>(name).Enabled(), expected) << name;
+    for (const auto& [name, expected] : c.enabled)
+      EXPECT_EQ(Window().Find<toolkit::Control>(name).Enabled(), expected) << name;
   }
   EXPECT_EQ(f.parameterPage.Label_Sectors.Caption(), "sectors");
   // After Do RDT the two boxes it clears are enabled again, but stay unticked.

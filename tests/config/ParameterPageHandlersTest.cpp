@@ -73,9 +73,9 @@ TEST_F(ParameterPageHandlersTest, OptionalCidControlsFollowModifyCidOnlyWhileThe
   f.parameterPage.CheckBox_ModifyISPCID.SetChecked(false);
   f.parameterPage.CheckBox_ModifyISPCID.OnClick(f.parameterPage.CheckBox_ModifyISPCID);
   EXPECT_FALSE(f.parameterPage.ComboBox_OEMSecurity.Enabled());
-  EXPECT_FALSE(f.parameterPage.ComboBox_NPSS.Enabled());         // disabled without EnModifyNPSS
-  EXPECT_TRUE(f.parameterPage.CheckBox_WatchDog.Enabled());      // kept outside the Halvard mode
-  EXPECT_TRUE(f.parameterPage.CB_EnableAPSTA.Enabled());         // kept without ShowEnableAPSTA
+  EXPECT_FALSE(f.parameterPage.ComboBox_NPSS.Enabled());     // disabled without EnModifyNPSS
+  EXPECT_TRUE(f.parameterPage.CheckBox_WatchDog.Enabled());  // kept outside the Halvard mode
+  EXPECT_TRUE(f.parameterPage.CB_EnableAPSTA.Enabled());     // kept without ShowEnableAPSTA
   SystemIniSetting.EnModifyNPSS = 1;
   f.parameterPage.CheckBox_ModifyISPCID.SetChecked(true);
   EXPECT_TRUE(f.parameterPage.ComboBox_NPSS.Enabled());
@@ -131,7 +131,8 @@ TEST_F(ParameterPageHandlersTest, StepsThatImplyOrExcludeEachOther) {
   f.parameterPage.CheckBox_DoCopyCompare.SetChecked(true);
   f.parameterPage.CheckBox_KeepRDTResult.SetChecked(true);
   ASSERT_TRUE(Operator::Click(f.parameterPage.CB_RDT));
-  for (toolkit::CheckBox* box : {&f.parameterPage.CheckBox_EnableE2E, &f.parameterPage.CheckBox_DoCopyCompare, &f.parameterPage.CheckBox_KeepRDTResult}) {
+  for (toolkit::CheckBox* box : {&f.parameterPage.CheckBox_EnableE2E, &f.parameterPage.CheckBox_DoCopyCompare,
+                                 &f.parameterPage.CheckBox_KeepRDTResult}) {
     EXPECT_FALSE(box->Checked()) << box->Name();
     EXPECT_FALSE(box->Enabled()) << box->Name();
   }
@@ -216,9 +217,12 @@ TEST_F(ParameterPageHandlersTest, KeyFiltersOfTheNumberEdits) {
     const char* typed;
     const char* entered;
   } cases[] = {
-      {f.parameterPage.Edit_PciVID, "a1g", "A1"},          {f.parameterPage.Edit_NVMeSSVID, "fF9z", "FF9"},
-      {f.parameterPage.Edit_IEEE, "aG1f", "a1f"},          {f.parameterPage.EDT_Guid, "x0Ab", "0Ab"},
-      {f.parameterPage.Edit_SmartTemperatureValue, "1a2", "12"}, {f.parameterPage.Edit_ManualCapacitySectors, "9-8.7", "987"},
+      {f.parameterPage.Edit_PciVID, "a1g", "A1"},
+      {f.parameterPage.Edit_NVMeSSVID, "fF9z", "FF9"},
+      {f.parameterPage.Edit_IEEE, "aG1f", "a1f"},
+      {f.parameterPage.EDT_Guid, "x0Ab", "0Ab"},
+      {f.parameterPage.Edit_SmartTemperatureValue, "1a2", "12"},
+      {f.parameterPage.Edit_ManualCapacitySectors, "9-8.7", "987"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit.Name());
@@ -240,7 +244,8 @@ TEST_F(ParameterPageHandlersTest, ListsTakeNoKeys) {
     auto* list = dynamic_cast<toolkit::ComboBox*>(component);
     if (list == nullptr) continue;
     bool onPage = false;
-    for (toolkit::Control* c = list; c != nullptr; c = c->Parent()) onPage = onPage || c == &f.parameterPage.TS_Parameter;
+    for (toolkit::Control* c = list; c != nullptr; c = c->Parent())
+      onPage = onPage || c == &f.parameterPage.TS_Parameter;
     if (!onPage && list != &f.configList.CMB_ConfigList) continue;
     ++lists;
     ASSERT_TRUE(list->OnKeyPress) << list->Name();

@@ -38,33 +38,33 @@ TEST_F(ParameterPageInitTest, EveryListIsFilledInItsOrderWithItsDefaultSelected)
   WriteFile("FlashDB/Flash.SET", "[QV5813RN-DataBase-V1.00]\r\nA0=[END]\r\n");
   InitParameterPage();
   ExpectLists(Window(), {
-                          {"CMB_UpdateSN", 4, "20 Bytes", "Random SN", 0},
-                          {"ComboBox_SNLength", 17, "4", "20", 0},
-                          {"ComboBox_CapacityMethod", 4, "Default", "Manual IDEMA", 0},
-                          {"ComboBox_DiskSize", 1, "Auto", "Auto", 0},
-                          {"ComboBox_InternalIntv", 4, "Auto", "4", 0},
-                          {"ComboBox_ExternalIntv", 4, "Auto", "4", 0},
-                          {"ComboBox_SpareRatio", 4, "1/32", "1/4", 0},
-                          {"ComboBox_PCIeSpeed", 3, "Gen 1", "Gen 3", 2},
-                          {"ComboBox_PCIeLane", 3, "X1", "X4", 2},
-                          {"ComboBox_PretestOption", 4, "0. Reference Original Bad", "3. Reference RDT Bad", 0},
-                          {"ComboBox_FormFactor", 6, "2.5 Inch", "CFexpress", 4},
-                          {"ComboBox_FlashClock", 8, "Default", "400 Mhz(DDR-800)", 0},
-                          {"ComboBox_ScanBadCount", 6, "Disable", "0x400", 0},
-                          {"ComboBox_ASPMSupport", 4, "No", "L0s & L1", 0},
-                          {"ComboBox_PS0SysClock", 13, "575 Mhz", "25 Mhz", 0},
-                          {"ComboBox_PS0LDPCClock", 11, "400 Mhz", "33 Mhz", 0},
-                          {"ComboBox_PS0FlashClock", 11, "400 Mhz", "33 Mhz", 0},
-                          {"ComboBox_MT1", 61, "50 C", "110 C", 0},
-                          {"ComboBox_MT2", 66, "50 C", "115 C", 0},
-                          {"ComboBox_MT3", 81, "50 C", "130 C", 0},
-                          {"ComboBox_ASIC_Level_SD", 0, "", "", -1},
-                          {"ComboBox_NPSS", 5, "0", "4", 0},
-                          {"ComboBox_SmartTemperature", 3, "Default", "Clamp", 0},
-                          {"ComboBox_OEMSecurity", 4, "Non TCG", "Pyrite", 0},
-                          {"ComboBox_CCPattern", 8, "0~255", "Random", 0},
-                          {"CMB_SlcNsPercentage", 7, "0%", "100%", 0},
-                      });
+                            {"CMB_UpdateSN", 4, "20 Bytes", "Random SN", 0},
+                            {"ComboBox_SNLength", 17, "4", "20", 0},
+                            {"ComboBox_CapacityMethod", 4, "Default", "Manual IDEMA", 0},
+                            {"ComboBox_DiskSize", 1, "Auto", "Auto", 0},
+                            {"ComboBox_InternalIntv", 4, "Auto", "4", 0},
+                            {"ComboBox_ExternalIntv", 4, "Auto", "4", 0},
+                            {"ComboBox_SpareRatio", 4, "1/32", "1/4", 0},
+                            {"ComboBox_PCIeSpeed", 3, "Gen 1", "Gen 3", 2},
+                            {"ComboBox_PCIeLane", 3, "X1", "X4", 2},
+                            {"ComboBox_PretestOption", 4, "0. Reference Original Bad", "3. Reference RDT Bad", 0},
+                            {"ComboBox_FormFactor", 6, "2.5 Inch", "CFexpress", 4},
+                            {"ComboBox_FlashClock", 8, "Default", "400 Mhz(DDR-800)", 0},
+                            {"ComboBox_ScanBadCount", 6, "Disable", "0x400", 0},
+                            {"ComboBox_ASPMSupport", 4, "No", "L0s & L1", 0},
+                            {"ComboBox_PS0SysClock", 13, "575 Mhz", "25 Mhz", 0},
+                            {"ComboBox_PS0LDPCClock", 11, "400 Mhz", "33 Mhz", 0},
+                            {"ComboBox_PS0FlashClock", 11, "400 Mhz", "33 Mhz", 0},
+                            {"ComboBox_MT1", 61, "50 C", "110 C", 0},
+                            {"ComboBox_MT2", 66, "50 C", "115 C", 0},
+                            {"ComboBox_MT3", 81, "50 C", "130 C", 0},
+                            {"ComboBox_ASIC_Level_SD", 0, "", "", -1},
+                            {"ComboBox_NPSS", 5, "0", "4", 0},
+                            {"ComboBox_SmartTemperature", 3, "Default", "Clamp", 0},
+                            {"ComboBox_OEMSecurity", 4, "Non TCG", "Pyrite", 0},
+                            {"ComboBox_CCPattern", 8, "0~255", "Random", 0},
+                            {"CMB_SlcNsPercentage", 7, "0%", "100%", 0},
+                        });
   EXPECT_EQ(Pages().parameterPage.Label_MT1.Caption(), "MT1");
   EXPECT_EQ(Pages().parameterPage.Edit_DataBaseVer.Text(), "QV5813RN-DataBase-V1.00");
 }
@@ -74,14 +74,15 @@ TEST_F(ParameterPageInitTest, ModesChangeTheirLists) {
   SystemIniSetting.EnProductionMode = 1;
   SystemIniSetting.ShowSLCModeSize = 1;
   InitParameterPage();
-  ExpectLists(Window(), {
-                          {"ComboBox_CapacityMethod", 5, "Default", "SLC Mode", 0},
-                          {"ComboBox_PretestOption", 1, "Auto Judge Pretest Ref. Mode", "Auto Judge Pretest Ref. Mode", 0},
-                          {"ComboBox_MT1", 76, "50 C", "125 C", 0},
-                          {"ComboBox_MT2", 86, "50 C", "135 C", 0},
-                          {"ComboBox_MT3", 76, "50 C", "125 C", 0},
-                          {"ComboBox_ASIC_Level_SD", 86, "50 C", "135 C", 0},
-                      });
+  ExpectLists(Window(),
+              {
+                  {"ComboBox_CapacityMethod", 5, "Default", "SLC Mode", 0},
+                  {"ComboBox_PretestOption", 1, "Auto Judge Pretest Ref. Mode", "Auto Judge Pretest Ref. Mode", 0},
+                  {"ComboBox_MT1", 76, "50 C", "125 C", 0},
+                  {"ComboBox_MT2", 86, "50 C", "135 C", 0},
+                  {"ComboBox_MT3", 76, "50 C", "125 C", 0},
+                  {"ComboBox_ASIC_Level_SD", 86, "50 C", "135 C", 0},
+              });
   EXPECT_EQ(Pages().parameterPage.Label_MT1.Caption(), "Nand Lvl 3");
   EXPECT_EQ(Pages().parameterPage.Label_MT2.Caption(), "Nand Lvl SD");
   EXPECT_EQ(Pages().parameterPage.Label_MT3.Caption(), "ASIC Lvl 3");

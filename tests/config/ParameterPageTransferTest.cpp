@@ -311,7 +311,8 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
   struct Case {
     const char* what;
     void (*set)(_TestProcedureStruct&);
-    void (*edit)(test_support::MainWindowPages&);  // what the operator changes before the page is taken back; may be null
+    void (*edit)(
+        test_support::MainWindowPages&);  // what the operator changes before the page is taken back; may be null
     void (*expect)(const test_support::MainWindowPages&, const _TestProcedureStruct&);
   } cases[] = {
       {"SLC namespace 55 shows 50%", [](auto& r) { r.SlcNsPercentage = 55; }, nullptr,
@@ -329,7 +330,8 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
          EXPECT_EQ(f.parameterPage.CMB_SlcNsPercentage.Text(), "100%");
          EXPECT_EQ(+r.SlcNsPercentage, 100);
        }},
-      {"no SLC namespace selection stores -10", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.CMB_SlcNsPercentage.SetItemIndex(-1); },
+      {"no SLC namespace selection stores -10", nullptr,
+       [](test_support::MainWindowPages& f) { f.parameterPage.CMB_SlcNsPercentage.SetItemIndex(-1); },
        [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.SlcNsPercentage, -10); }},
       {"file system 5 shows exFAT and stores 2", [](auto& r) { r.FormatFS = 5; }, nullptr,
        [](const test_support::MainWindowPages& f, const auto& r) {
@@ -346,9 +348,11 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
        [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, 0); }},
       {"tProg -5", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.EDT_SlcTprog.SetText("-5"); },
        [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.SLCTProgTime, -5); }},
-      {"tProg 12us stops at the first non-digit", nullptr, [](test_support::MainWindowPages& f) { f.parameterPage.EDT_TlcTprog.SetText("12us"); },
+      {"tProg 12us stops at the first non-digit", nullptr,
+       [](test_support::MainWindowPages& f) { f.parameterPage.EDT_TlcTprog.SetText("12us"); },
        [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(+r.TLCTProgTime, 12); }},
-      {"hex characters cut to 3", nullptr, [](test_support::MainWindowPages& f) { f.serialNumberFields.Edit_HexChar.SetText("ABCDE"); },
+      {"hex characters cut to 3", nullptr,
+       [](test_support::MainWindowPages& f) { f.serialNumberFields.Edit_HexChar.SetText("ABCDE"); },
        [](const test_support::MainWindowPages&, const auto& r) { EXPECT_EQ(FieldText(r.HexChar), "ABC"); }},
       {"40-character model name kept whole, not joined to the serial number",
        [](auto& r) {

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "config/ConfigList.h"
+#include "config/PsidPanel.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "platform/Files.h"
+#include "platform/IniFile.h"
 #include "tests/config/MainWindowPagesTest.h"
+#include "toolkit/Application.h"
+#include "toolkit/Containers.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -72,7 +76,7 @@ TEST_F(PsidPanelTest, OpeningShowsTheValuesOverADisabledWindow) {
   EXPECT_EQ(f.psidPanel.PL_PsidSet.Left(), 404);
   EXPECT_FALSE(f.psidPanel.PL_FormBase.Enabled());
   EXPECT_FALSE(Operator::Click(f.configList.BTN_ConfigSave));  // the window's body takes no input
-  EXPECT_FALSE(f.psidPanel.CB_PsidSet.Checked());             // the file's PSIDInfo is not 32 characters
+  EXPECT_FALSE(f.psidPanel.CB_PsidSet.Checked());              // the file's PSIDInfo is not 32 characters
   EXPECT_EQ(f.psidPanel.EDT_PsidSet.Text(), "old");
   EXPECT_EQ(f.psidPanel.LB_PsidSet2.Caption(), "(3)");
   for (const char* name : {"CB_PsidFromFile", "LB_PsidSet", "EDT_PsidSet", "LB_PsidSet2", "LB_MsidSet", "EDT_MsidSet",
@@ -175,6 +179,56 @@ TEST_F(PsidPanelTest, ReadOnlyConfigurationIsWrittenOnlyWithUnLockReadOnly) {
   EXPECT_TRUE(Operator::Click(f.psidPanel.BTN_PsidSet));
   EXPECT_FALSE(platform::IsReadOnly(path));
   EXPECT_EQ(ReadFile("Config/Prod.ini"), WithPsid("1", kPsid, kMsid, "1"));
+}
+
+// The panel is a class of its own: made over the main window's layout without any other page, it
+// opens, refuses a short PSID and saves into the configuration that the list shows.
+class PsidPanelAloneTest : public test_support::ToolkitTest {
+ protected:
+  PsidPanelAloneTest() {
+    AppDir = Folder();
+    SystemIniSetting = __SYSTEM_INI{};
+    MPParameter.Clear();
+    toolkit::Application::Instance().CreateForm(window_);
+  }
+  ~PsidPanelAloneTest() override {
+    MPParameter.Clear();
+    AppDir.clear();
+  }
+
+  test_support::MainWindowLayout* window_ = nullptr;
+};
+
+TEST_F(PsidPanelAloneTest, OpensChecksAndSavesOverTheWindowAlone) {
+  WriteFile("Config/Prod.ini", kConfigText);
+  PsidPanel panel(*window_);
+  panel.CMB_ConfigList.AddItem("Prod");
+  panel.CMB_ConfigList.SetItemIndex(0);
+  panel.BTN_SetPSID.SetEnabled(true);
+  window_->Find<toolkit::PageControl>("PC_Main").SetActivePage(window_->Find<toolkit::TabSheet>("TS_Parameter"));
+  window_->Show();
+  toolkit::Application::Instance().ProcessMessages();
+
+  ASSERT_TRUE(Operator::Click(panel.BTN_SetPSID));
+  EXPECT_TRUE(panel.PL_PsidSet.Visible());
+  EXPECT_FALSE(panel.PL_FormBase.Enabled());
+  ASSERT_TRUE(Operator::Click(panel.CB_PsidSet));
+  ASSERT_TRUE(Operator::Type(panel.EDT_PsidSet, "short"));
+  ASSERT_TRUE(Operator::Type(panel.EDT_MsidSet, kMsid));
+  EXPECT_EQ(panel.LB_PsidSet2.Caption(), "(5)");
+  EXPECT_EQ(OkEachMessage(1, [&] { EXPECT_TRUE(Operator::Click(panel.BTN_PsidSet)); }),
+            std::vector<std::string>{"PSID have to be 32 characters"});
+  EXPECT_TRUE(panel.PL_PsidSet.Visible());
+
+  panel.EDT_PsidSet.SetText(kPsid);
+  EXPECT_TRUE(Operator::Click(panel.BTN_PsidSet));
+  EXPECT_FALSE(panel.PL_PsidSet.Visible());
+  EXPECT_TRUE(panel.PL_FormBase.Enabled());
+  const platform::IniFile saved(InFolder("Config/Prod.ini"));
+  EXPECT_EQ(saved.ReadString("PSID", "PSIDCheck", ""), "1");
+  EXPECT_EQ(saved.ReadString("PSID", "PSIDInfo", ""), kPsid);
+  EXPECT_EQ(saved.ReadString("PSID", "MSIDInfo", ""), kMsid);
+  EXPECT_EQ(saved.ReadString("TESTPROCEDURE", "UnknownKey", ""), "kept");
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST_F(SerialNumberMaskTest, ShowingAppliesTheDateMaskToBothNumbers) {
   EXPECT_EQ(Begin(), "YYMMDD0001");
   EXPECT_EQ(End(), "YYMMDD9999");
   for (toolkit::Control* control : std::initializer_list<toolkit::Control*>{
-           &Pages().serialNumberFields.Edit_MaskStartPos, &Pages().serialNumberFields.Label_MaskStart, &Pages().serialNumberFields.Edit_MaskEndPos, &Pages().serialNumberFields.Label_MaskEnd,
+           &Pages().serialNumberFields.Edit_MaskStartPos, &Pages().serialNumberFields.Label_MaskStart,
+           &Pages().serialNumberFields.Edit_MaskEndPos, &Pages().serialNumberFields.Label_MaskEnd,
            &Pages().serialNumberFields.Edit_HexChar, &Pages().serialNumberFields.Label_HexChar}) {
     EXPECT_FALSE(control->Enabled()) << control->Name();
   }
@@ -169,10 +170,13 @@ TEST_F(SerialNumberMaskTest, LengthListPadsOrCutsTheMaskAndNamesTheFirstRule) {
   EXPECT_EQ(Mask(), "AA##########");
   EXPECT_EQ(Pages().serialNumberFields.CMB_UpdateSN.Item(0), "12 Bytes");
   EXPECT_EQ(Pages().serialNumberFields.CMB_UpdateSN.ItemIndex(), 1);
-  for (toolkit::Label* label : {&Pages().serialNumberFields.Label_BeginSNLen, &Pages().serialNumberFields.Label_EndSNLen, &Pages().serialNumberFields.Label_SNMaskLen}) {
+  for (toolkit::Label* label :
+       {&Pages().serialNumberFields.Label_BeginSNLen, &Pages().serialNumberFields.Label_EndSNLen,
+        &Pages().serialNumberFields.Label_SNMaskLen}) {
     EXPECT_EQ(label->Caption(), "12") << label->Name();
   }
-  for (toolkit::Edit* edit : {&Pages().serialNumberFields.EDT_SNStart, &Pages().serialNumberFields.EDT_SNEnd, &Pages().serialNumberFields.EDT_SNMask}) {
+  for (toolkit::Edit* edit : {&Pages().serialNumberFields.EDT_SNStart, &Pages().serialNumberFields.EDT_SNEnd,
+                              &Pages().serialNumberFields.EDT_SNMask}) {
     EXPECT_EQ(edit->MaxLength(), 12) << edit->Name();
   }
   // The numbers follow the changed mask: new counting positions take the fills.
@@ -258,7 +262,8 @@ TEST_F(SerialNumberMaskTest, OverflowCheckRefusesAnEndBelowTheBegin) {
     Pages().serialNumberFields.EDT_SNStart.SetText(c.begin);
     Pages().serialNumberFields.EDT_SNEnd.SetText(c.end);
     bool accepted = false;
-    const auto told = OkEachMessage(c.accepted ? 0 : 1, [&] { accepted = Pages().serialNumberFields.CheckSNOverFlow(); });
+    const auto told =
+        OkEachMessage(c.accepted ? 0 : 1, [&] { accepted = Pages().serialNumberFields.CheckSNOverFlow(); });
     EXPECT_EQ(accepted, c.accepted);
     if (!told.empty()) {
       EXPECT_EQ(told.front(), "SN Overflow!\r\nEnd SN < Begin SN, please check SN setting!");

@@ -28,11 +28,16 @@ TEST(NumberParsersTest, HexDecimalAndUnsignedTexts) {
 
   struct UnsignedCase {
     const char* text;
+    size_t maxLength;
     uint32_t value;
   } unsignedCases[] = {
-      {"0 5", 5}, {"x1", 0xFFFFFFFF}, {" 5", 0xFFFFFFFF}, {"12 3", 12}, {"", 0xFFFFFFFF}, {"007", 7},
+      {"0 5", kWholeText, 5}, {"x1", kWholeText, 0xFFFFFFFF}, {" 5", kWholeText, 0xFFFFFFFF},
+      {"12 3", kWholeText, 12}, {"", kWholeText, 0xFFFFFFFF}, {"007", kWholeText, 7},
+      {"12345", 4, 1234},     {"7", 0, 0},                    {"x7", 0, 0xFFFFFFFF},
   };
-  for (const auto& c : unsignedCases) EXPECT_EQ(ParseUnsignedDecimal(c.text), c.value) << c.text;
+  for (const auto& c : unsignedCases) {
+    EXPECT_EQ(ParseUnsignedDecimal(c.text, c.maxLength), c.value) << c.text << " limit " << c.maxLength;
+  }
 
   struct LeadingCase {
     const char* text;
