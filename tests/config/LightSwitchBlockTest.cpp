@@ -8,14 +8,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/LightSwitchItem.h"
 #include "config/LightSwitchTable.h"
+#include "device/Crc16.h"
 #include "device/FirmwareFiles.h"
 #include "device/FlashType.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "tests/config/LightSwitchTest.h"
 
 namespace {
@@ -243,6 +248,38 @@ TEST_F(LightSwitchBlockTest, TheSampleTableFitsEverySampleBlock) {
     EXPECT_EQ(block[0xE00], base[0xE00]);
     EXPECT_EQ(block[0xE20], base[0xE20]);
   }
+}
+
+// The build from rows handed over as data (a run's port snapshot) needs neither the page nor the
+// table file; it gives the block's CRC and leaves the table alone.
+TEST_F(LightSwitchBlockTest, RowsHandedOverAsDataBuildTheBlock) {
+  std::vector<__LIGHT_SWITCH_ITEM> rows(2);
+  rows[0].Offset = "200h";  // a group row: no name, no value
+  rows[1].ItemName = "Bit";
+  rows[1].ItemValue = "Enable";
+  rows[1].Format = "hex";
+  rows[1].Offset = "10h";
+  rows[1].BitPosition = "3";
+  rows[1].BitCount = "1";
+  rows[1].UIType = "check";
+  rows[1].OptionCount = "2";
+  platform::CopyToField(rows[1].Options[0], "0h/Disable");
+  platform::CopyToField(rows[1].Options[1], "1h/Enable");
+  const std::string table = ReadTable();
+
+  std::optional<uint16_t> crc;
+  EXPECT_EQ(OkEachMessage(0, [&] { crc = BuildLightSwitchBin(rows); }), std::vector<std::string>{});
+  Block expected(kLightSwitchBlockSize, kBase);
+  expected[0x210] = 0xAD;
+  EXPECT_EQ(ReadBlock(), expected);
+  ASSERT_TRUE(crc.has_value());
+  EXPECT_EQ(*crc, Crc16(std::span<const uint8_t>(expected)));
+  EXPECT_EQ(ReadTable(), table);
+
+  rows[1].Offset = "1000h";  // past the block's end
+  EXPECT_EQ(OkEachMessage(1, [&] { crc = BuildLightSwitchBin(rows); }).size(), 1u);
+  EXPECT_FALSE(crc.has_value());
+  EXPECT_EQ(ReadBlock(), expected);
 }
 
 }  // namespace

@@ -241,6 +241,10 @@ TEST_F(SerialNumberMaskTest, BeginNumberCountsOverTheMasksCountingPositions) {
     Pages().serialNumberFields.EDT_SNStart.SetText(c.begin);
     Pages().serialNumberFields.IncrementBeginSerialNumber();
     EXPECT_EQ(Begin(), c.next);
+    // The same count on a number and mask handed over as data, as a run's port snapshot holds them.
+    std::string begin = c.begin;
+    IncrementBeginSerialNumber(begin, c.mask);
+    EXPECT_EQ(begin, c.next);
   }
 }
 
