@@ -80,8 +80,6 @@ class QV5810 : public NVMeSsdHba {
   void GetSerialNumber(char* out, uint32_t size) const;
   void GetFirmwareRevision(char* out, uint32_t size) const;
 
-  uint8_t VendorOpcode(VendorOpcodeIndex index) const { return opcodes_[index]; }
-
  protected:
   // Detection by the flash-ID signature without identity (QV5810 and QV5810RN).
   bool DetectBySignature(StorageDevice* device, bool requireNvmeFlags);

@@ -91,7 +91,6 @@ class StorageDevice {
   uint64_t GetCapacity() const { return capacity_; }
   uint32_t GetLocationCode() const { return locationCode_; }
   UsbDiskInfo GetUsbInfo() const { return usbInfo_; }
-  uint32_t GetBusType() const { return busType_; }
   uint32_t GetTimeout() const { return timeoutSeconds_; }
   uint32_t GetSectorsPerBlock() const { return sectorsPerBlock_; }
   bool IsDisk() const { return (flags_ & (DEVICE_PHYSICAL_DRIVE | DEVICE_DRIVE_LETTER)) != 0; }
