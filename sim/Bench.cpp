@@ -183,6 +183,16 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
     for (uint64_t block : reader.Numbers("BadBlocks", 10)) drive.badBlocks.push_back(static_cast<uint16_t>(block));
   }
   drive.ispVersion = reader.Text("IspVersion", drive.ispVersion);
+  if (reader.Has("EraseBadBlocks")) {
+    for (uint64_t block : reader.Numbers("EraseBadBlocks", 10)) {
+      drive.eraseBadBlocks.push_back(static_cast<uint16_t>(block));
+    }
+  }
+  drive.sramTestFails = reader.Flag("SramTestFails", drive.sramTestFails);
+  drive.grade = static_cast<uint8_t>(reader.Number("Grade", drive.grade));
+  drive.slcProgramUs = reader.Number32("SlcProgramUs", drive.slcProgramUs);
+  drive.tlcProgramUs = reader.Number32("TlcProgramUs", drive.tlcProgramUs);
+  drive.rdtFails = reader.Flag("RdtFails", drive.rdtFails);
   drive.pcieLanes = static_cast<uint8_t>(reader.Number("PcieLanes", drive.pcieLanes));
   if (reader.Has("FlashId")) {
     std::vector<uint64_t> bytes = reader.Numbers("FlashId", 16);

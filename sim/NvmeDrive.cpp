@@ -38,7 +38,8 @@ NvmeDrive::NvmeDrive(NvmeDriveSettings settings)
       powerOnHours_(settings_.powerOnHours),
       vendorLogC6_(1024),
       mpInfo_(kSimMpInfoBlockBytes),
-      eraseCounts_(settings_.flashBlocks) {
+      eraseCounts_(settings_.flashBlocks),
+      ispInFlash_(settings_.runMode == 2) {
   slots_[0].revision = settings_.firmware;
   namespaces_.emplace(1, SimNamespace{BlockStore(settings_.capacityBlocks, settings_.blockSize), false, true});
   for (uint16_t block : settings_.badBlocks) {

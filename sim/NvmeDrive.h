@@ -51,6 +51,15 @@ struct NvmeDriveSettings {
   std::vector<uint16_t> badBlocks;
   std::string ispVersion = "Q1000-ISP";
   uint8_t pcieLanes = 4;
+  // Outcomes of the flash-level work that the maker's pretest library has the controller do:
+  // blocks that fail their first erase (found by the erase scan, beside `badBlocks`), a failing
+  // SRAM test, the flash grade, the program times of an SLC and a TLC page in microseconds, and
+  // whether the RDT firmware's report names a failure.
+  std::vector<uint16_t> eraseBadBlocks;
+  bool sramTestFails = false;
+  uint8_t grade = 1;
+  uint32_t slcProgramUs = 400, tlcProgramUs = 2500;
+  bool rdtFails = false;
 };
 
 // The outcome of one command: completion dword 0 and the status.
@@ -140,6 +149,12 @@ class NvmeDrive {
   const std::vector<uint8_t>& ProgrammedEfuse() const { return efuseProgrammed_; }
   const std::vector<uint8_t>& PsidMsidBlock() const { return psidMsid_; }
   bool ProductionFlag() const { return productionFlag_; }
+  // What the maker's library downloads and saves: the ISP image (run after the next reset), the
+  // info block, the SPI ROM image, and RAM written through the vendor command, by address.
+  const std::vector<uint8_t>& IspImage() const { return ispImage_; }
+  const std::vector<uint8_t>& InfoBlock() const { return infoBlock_; }
+  const std::vector<uint8_t>& SpiImage() const { return spiImage_; }
+  uint32_t ResetCount() const { return resetCount_; }
 
  private:
   NvmeResult Identify(const platform::NvmeCommand& command, std::span<uint8_t> data) const;
@@ -174,6 +189,10 @@ class NvmeDrive {
   std::vector<uint16_t> eraseCounts_;
   std::vector<uint8_t> efuseDownloaded_, efuseProgrammed_, psidMsid_;
   bool productionFlag_ = false;
+  bool ispInFlash_;  // the flash holds ISP firmware that a reset starts
+  std::vector<uint8_t> ispImage_, infoBlock_, spiImage_;
+  std::map<uint32_t, std::vector<uint8_t>> ram_;
+  uint32_t resetCount_ = 0;
 };
 
 // The controller's vendor commands (opcodes C0h and above on the admin queue): the one place

@@ -23,6 +23,15 @@ constexpr uint8_t kSubReadFlashId = 0x40, kSubReadFlashPage = 0x4E, kSubEraseCou
                   kSubPcieConfig = 0x90;
 constexpr uint32_t kCodePacketForm = 0x80000000;  // CDW12 bit 31: the download comes in packets
 constexpr uint32_t kLastPacket = 0x80000000;      // CDW13 bit 31
+// The flash-level work of the maker's pretest library.
+constexpr uint8_t kSubResetCpu = 0x02, kSubSramTest = 0x03, kSubEraseBlock = 0x04;
+constexpr uint8_t kSubScanBadBlocks = 0x60, kSubConnectivity = 0x61, kSubReadRam = 0x62, kSubReadInfoBlock = 0x63,
+                  kSubRdtReport = 0x64, kSubProgramTimes = 0x65, kSubGrade = 0x66;
+constexpr uint8_t kSubDownloadIsp = 0x89, kSubSaveInfoBlock = 0x8A, kSubWriteRam = 0x8B, kSubProgramSpi = 0x8C,
+                  kSubWritePage = 0x8D;
+constexpr uint32_t kScanOriginal = 0, kScanErase = 1, kScanTotal = 2;  // CDW13 of the bad-block scan
+// A test that the controller ran and that failed: vendor-specific status type, code 81h.
+constexpr uint8_t kSctVendorSpecific = 7, kScTestFailed = 0x81;
 constexpr uint8_t kStoredPageSelector = 0x81;
 constexpr int kFlashIdEntriesFilled = 4;  // CE 0, channels 0 to 3
 // Marks a flash-ID block whose flash id stands in the drive-information block.
@@ -121,6 +130,40 @@ NvmeResult ReadFlashPage(const NvmeDrive& drive, const platform::NvmeCommand& co
   return {};
 }
 
+NvmeResult TestFailed() { return NvmeResult::Status(kSctVendorSpecific, kScTestFailed); }
+
+// One bit per flash block, bit b of byte b / 8: the original bad blocks, those that fail their
+// first erase, or both.
+NvmeResult ScanBadBlocks(const NvmeDrive& drive, uint32_t scan, std::span<uint8_t> data) {
+  if (scan > kScanTotal) return Failed(kScInvalidField);
+  std::fill(data.begin(), data.end(), 0);
+  auto mark = [&data](uint16_t block) {
+    if (block / 8u < data.size()) data[block / 8u] |= static_cast<uint8_t>(1u << (block % 8u));
+  };
+  if (scan != kScanErase) std::for_each(drive.Settings().badBlocks.begin(), drive.Settings().badBlocks.end(), mark);
+  if (scan != kScanOriginal) {
+    std::for_each(drive.Settings().eraseBadBlocks.begin(), drive.Settings().eraseBadBlocks.end(), mark);
+  }
+  return {};
+}
+
+// Eight bytes per channel and CE (channel first, four of each): 1 and the flash id where a
+// flash part answers (CE 0 of every channel), zeros elsewhere.
+NvmeResult ReadConnectivity(const NvmeDrive& drive, std::span<uint8_t> data) {
+  std::fill(data.begin(), data.end(), 0);
+  for (size_t channel = 0; channel < 4; ++channel) {
+    size_t at = channel * 4 * 8;
+    if (at + 7 > data.size()) break;
+    data[at] = 1;
+    std::copy(drive.Settings().flashId.begin(), drive.Settings().flashId.end(), data.begin() + at + 1);
+  }
+  return {};
+}
+
+void PutDword(std::span<uint8_t> data, size_t at, uint32_t value) {
+  for (size_t i = 0; i < 4 && at + i < data.size(); ++i) data[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 }  // namespace
 
 NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& command, std::span<uint8_t> data) {
@@ -146,6 +189,22 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           drive.hostReads_ = drive.hostWrites_ = drive.bytesRead_ = drive.bytesWritten_ = 0;
           drive.powerCycles_ = drive.powerOnHours_ = 0;
           return {};
+        case kSubResetCpu:
+          // The controller starts the ISP firmware in its flash (downloaded or there from the
+          // start), else its ROM.
+          if (!drive.ispImage_.empty()) drive.ispInFlash_ = true;
+          drive.runMode_ = drive.ispInFlash_ ? kRunModeIsp : kRunModeRom;
+          ++drive.resetCount_;
+          return {};
+        case kSubSramTest: return drive.Settings().sramTestFails ? TestFailed() : NvmeResult{};
+        case kSubEraseBlock: {
+          uint32_t block = command.cdw13 & 0xFFFF;
+          if (block >= drive.Settings().flashBlocks) return Failed(kScInvalidField);
+          if (drive.eraseCounts_[block] == kBadBlockEraseCount) return TestFailed();
+          std::erase_if(drive.flashPages_, [block](const auto& page) { return std::get<1>(page.first) == block; });
+          ++drive.eraseCounts_[block];
+          return {};
+        }
         default: break;
       }
       break;
@@ -166,6 +225,28 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           std::copy(sent.begin(), sent.end(), drive.mpInfo_.begin());
           drive.WriteFlashPage(kSimMpInfoReadMode, kSimMpInfoFlashBlock, 0, drive.mpInfo_);
           return {};
+        case kSubDownloadIsp:
+          // The ISP image goes to flash through the running MPISP firmware.
+          if (drive.runMode_ != kRunModeMpisp) return Failed(kScCommandSequenceError);
+          drive.ispImage_.assign(sent.begin(), sent.end());
+          return {};
+        case kSubSaveInfoBlock:
+          drive.infoBlock_.assign(sent.begin(), sent.end());
+          for (size_t at = 0, page = kSimFirstInfoBlockPage; at < sent.size(); at += kSimFlashPageBytes, ++page) {
+            drive.WriteFlashPage(0, kSimInfoBlockFlashBlock, static_cast<uint32_t>(page),
+                                 sent.subspan(at, std::min<size_t>(kSimFlashPageBytes, sent.size() - at)));
+          }
+          return {};
+        case kSubWriteRam: drive.ram_[command.cdw13].assign(sent.begin(), sent.end()); return {};
+        case kSubProgramSpi: drive.spiImage_.assign(sent.begin(), sent.end()); return {};
+        case kSubWritePage: {
+          uint32_t block = command.cdw13 & 0xFFFF, page = command.cdw13 >> 16;
+          if (block >= drive.Settings().flashBlocks || page >= kSimPagesPerBlock || length > kSimFlashPageBytes) {
+            return Failed(kScInvalidField);
+          }
+          drive.WriteFlashPage(static_cast<uint8_t>(command.cdw14), block, page, sent);
+          return {};
+        }
         case kSubCodeDownload: {
           // Code goes into RAM only while the controller runs its ROM; it runs the image after
           // the image's last packet (or its one command).
@@ -205,6 +286,33 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           return {};
         case kSubPcieConfig: return ReadPcieConfig(drive, data);
         case kSubReadFlashPage: return ReadFlashPage(drive, command, data);
+        case kSubScanBadBlocks: return ScanBadBlocks(drive, command.cdw13, data);
+        case kSubConnectivity: return ReadConnectivity(drive, data);
+        case kSubReadRam: {
+          std::fill(data.begin(), data.end(), 0);
+          auto found = drive.ram_.find(command.cdw13);
+          if (found != drive.ram_.end()) {
+            std::copy_n(found->second.begin(), std::min(found->second.size(), data.size()), data.begin());
+          }
+          return {};
+        }
+        case kSubReadInfoBlock:
+          std::fill(data.begin(), data.end(), 0);
+          std::copy_n(drive.infoBlock_.begin(), std::min(drive.infoBlock_.size(), data.size()), data.begin());
+          return {};
+        case kSubRdtReport:
+          std::fill(data.begin(), data.end(), 0);
+          if (!data.empty()) data[0] = drive.Settings().rdtFails ? 0 : 1;
+          return {};
+        case kSubProgramTimes:
+          std::fill(data.begin(), data.end(), 0);
+          PutDword(data, 0, drive.Settings().slcProgramUs);
+          PutDword(data, 4, drive.Settings().tlcProgramUs);
+          return {};
+        case kSubGrade:
+          std::fill(data.begin(), data.end(), 0);
+          if (!data.empty()) data[0] = drive.Settings().grade;
+          return {};
         default: break;
       }
       break;
