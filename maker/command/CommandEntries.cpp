@@ -1,0 +1,109 @@
+// The command library: commands to a drive by its library index, the position of the drive in
+// the drive order of the pretest library's open (the maker's miniport ports in port order). The
+// library finds that order again at index 0 (a scan asks for the drives in index order) and
+// whenever an index lies beyond what it found.
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "maker/common/LibraryServices.h"
+#include "maker/common/MakerExport.h"
+#include "maker/common/MiniportDrive.h"
+
+QVX_COMMAND_ENTRIES(MAKER_DECLARE_EXPORT)
+
+namespace maker {
+const char* const kLibraryName = "Command";
+}
+
+using namespace maker;
+
+namespace {
+constexpr int32_t kIoctlFailed = -1;
+constexpr uint8_t kNoPhysicalId = 0xFF;
+constexpr uint32_t kPhysicalPorts = 12;
+
+class CommandDrives {
+ public:
+  // The port of a library index; empty when there is no such drive.
+  std::string Port(uint32_t index) {
+    std::lock_guard lock(mutex_);
+    if (index == 0 || index >= ports_.size()) ports_ = FindMiniportDrives();
+    return index < ports_.size() ? ports_[index] : std::string();
+  }
+  void SetTimeout(uint32_t index, uint32_t seconds) {
+    std::lock_guard lock(mutex_);
+    timeouts_[index] = seconds;
+  }
+  uint32_t Timeout(uint32_t index) {
+    std::lock_guard lock(mutex_);
+    auto found = timeouts_.find(index);
+    return found == timeouts_.end() ? 30 : found->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> ports_;
+  std::map<uint32_t, uint32_t> timeouts_;  // seconds by library index
+};
+
+CommandDrives& Drives() {
+  static CommandDrives drives;
+  return drives;
+}
+
+template <typename... Arguments>
+bool Begin(std::string_view entry, uint32_t index, Arguments... arguments) {
+  const std::array<uint64_t, sizeof...(Arguments)> recorded = {RecordedArgument(arguments)...};
+  return BeginEntry(entry, static_cast<int32_t>(index), nullptr, recorded, [index] {
+    std::string port = Drives().Port(index);
+    return port.empty() || MiniportDrive(port).ControllerId() == 0xFFFFFFFF;
+  });
+}
+}  // namespace
+
+// One NVMe command (64 bytes) with `length` bytes of data in the direction given (the
+// miniport's: 0 none, 1 to the drive, 2 from it), on the admin queue.
+uint8_t NVMePassThruVendor(uint32_t index, uint8_t* command, uint8_t* buffer, uint32_t length, uint32_t direction) {
+  if (!Begin("NVMePassThruVendor", index, index, command, buffer, length, direction)) return 0;
+  std::string port = Drives().Port(index);
+  if (port.empty() || !command || (length > 0 && !buffer)) return 0;
+  platform::NvmeCommand nvme{};
+  std::memcpy(&nvme, command, sizeof nvme);
+  MiniportDrive drive(port);
+  return drive.Nvme(nvme, std::span(buffer, length), direction, true, Drives().Timeout(index)).Succeeded() ? 1 : 0;
+}
+
+// A control code of the maker's miniport; its answer (`length` bytes) into `value`.
+int32_t NVMePassThruVendorIOCTL(uint32_t index, void* value, uint32_t length, uint32_t controlCode) {
+  if (!Begin("NVMePassThruVendorIOCTL", index, index, value, length, controlCode)) return kIoctlFailed;
+  std::string port = Drives().Port(index);
+  if (port.empty() || (length > 0 && !value)) return kIoctlFailed;
+  MiniportDrive drive(port);
+  return drive.Control(controlCode, std::span(static_cast<uint8_t*>(value), length)) ? 0 : kIoctlFailed;
+}
+
+uint8_t SetDeviceTimeOutNVMe(uint32_t index, uint32_t seconds) {
+  if (!Begin("SetDeviceTimeOutNVMe", index, index, seconds)) return 0;
+  if (Drives().Port(index).empty()) return 0;
+  Drives().SetTimeout(index, seconds);
+  return 1;
+}
+
+// The maker's miniport carries no SCSI commands: the entry exists and always fails.
+uint8_t SCSICDBPassThru(uint32_t index, uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer, uint32_t length,
+                        uint32_t direction) {
+  Begin("SCSICDBPassThru", index, index, cdb, cdbLength, buffer, length, direction);
+  return 0;
+}
+
+// The physical port of a drive is its place in the drive order, 0 to 11; FFh for no drive.
+uint8_t GetPhysicalId(uint32_t index) {
+  if (!Begin("GetPhysicalId", index, index)) return kNoPhysicalId;
+  if (Drives().Port(index).empty()) return kNoPhysicalId;
+  return static_cast<uint8_t>(index % kPhysicalPorts);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The entry faults of a stand-in library: rules from the bench description's [MakerFault<k>]
+// sections (read once, when the library first checks one) and from tests (MakerTestAddFault).
+// A faulty entry fails with chosen status bytes, hangs until its drive goes or a test releases
+// it, or is slow.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "maker/MakerTestEntries.h"
+
+namespace maker {
+
+class EntryFaults {
+ public:
+  // `library` names the library's rules in the bench description ("Pretest", "Command").
+  explicit EntryFaults(std::string_view library);
+
+  void Add(const MakerFaultRule& rule);
+  void Clear();
+
+  // The rule that this call of the entry on the slot meets, counted; nullopt when none.
+  std::optional<MakerFaultRule> Match(std::string_view entry, int32_t slot);
+
+  // Blocks a hanging call until the test releases the hangs or `driveGone` answers true (asked
+  // every 20 ms of station time).
+  void Hang(const std::function<bool()>& driveGone);
+  void ReleaseHangs();
+  uint32_t HangingCalls();
+
+ private:
+  struct Rule {
+    MakerFaultRule rule;
+    uint32_t seen = 0;
+  };
+  void LoadBenchRules();
+
+  std::string_view library_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool benchRead_ = false;
+  std::vector<Rule> rules_;
+  uint64_t releaseGeneration_ = 0;
+  uint32_t hanging_ = 0;
+};
+
+}  // namespace maker

@@ -1,0 +1,319 @@
+// The pretest library's step entries on a drive. Entries whose work is the library's own (the
+// parameter and drive-setting tables it keeps in the caller's buffers) only check that the drive
+// answers; the flash-level work goes to the controller through its vendor commands.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "maker/common/MakerExport.h"
+#include "maker/common/VendorSubCommands.h"
+#include "maker/pretest/PretestDrives.h"
+
+QVX_PRETEST_STEP_ENTRIES(MAKER_DECLARE_EXPORT)
+
+using namespace maker;
+
+namespace {
+size_t Bytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
+
+// The frame of an entry that needs no more of the drive than an answer.
+#define MAKER_ANSWERS_ONLY [&](SlotDrive& drive) { return drive.Answers(status); }
+
+constexpr char kRomVersionText[] = "QV5813 ROM A2";
+}  // namespace
+
+uint8_t QvxPtestGetFlashId(QvxDriveHandle* slot, uint8_t* flashIdBlock, uint32_t sectors, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestGetFlashId", slot, status,
+      [&](SlotDrive& drive) { return drive.Read(kSubReadFlashId, flashIdBlock, Bytes(sectors), status); }, slot,
+      flashIdBlock, sectors, status);
+}
+
+uint8_t QvxPtestResetDrive(QvxDriveHandle* slot, uint32_t mode, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestResetDrive", slot, status, [&](SlotDrive& drive) { return drive.NoData(kSubResetCpu, status); }, slot,
+      mode, status);
+}
+
+uint8_t QvxPtestReadDriveInfo(QvxDriveHandle* slot, uint8_t* driveInfo, uint32_t sectors, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestReadDriveInfo", slot, status,
+      [&](SlotDrive& drive) { return drive.Read(kSubDriveInfo, driveInfo, Bytes(sectors), status); }, slot,
+      driveInfo, sectors, status);
+}
+
+// The run mode stands at byte 4 of the flash-ID block.
+uint8_t QvxPtestCheckRunMode(QvxDriveHandle* slot, uint8_t* runMode, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestCheckRunMode", slot, status,
+      [&](SlotDrive& drive) {
+        if (!runMode) {
+          SetStatus(status, kStatusBadArgument, 0);
+          return false;
+        }
+        std::vector<uint8_t> block(kFlashIdBlockBytes);
+        if (!drive.Read(kSubReadFlashId, block.data(), block.size(), status)) return false;
+        *runMode = drive.State().runMode = block[kFlashIdRunModeByte];
+        return true;
+      },
+      slot, runMode, status);
+}
+
+uint8_t QvxPtestDownloadMpisp(QvxDriveHandle* slot, uint8_t* image, uint32_t sectors, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestDownloadMpisp", slot, status,
+      [&](SlotDrive& drive) { return drive.Write(kSubCodeDownload, image, Bytes(sectors), status); }, slot, image,
+      sectors, status);
+}
+
+// The drive's system blocks hold nothing the library dumps: the flags say so (0).
+uint8_t QvxPtestDumpSysBlock(QvxDriveHandle* slot, uint8_t* systemInfo, uint8_t* infoBlockDump, uint8_t* ispBlockDump,
+                             uint8_t* sideBuffer, uint8_t* badInfoBlockDump, uint8_t* dumpFlags, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestDumpSysBlock", slot, status,
+      [&](SlotDrive& drive) {
+        if (!drive.Answers(status)) return false;
+        if (dumpFlags) *dumpFlags = 0;
+        return true;
+      },
+      slot, systemInfo, infoBlockDump, ispBlockDump, sideBuffer, badInfoBlockDump, dumpFlags, status);
+}
+
+uint8_t QvxPtestSramTest(QvxDriveHandle* slot, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestSramTest", slot, status, [&](SlotDrive& drive) { return drive.NoData(kSubSramTest, status); }, slot,
+      status);
+}
+
+uint8_t QvxPtestFlashConnectivityTest(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* chCeMap,
+                                      uint32_t sectors, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestFlashConnectivityTest", slot, status,
+      [&](SlotDrive& drive) { return drive.Read(kSubConnectivity, chCeMap, Bytes(sectors), status); }, slot,
+      driveSettingTable, chCeMap, sectors, status);
+}
+
+uint8_t QvxPtestSetChCeMap(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* chCeMap,
+                           uint8_t* parameterTable, uint8_t* status) {
+  return OnDrive("QvxPtestSetChCeMap", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable, chCeMap,
+                 parameterTable, status);
+}
+
+uint8_t QvxPtestTranDriveSettingTableToParamTable(QvxDriveHandle* slot, uint8_t* driveSettingTable,
+                                                  uint8_t* parameterTable, uint8_t* status) {
+  return OnDrive("QvxPtestTranDriveSettingTableToParamTable", slot, status, MAKER_ANSWERS_ONLY, slot,
+                 driveSettingTable, parameterTable, status);
+}
+
+uint8_t QvxPtestSetCardMode(QvxDriveHandle* slot, uint8_t* cardMode, uint32_t sectors, uint8_t* status) {
+  return OnDrive("QvxPtestSetCardMode", slot, status, MAKER_ANSWERS_ONLY, slot, cardMode, sectors, status);
+}
+
+uint8_t QvxPtestTranAdj(QvxDriveHandle* slot, uint8_t* adjustment, uint8_t* parameterTable,
+                        uint8_t* driveSettingTable, uint8_t* status) {
+  return OnDrive("QvxPtestTranAdj", slot, status, MAKER_ANSWERS_ONLY, slot, adjustment, parameterTable,
+                 driveSettingTable, status);
+}
+
+uint8_t QVXPtestProgramDummyAll(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* status) {
+  return OnDrive("QVXPtestProgramDummyAll", slot, status, MAKER_ANSWERS_ONLY, slot, parameterTable, status);
+}
+
+// The scans answer one bit per flash block (bit b of byte b / 8), set for a bad block.
+uint8_t QvxPtestScanOrgBadBlock(QvxDriveHandle* slot, uint8_t* orgBadBlockStatus, uint32_t sectors,
+                                uint8_t* driveSettingTable, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestScanOrgBadBlock", slot, status,
+      [&](SlotDrive& drive) {
+        return drive.Read(kSubScanBadBlocks, orgBadBlockStatus, Bytes(sectors), status, kScanOriginal);
+      },
+      slot, orgBadBlockStatus, sectors, driveSettingTable, status);
+}
+
+uint8_t QvxPtestScanEraseBadBlock(QvxDriveHandle* slot, uint8_t* eraseBadBlockStatus, uint32_t eraseSectors,
+                                  uint8_t* totalBadBlockStatus, uint32_t totalSectors, uint8_t* driveSettingTable,
+                                  uint8_t* status) {
+  return OnDrive(
+      "QvxPtestScanEraseBadBlock", slot, status,
+      [&](SlotDrive& drive) {
+        return drive.Read(kSubScanBadBlocks, eraseBadBlockStatus, Bytes(eraseSectors), status, kScanErase) &&
+               drive.Read(kSubScanBadBlocks, totalBadBlockStatus, Bytes(totalSectors), status, kScanTotal);
+      },
+      slot, eraseBadBlockStatus, eraseSectors, totalBadBlockStatus, totalSectors, driveSettingTable, status);
+}
+
+// The RDT firmware's report: byte 0 is 1 when the drive passed.
+uint8_t QvxPtestCheckRDTReport(QvxDriveHandle* slot, uint8_t* rdtResult, uint8_t* totalBadBlockStatus,
+                               uint8_t* parameterTable, uint8_t* seedTable, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestCheckRDTReport", slot, status,
+      [&](SlotDrive& drive) {
+        uint8_t report[kSectorBytes] = {};
+        if (!drive.Read(kSubRdtReport, report, sizeof report, status)) return false;
+        if (report[0] == 1) return true;
+        SetStatus(status, kStatusCheckFailed, report[0]);
+        return false;
+      },
+      slot, rdtResult, totalBadBlockStatus, parameterTable, seedTable, status);
+}
+
+uint8_t QvxPtestSetSystemBlockAndBoundaryBlock(QvxDriveHandle* slot, uint8_t* driveSettingTable,
+                                               uint8_t* parameterTable, uint8_t* totalBadBlockStatus, uint32_t sectors,
+                                               uint8_t* status) {
+  return OnDrive("QvxPtestSetSystemBlockAndBoundaryBlock", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable,
+                 parameterTable, totalBadBlockStatus, sectors, status);
+}
+
+uint8_t QvxPtestGenDiffAddrTable(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* parameterTable,
+                                 uint8_t* totalBadBlockStatus, uint8_t* bitmap, uint8_t* diffFullAddrTable,
+                                 uint8_t* totalDiffAddrTable, uint8_t* status) {
+  return OnDrive("QvxPtestGenDiffAddrTable", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable,
+                 parameterTable, totalBadBlockStatus, bitmap, diffFullAddrTable, totalDiffAddrTable, status);
+}
+
+uint8_t QvxPtestSetDiskCapacity(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* parameterTable,
+                                uint8_t* bitmap, uint32_t bitmapSectors, uint8_t* status) {
+  return OnDrive("QvxPtestSetDiskCapacity", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable,
+                 parameterTable, bitmap, bitmapSectors, status);
+}
+
+uint8_t QvxPtestSaveInfoBlock(QvxDriveHandle* slot, uint8_t* dataType, uint8_t* infoBlock, uint32_t infoSectors,
+                              uint8_t* parameterTable, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestSaveInfoBlock", slot, status,
+      [&](SlotDrive& drive) {
+        if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(infoSectors), status)) return false;
+        drive.State().infoSectors = infoSectors;
+        return true;
+      },
+      slot, dataType, infoBlock, infoSectors, parameterTable, status);
+}
+
+uint8_t QvxPtestSaveInfoBlockOnly(QvxDriveHandle* slot, uint8_t* infoBlock, uint32_t sectors, uint8_t* driveInfo,
+                                  uint8_t* status) {
+  return OnDrive(
+      "QvxPtestSaveInfoBlockOnly", slot, status,
+      [&](SlotDrive& drive) {
+        if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
+        drive.State().infoSectors = sectors;
+        return true;
+      },
+      slot, infoBlock, sectors, driveInfo, status);
+}
+
+uint8_t QvxPtestDownloadIsp(QvxDriveHandle* slot, uint8_t* image, uint32_t sectors, uint8_t* parameterTable,
+                            uint8_t* driveSettingTable, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestDownloadIsp", slot, status,
+      [&](SlotDrive& drive) {
+        if (!drive.Write(kSubDownloadIsp, image, Bytes(sectors), status)) return false;
+        drive.State().ispSectors = sectors;
+        return true;
+      },
+      slot, image, sectors, parameterTable, driveSettingTable, status);
+}
+
+// The info block as saved on the drive must equal the caller's.
+uint8_t QvxPtestCompareInfoCheckSum(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* infoBlock,
+                                    uint32_t infoSectors, uint8_t* status) {
+  return OnDrive(
+      "QvxPtestCompareInfoCheckSum", slot, status,
+      [&](SlotDrive& drive) {
+        std::vector<uint8_t> saved(Bytes(infoSectors));
+        if (!infoBlock || !drive.Read(kSubReadInfoBlock, saved.data(), saved.size(), status)) {
+          if (!infoBlock) SetStatus(status, kStatusBadArgument, 0);
+          return false;
+        }
+        if (std::equal(saved.begin(), saved.end(), infoBlock)) return true;
+        SetStatus(status, kStatusCheckFailed, 0);
+        return false;
+      },
+      slot, parameterTable, infoBlock, infoSectors, status);
+}
+
+uint8_t QvxPtestWriteMpInfo(QvxDriveHandle* slot, uint8_t* mpInfo, uint32_t sectors, uint8_t* parameterTable,
+                            uint8_t* status) {
+  return OnDrive(
+      "QvxPtestWriteMpInfo", slot, status,
+      [&](SlotDrive& drive) { return drive.Write(kSubWriteMpInfo, mpInfo, Bytes(sectors), status); }, slot, mpInfo,
+      sectors, parameterTable, status);
+}
+
+uint8_t QvxPtestChkGPIOSetting(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* gpio, uint32_t sectors,
+                               uint8_t* status) {
+  return OnDrive("QvxPtestChkGPIOSetting", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable, gpio, sectors,
+                 status);
+}
+
+uint8_t QvxPtestTranRTC(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* status) {
+  return OnDrive("QvxPtestTranRTC", slot, status, MAKER_ANSWERS_ONLY, slot, parameterTable, status);
+}
+
+uint8_t QvxPtestSetPMIC(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* i2cTable, uint8_t* status) {
+  return OnDrive("QvxPtestSetPMIC", slot, status, MAKER_ANSWERS_ONLY, slot, parameterTable, i2cTable, status);
+}
+
+// The ROM's version text into the buffer; no ROM flag is set.
+uint8_t QvxPtestReadRomVersion(QvxDriveHandle* slot, uint8_t* romVersion, uint32_t sectors, uint8_t* romFlags,
+                               uint8_t* status) {
+  return OnDrive(
+      "QvxPtestReadRomVersion", slot, status,
+      [&](SlotDrive& drive) {
+        if (!drive.Answers(status)) return false;
+        if (romVersion && sectors > 0) {
+          std::memset(romVersion, 0, Bytes(sectors));
+          std::memcpy(romVersion, kRomVersionText, sizeof kRomVersionText);
+        }
+        if (romFlags) *romFlags = 0;
+        return true;
+      },
+      slot, romVersion, sectors, romFlags, status);
+}
+
+uint8_t QvxDataInVendorCmdReadPhysicalPageForRDT(QvxDriveHandle* slot, uint8_t* page, uint32_t sectors,
+                                                 uint32_t block, uint32_t pageNumber, uint32_t readMode,
+                                                 uint8_t* status) {
+  return OnDrive(
+      "QvxDataInVendorCmdReadPhysicalPageForRDT", slot, status,
+      [&](SlotDrive& drive) {
+        return drive.Read(kSubReadFlashPage | kStoredPageSelector << 8, page, Bytes(sectors), status,
+                          (block & 0xFFFF) | pageNumber << 16, readMode);
+      },
+      slot, page, sectors, block, pageNumber, readMode, status);
+}
+
+uint8_t QvxPtestRefRTLastBad(QvxDriveHandle* slot, uint8_t* dumpFlags, uint8_t* badInfoBlockDump, uint8_t* systemInfo,
+                             uint8_t* infoBlockDump, uint8_t* driveSettingTable, uint8_t* totalBadBlockStatus,
+                             uint8_t* status) {
+  return OnDrive("QvxPtestRefRTLastBad", slot, status, MAKER_ANSWERS_ONLY, slot, dumpFlags, badInfoBlockDump,
+                 systemInfo, infoBlockDump, driveSettingTable, totalBadBlockStatus, status);
+}
+
+uint8_t QVXPtestShallowEraseFix(QvxDriveHandle* slot, uint8_t* shallowEraseMap, uint8_t* parameterTable,
+                                uint8_t* status) {
+  return OnDrive("QVXPtestShallowEraseFix", slot, status, MAKER_ANSWERS_ONLY, slot, shallowEraseMap, parameterTable,
+                 status);
+}
+
+// Dword 0 the SLC and dword 1 the TLC page program time in microseconds.
+uint8_t QvxPtestChkProgTime(QvxDriveHandle* slot, uint8_t* programTimes, uint32_t sectors, uint8_t* parameterTable,
+                            uint8_t* status) {
+  return OnDrive(
+      "QvxPtestChkProgTime", slot, status,
+      [&](SlotDrive& drive) { return drive.Read(kSubProgramTimes, programTimes, Bytes(sectors), status); }, slot,
+      programTimes, sectors, parameterTable, status);
+}
+
+// Byte 0 the flash grade.
+uint8_t QvxPtestDistinguishGrade(QvxDriveHandle* slot, uint8_t* grade, uint32_t sectors, uint8_t* parameterTable,
+                                 uint8_t* status) {
+  return OnDrive(
+      "QvxPtestDistinguishGrade", slot, status,
+      [&](SlotDrive& drive) { return drive.Read(kSubGrade, grade, Bytes(sectors), status); }, slot, grade, sectors,
+      parameterTable, status);
+}
+
+uint8_t QvxPtestRomCodeTag(QvxDriveHandle* slot, uint8_t* romFlags, uint8_t* parameterTable, uint8_t* status) {
+  return OnDrive("QvxPtestRomCodeTag", slot, status, MAKER_ANSWERS_ONLY, slot, romFlags, parameterTable, status);
+}
