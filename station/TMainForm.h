@@ -29,6 +29,7 @@ class TMainForm : public toolkit::Form {
   COMPONENT(MainMenu, MainMenu1);
   COMPONENT(MenuItem, MI_ErrorCodeDefine);
   COMPONENT(MenuItem, MI_About);
+  COMPONENT(MenuItem, MI_Version);
   COMPONENT(Panel, PL_Header);
   COMPONENT(Label, Label_ConfigList);
   COMPONENT(CheckBox, CB_EnableLog);
@@ -102,6 +103,9 @@ class TMainForm : public toolkit::Form {
 
   // Page change of PC_Main (station/MainPageChange.cpp).
   void PC_MainChange(toolkit::Component& Sender);
+  // The window title and MI_Version from the options and the bound pretest library's version
+  // (station/MainTitle.cpp); after a successful library load.
+  void ChangeMPTitleDependOnOption();
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

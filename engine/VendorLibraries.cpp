@@ -1,0 +1,67 @@
+#include "engine/VendorLibraries.h"
+
+#include <vector>
+
+#include "device/CommonServices.h"
+#include "device/MessageFunctions.h"
+#include "engine/DllEntryPoints.h"
+#include "engine/VendorLibraryBinding.h"
+#include "engine/VendorLibraryScan.h"
+#include "platform/Format.h"
+#include "platform/LastError.h"
+
+std::optional<platform::SharedLibrary> PretestDllHandle;
+std::optional<platform::SharedLibrary> CommandDllHandle;
+char PretestDllVersionText[kVersionTextSize];
+char ToolVersionText[kVersionTextSize];
+
+namespace {
+
+// Loads that a later load of the same library replaced as its handle, and that no free took:
+// they keep their reference, as every load does until it is freed.
+std::vector<platform::SharedLibrary> supersededLoads;
+
+// Loads the library into its handle; false with the last error set when it cannot be loaded.
+bool Load(std::optional<platform::SharedLibrary>& handle, const char* name) {
+  std::optional<platform::SharedLibrary> library = platform::SharedLibrary::Load(AppDir + name);
+  if (!library) return false;
+  if (handle) supersededLoads.push_back(std::move(*handle));
+  handle = std::move(library);
+  return true;
+}
+
+EntryLookup LookupIn(const platform::SharedLibrary& library) {
+  return [&library](const std::string& name) { return library.Symbol(name); };
+}
+
+}  // namespace
+
+bool LoadVendorLibraries() {
+  if (!Load(PretestDllHandle, kPretestLibraryName)) {
+    ShowErrorMessage(platform::Format("Load DLL fail,Error Code=%u", platform::GetLastError()));
+    return false;
+  }
+  if (int error = BindPretestLibrary(LookupIn(*PretestDllHandle))) {
+    ShowErrorMessage(platform::Format("Load DLL API fail,Error Code=%d\n\r%s", error, DllBindErrorText.c_str()));
+    return false;
+  }
+  if (uint8_t result = dll_QVXInitHXPtestDll(); result != 1) {
+    ShowErrorMessage(platform::Format("Init HXPtest fail,Error Code=%d", result));
+    return false;
+  }
+  if (!Load(CommandDllHandle, kCommandLibraryName)) {
+    ShowErrorMessage(platform::Format("Load QV5810RN DLL fail,Error Code=%u", platform::GetLastError()));
+    return false;
+  }
+  if (int error = BindCommandLibrary(LookupIn(*CommandDllHandle))) {
+    ShowErrorMessage(platform::Format("Load 5810RN DLL API fail,Error Code=%d", error));
+    return false;
+  }
+  ScanDevicesByVendorLibraries(false);
+  return true;
+}
+
+void FreeVendorLibraries() {
+  PretestDllHandle.reset();
+  CommandDllHandle.reset();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The libraries' drive list: the pretest library's open fills the handle slots, and the
+// command library names each drive's controller id by library index, which the run start looks
+// a port's drive up by.
+
+#include <cstdint>
+
+#include "maker/VendorLibraryEntries.h"
+
+// The handle slots of the last open (a port's slot address is the first argument of every
+// pretest call on its drive) and the count of drives it found.
+struct DriveHandleTable {
+  QvxDriveHandle slots[kQvxDriveHandleSlots];
+  uint8_t count;
+};
+extern DriveHandleTable DriveHandleInfo;
+
+// Controller ids (byte 0 | byte 2 << 8 of the miniport's controller-id answer) by library index.
+inline constexpr int kDllDeviceIdEntries = 24;
+extern uint32_t DllDeviceIdTable[kDllDeviceIdEntries];
+
+// Closes and opens the pretest library's drive list again (up to five more tries 100 ms apart
+// while it finds none) and fills DllDeviceIdTable; the open's result, 0 on failure. The "no
+// device" message only when asked for.
+uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage);
+
+// Fills DllDeviceIdTable for the first `count` library indexes; an id already in the table stays
+// out (its entry 0). The last answer of the command library (-1 ends the table early).
+int BuildDllDeviceIdTable(int count);
