@@ -1,12 +1,14 @@
 // The command library: commands to a drive by its library index, the position of the drive in
 // the drive order of the pretest library's open (the maker's miniport ports in port order). The
 // library finds that order again at index 0 (a scan asks for the drives in index order) and
-// whenever an index lies beyond what it found.
+// whenever an index lies beyond what it found, and reads the bench's fault rules again then.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,10 @@ class CommandDrives {
   // The port of a library index; empty when there is no such drive.
   std::string Port(uint32_t index) {
     std::lock_guard lock(mutex_);
-    if (index == 0 || index >= ports_.size()) ports_ = FindMiniportDrives();
+    if (index == 0 || index >= ports_.size()) {
+      Services().faults.ReadBenchRules();
+      ports_ = FindMiniportDrives();
+    }
     return index < ports_.size() ? ports_[index] : std::string();
   }
   void SetTimeout(uint32_t index, uint32_t seconds) {
@@ -56,40 +61,42 @@ CommandDrives& Drives() {
   return drives;
 }
 
+// Records the call and applies its faults: the drive's port (empty: no such drive), or nullopt
+// when the call must fail now.
 template <typename... Arguments>
-bool Begin(std::string_view entry, uint32_t index, Arguments... arguments) {
+std::optional<std::string> Begin(std::string_view entry, uint32_t index, Arguments... arguments) {
+  std::string port = Drives().Port(index);
   const std::array<uint64_t, sizeof...(Arguments)> recorded = {RecordedArgument(arguments)...};
-  return BeginEntry(entry, static_cast<int32_t>(index), nullptr, recorded, [index] {
-    std::string port = Drives().Port(index);
-    return port.empty() || MiniportDrive(port).ControllerId() == 0xFFFFFFFF;
-  });
+  if (!BeginEntry(entry, static_cast<int32_t>(index), nullptr, recorded,
+                  [&port] { return port.empty() || MiniportDrive(port).ControllerId() == 0xFFFFFFFF; })) {
+    return std::nullopt;
+  }
+  return port;
 }
 }  // namespace
 
 // One NVMe command (64 bytes) with `length` bytes of data in the direction given (the
 // miniport's: 0 none, 1 to the drive, 2 from it), on the admin queue.
 uint8_t NVMePassThruVendor(uint32_t index, uint8_t* command, uint8_t* buffer, uint32_t length, uint32_t direction) {
-  if (!Begin("NVMePassThruVendor", index, index, command, buffer, length, direction)) return 0;
-  std::string port = Drives().Port(index);
-  if (port.empty() || !command || (length > 0 && !buffer)) return 0;
+  std::optional<std::string> port = Begin("NVMePassThruVendor", index, index, command, buffer, length, direction);
+  if (!port || port->empty() || !command || (length > 0 && !buffer)) return 0;
   platform::NvmeCommand nvme{};
   std::memcpy(&nvme, command, sizeof nvme);
-  MiniportDrive drive(port);
+  MiniportDrive drive(*port);
   return drive.Nvme(nvme, std::span(buffer, length), direction, true, Drives().Timeout(index)).Succeeded() ? 1 : 0;
 }
 
 // A control code of the maker's miniport; its answer (`length` bytes) into `value`.
 int32_t NVMePassThruVendorIOCTL(uint32_t index, void* value, uint32_t length, uint32_t controlCode) {
-  if (!Begin("NVMePassThruVendorIOCTL", index, index, value, length, controlCode)) return kIoctlFailed;
-  std::string port = Drives().Port(index);
-  if (port.empty() || (length > 0 && !value)) return kIoctlFailed;
-  MiniportDrive drive(port);
+  std::optional<std::string> port = Begin("NVMePassThruVendorIOCTL", index, index, value, length, controlCode);
+  if (!port || port->empty() || (length > 0 && !value)) return kIoctlFailed;
+  MiniportDrive drive(*port);
   return drive.Control(controlCode, std::span(static_cast<uint8_t*>(value), length)) ? 0 : kIoctlFailed;
 }
 
 uint8_t SetDeviceTimeOutNVMe(uint32_t index, uint32_t seconds) {
-  if (!Begin("SetDeviceTimeOutNVMe", index, index, seconds)) return 0;
-  if (Drives().Port(index).empty()) return 0;
+  std::optional<std::string> port = Begin("SetDeviceTimeOutNVMe", index, index, seconds);
+  if (!port || port->empty()) return 0;
   Drives().SetTimeout(index, seconds);
   return 1;
 }
@@ -103,7 +110,7 @@ uint8_t SCSICDBPassThru(uint32_t index, uint8_t* cdb, uint32_t cdbLength, uint8_
 
 // The physical port of a drive is its place in the drive order, 0 to 11; FFh for no drive.
 uint8_t GetPhysicalId(uint32_t index) {
-  if (!Begin("GetPhysicalId", index, index)) return kNoPhysicalId;
-  if (Drives().Port(index).empty()) return kNoPhysicalId;
+  std::optional<std::string> port = Begin("GetPhysicalId", index, index);
+  if (!port || port->empty()) return kNoPhysicalId;
   return static_cast<uint8_t>(index % kPhysicalPorts);
 }

@@ -44,8 +44,8 @@ bool ParseEffect(const std::string& text, MakerFaultRule& rule) {
 
 EntryFaults::EntryFaults(std::string_view library) : library_(library) {}
 
-void EntryFaults::LoadBenchRules() {
-  benchRead_ = true;
+void EntryFaults::ReadBenchRules() {
+  std::vector<Rule> read;
   platform::IniFile bench(platform::ProgramFolder() + "Bench.ini");
   for (int k = 0; k < kMaxBenchRules; ++k) {
     std::string section = platform::Format("MakerFault%d", k);
@@ -58,8 +58,11 @@ void EntryFaults::LoadBenchRules() {
     rule.after = static_cast<uint32_t>(bench.ReadInteger(section, "After", 0));
     rule.times = static_cast<uint32_t>(bench.ReadInteger(section, "Times", 1));
     // A rule whose effect cannot be read is left out rather than guessed at.
-    if (ParseEffect(bench.ReadString(section, "Fail", ""), rule)) rules_.push_back({rule});
+    if (ParseEffect(bench.ReadString(section, "Fail", ""), rule)) read.push_back({rule, true});
   }
+  std::lock_guard lock(mutex_);
+  std::erase_if(rules_, [](const Rule& rule) { return rule.fromBench; });
+  rules_.insert(rules_.end(), read.begin(), read.end());
 }
 
 void EntryFaults::Add(const MakerFaultRule& rule) {
@@ -74,7 +77,6 @@ void EntryFaults::Clear() {
 
 std::optional<MakerFaultRule> EntryFaults::Match(std::string_view entry, int32_t slot) {
   std::lock_guard lock(mutex_);
-  if (!benchRead_) LoadBenchRules();
   for (Rule& candidate : rules_) {
     const MakerFaultRule& rule = candidate.rule;
     if (rule.entry[0] != '\0' && entry != rule.entry) continue;

@@ -1,6 +1,7 @@
 #pragma once
 // The entry faults of a stand-in library: rules from the bench description's [MakerFault<k>]
-// sections (read once, when the library first checks one) and from tests (MakerTestAddFault).
+// sections (read again whenever the library finds its drives anew) and from tests
+// (MakerTestAddFault).
 // A faulty entry fails with chosen status bytes, hangs until its drive goes or a test releases
 // it, or is slow.
 
@@ -23,6 +24,8 @@ class EntryFaults {
 
   void Add(const MakerFaultRule& rule);
   void Clear();
+  // Replaces the rules read from the bench description with those it holds now.
+  void ReadBenchRules();
 
   // The rule that this call of the entry on the slot meets, counted; nullopt when none.
   std::optional<MakerFaultRule> Match(std::string_view entry, int32_t slot);
@@ -36,14 +39,13 @@ class EntryFaults {
  private:
   struct Rule {
     MakerFaultRule rule;
+    bool fromBench = false;
     uint32_t seen = 0;
   };
-  void LoadBenchRules();
 
   std::string_view library_;
   std::mutex mutex_;
   std::condition_variable released_;
-  bool benchRead_ = false;
   std::vector<Rule> rules_;
   uint64_t releaseGeneration_ = 0;
   uint32_t hanging_ = 0;

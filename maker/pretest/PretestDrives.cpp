@@ -67,6 +67,7 @@ QvxDriveHandle SlotValue(uint32_t generation, size_t index) {
 }  // namespace
 
 uint8_t DriveTable::Open(QvxDriveHandle* slots, uint8_t* count) {
+  Services().faults.ReadBenchRules();
   std::vector<std::string> ports = FindMiniportDrives();
   if (ports.size() > kQvxDriveHandleSlots) ports.resize(kQvxDriveHandleSlots);
   std::lock_guard lock(mutex_);

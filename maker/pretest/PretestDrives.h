@@ -62,7 +62,8 @@ bool Judge(const CommandResult& result, uint8_t* status);
 
 class DriveTable {
  public:
-  // Finds the drives and fills the slots (0 beyond the count); the count of drives found.
+  // Finds the drives and fills the slots (0 beyond the count); the count of drives found. The
+  // bench's fault rules are read again first.
   uint8_t Open(QvxDriveHandle* slots, uint8_t* count);
   void Close();
   // The drive of a slot of the last open; null for an empty, stale or unknown slot.
