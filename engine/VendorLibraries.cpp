@@ -42,7 +42,7 @@ bool LoadVendorLibraries() {
     return false;
   }
   if (int error = BindPretestLibrary(LookupIn(*PretestDllHandle))) {
-    ShowErrorMessage(platform::Format("Load DLL API fail,Error Code=%d\n\r%s", error, DllBindErrorText.c_str()));
+    ShowErrorMessage(BindFailureMessage(error));
     return false;
   }
   if (uint8_t result = dll_QVXInitHXPtestDll(); result != 1) {

@@ -8,6 +8,7 @@
 #include "config/SystemIni.h"
 #include "engine/DllEntryPoints.h"
 #include "platform/DebugOutput.h"
+#include "platform/Format.h"
 
 std::string DllBindErrorText;
 
@@ -55,6 +56,10 @@ int BoundLibraryDate() {
 constexpr int kRomCodeTagFirstDate = 20180713;
 
 }  // namespace
+
+std::string BindFailureMessage(int error) {
+  return platform::Format("Load DLL API fail,Error Code=%d\n\r%s", error, DllBindErrorText.c_str());
+}
 
 int PretestLibraryDate(const char* versionText) {
   constexpr size_t kDatePositions[] = {0, 1, 2, 3, 5, 6, 8, 9};

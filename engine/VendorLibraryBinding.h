@@ -26,6 +26,9 @@ int BindPretestLibrary(const EntryLookup& module);
 int BindCommandLibraryEntries(const EntryLookup& module);
 int BindCommandLibrary(const EntryLookup& module);
 
+// The message of a failed pretest-library binding with its error number and DllBindErrorText.
+std::string BindFailureMessage(int error);
+
 // The pretest library's date from its version text (characters 0-3, 5-6 and 8-9 read as the
 // decimal yyyymmdd); 0 when they are not all digits.
 int PretestLibraryDate(const char* versionText);
