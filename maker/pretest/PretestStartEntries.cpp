@@ -33,6 +33,12 @@ bool ReadOrWriteSectors(SlotDrive& drive, uint8_t* buffer, uint32_t first, uint3
   return drive.Command(command, buffer, size_t{sectors} * kSectorBytes,
                        write ? platform::NVME_FROM_HOST_TO_DEV : platform::NVME_FROM_DEV_TO_HOST, false, status);
 }
+
+bool SendControlCode(SlotDrive& drive, uint32_t code, uint8_t* status) {
+  if (drive.Drive().Control(code, {})) return true;
+  SetStatus(status, kStatusNotReached, 0);
+  return false;
+}
 }  // namespace
 
 uint8_t QVXInitHXPtestDll() {
@@ -123,22 +129,14 @@ uint8_t QvxNVMeIdentifyDevice(QvxDriveHandle* slot, uint8_t* buffer, uint32_t se
 uint8_t QvxNVMeStopDevDriver(QvxDriveHandle* slot, uint8_t* status) {
   return OnDrive(
       "QvxNVMeStopDevDriver", slot, status,
-      [&](SlotDrive& drive) {
-        if (drive.Drive().Control(platform::QVX_CTRL_STOP_DRIVER, {})) return true;
-        SetStatus(status, kStatusNotReached, 0);
-        return false;
-      },
+      [&](SlotDrive& drive) { return SendControlCode(drive, platform::QVX_CTRL_STOP_DRIVER, status); },
       slot, status);
 }
 
 uint8_t QvxNVMeRecoveryDevDriver(QvxDriveHandle* slot, uint8_t* status) {
   return OnDrive(
       "QvxNVMeRecoveryDevDriver", slot, status,
-      [&](SlotDrive& drive) {
-        if (drive.Drive().Control(platform::QVX_CTRL_RESUME_DRIVER, {})) return true;
-        SetStatus(status, kStatusNotReached, 0);
-        return false;
-      },
+      [&](SlotDrive& drive) { return SendControlCode(drive, platform::QVX_CTRL_RESUME_DRIVER, status); },
       slot, status);
 }
 

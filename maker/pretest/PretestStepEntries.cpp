@@ -21,6 +21,12 @@ size_t Bytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
 #define MAKER_ANSWERS_ONLY [&](SlotDrive& drive) { return drive.Answers(status); }
 
 constexpr char kRomVersionText[] = "QV5813 ROM A2";
+
+bool SaveInfoBlock(SlotDrive& drive, const uint8_t* infoBlock, uint32_t sectors, uint8_t* status) {
+  if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
+  drive.State().infoSectors = sectors;
+  return true;
+}
 }  // namespace
 
 uint8_t QvxPtestGetFlashId(QvxDriveHandle* slot, uint8_t* flashIdBlock, uint32_t sectors, uint8_t* status) {
@@ -182,11 +188,7 @@ uint8_t QvxPtestSaveInfoBlock(QvxDriveHandle* slot, uint8_t* dataType, uint8_t* 
                               uint8_t* parameterTable, uint8_t* status) {
   return OnDrive(
       "QvxPtestSaveInfoBlock", slot, status,
-      [&](SlotDrive& drive) {
-        if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(infoSectors), status)) return false;
-        drive.State().infoSectors = infoSectors;
-        return true;
-      },
+      [&](SlotDrive& drive) { return SaveInfoBlock(drive, infoBlock, infoSectors, status); },
       slot, dataType, infoBlock, infoSectors, parameterTable, status);
 }
 
@@ -194,11 +196,7 @@ uint8_t QvxPtestSaveInfoBlockOnly(QvxDriveHandle* slot, uint8_t* infoBlock, uint
                                   uint8_t* status) {
   return OnDrive(
       "QvxPtestSaveInfoBlockOnly", slot, status,
-      [&](SlotDrive& drive) {
-        if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
-        drive.State().infoSectors = sectors;
-        return true;
-      },
+      [&](SlotDrive& drive) { return SaveInfoBlock(drive, infoBlock, sectors, status); },
       slot, infoBlock, sectors, driveInfo, status);
 }
 
