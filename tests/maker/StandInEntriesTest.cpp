@@ -68,6 +68,43 @@ TEST_F(StandInEntriesTest, MainFlowTakesTheDriveFromRomToIsp) {
   EXPECT_EQ(StatusBytes(), std::make_pair(uint8_t{0}, uint8_t{0}));
 }
 
+// With [OPTION] Halvard2 the library takes the info-block calculations' longer argument lists:
+// the bad-block list (0x20 bytes) is one more piece.
+TEST_F(StandInEntriesTest, Halvard2LayoutTakesTheBadBlockList) {
+  std::vector<uint8_t> table(1024), info(256, 0x44), bitmap(512), list(0x20, 0xB1), isp(2 * 512, 0x22);
+  auto infoSize = [&](bool halvard2) {
+    uint32_t sectors = 0;
+    uint16_t dataTypeBytes = 0;
+    uint8_t result = halvard2 ? dll_QvxPtestCalculateInfoBlockBufSize2(&sectors, &dataTypeBytes, table.data(),
+                                                                      info.data(), 0, 2, 0, 1, 1, 1, 1, 1, 0x80, 80,
+                                                                      0x20, 2, 2, 0, Status())
+                              : dll_QvxPtestCalculateInfoBlockBufSize(&sectors, &dataTypeBytes, table.data(),
+                                                                     info.data(), 0, 2, 0, 1, 1, 1, 1, 1, 0x80, 80, 2,
+                                                                     2, 0, Status());
+    EXPECT_EQ(result, 1);
+    return sectors;
+  };
+  ASSERT_EQ(dll_QVXInitHXPtestDll(), 1);
+  uint32_t plain = infoSize(false);
+  WriteFile("System.ini", "[OPTION]\r\nHalvard2=1\r\n");
+  ASSERT_EQ(dll_QVXInitHXPtestDll(), 1);
+  uint32_t sectors = infoSize(true);
+  EXPECT_EQ(sectors, plain + 1);
+  std::vector<uint8_t> dataType(64), block(sectors * 512);
+  uint8_t* b = bitmap.data();
+  ASSERT_EQ(dll_QvxPtestGenInfoBlockBuf2(dataType.data(), info.data(), block.data(), sectors, nullptr, 0,
+                                         table.data(), 2, nullptr, 0, b, 1, b, 1, b, 1, b, 1, b, 1, nullptr, 0x80,
+                                         nullptr, 80, list.data(), 0x20, nullptr, 2, isp.data(), 2, Status()),
+            1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data())), "QVXINFO");
+  // Header, info, five bitmaps, the difference table and the info data, then the list.
+  size_t listAt = (1 + 1 + 5 + 1 + 1) * 512;
+  EXPECT_EQ(std::vector<uint8_t>(block.begin() + listAt, block.begin() + listAt + 0x20), list);
+  EXPECT_EQ(std::vector<uint8_t>(block.end() - 2 * 512, block.end()), isp);
+  WriteFile("System.ini", "");
+  ASSERT_EQ(dll_QVXInitHXPtestDll(), 1);
+}
+
 TEST_F(StandInEntriesTest, DriveOutcomesComeFromTheBench) {
   UseMiniportDrives(1, "BadBlocks=5,9\nEraseBadBlocks=700\nGrade=3\nSlcProgramUs=350\nTlcProgramUs=2100\n"
                        "RdtFails=1\nSramTestFails=1\n");
