@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "maker/common/MakerExport.h"
@@ -17,8 +18,10 @@ using namespace maker;
 namespace {
 size_t Bytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
 
-// The frame of an entry that needs no more of the drive than an answer.
-#define MAKER_ANSWERS_ONLY [&](SlotDrive& drive) { return drive.Answers(status); }
+// The work of an entry that needs no more of the drive than an answer.
+std::function<bool(SlotDrive&)> AnswersOnly(uint8_t* status) {
+  return [status](SlotDrive& drive) { return drive.Answers(status); };
+}
 
 constexpr char kRomVersionText[] = "QV5813 ROM A2";
 
@@ -102,28 +105,28 @@ uint8_t QvxPtestFlashConnectivityTest(QvxDriveHandle* slot, uint8_t* driveSettin
 
 uint8_t QvxPtestSetChCeMap(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* chCeMap,
                            uint8_t* parameterTable, uint8_t* status) {
-  return OnDrive("QvxPtestSetChCeMap", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable, chCeMap,
+  return OnDrive("QvxPtestSetChCeMap", slot, status, AnswersOnly(status), slot, driveSettingTable, chCeMap,
                  parameterTable, status);
 }
 
 uint8_t QvxPtestTranDriveSettingTableToParamTable(QvxDriveHandle* slot, uint8_t* driveSettingTable,
                                                   uint8_t* parameterTable, uint8_t* status) {
-  return OnDrive("QvxPtestTranDriveSettingTableToParamTable", slot, status, MAKER_ANSWERS_ONLY, slot,
+  return OnDrive("QvxPtestTranDriveSettingTableToParamTable", slot, status, AnswersOnly(status), slot,
                  driveSettingTable, parameterTable, status);
 }
 
 uint8_t QvxPtestSetCardMode(QvxDriveHandle* slot, uint8_t* cardMode, uint32_t sectors, uint8_t* status) {
-  return OnDrive("QvxPtestSetCardMode", slot, status, MAKER_ANSWERS_ONLY, slot, cardMode, sectors, status);
+  return OnDrive("QvxPtestSetCardMode", slot, status, AnswersOnly(status), slot, cardMode, sectors, status);
 }
 
 uint8_t QvxPtestTranAdj(QvxDriveHandle* slot, uint8_t* adjustment, uint8_t* parameterTable,
                         uint8_t* driveSettingTable, uint8_t* status) {
-  return OnDrive("QvxPtestTranAdj", slot, status, MAKER_ANSWERS_ONLY, slot, adjustment, parameterTable,
+  return OnDrive("QvxPtestTranAdj", slot, status, AnswersOnly(status), slot, adjustment, parameterTable,
                  driveSettingTable, status);
 }
 
 uint8_t QVXPtestProgramDummyAll(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* status) {
-  return OnDrive("QVXPtestProgramDummyAll", slot, status, MAKER_ANSWERS_ONLY, slot, parameterTable, status);
+  return OnDrive("QVXPtestProgramDummyAll", slot, status, AnswersOnly(status), slot, parameterTable, status);
 }
 
 // The scans answer one bit per flash block (bit b of byte b / 8), set for a bad block.
@@ -167,20 +170,20 @@ uint8_t QvxPtestCheckRDTReport(QvxDriveHandle* slot, uint8_t* rdtResult, uint8_t
 uint8_t QvxPtestSetSystemBlockAndBoundaryBlock(QvxDriveHandle* slot, uint8_t* driveSettingTable,
                                                uint8_t* parameterTable, uint8_t* totalBadBlockStatus, uint32_t sectors,
                                                uint8_t* status) {
-  return OnDrive("QvxPtestSetSystemBlockAndBoundaryBlock", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable,
+  return OnDrive("QvxPtestSetSystemBlockAndBoundaryBlock", slot, status, AnswersOnly(status), slot, driveSettingTable,
                  parameterTable, totalBadBlockStatus, sectors, status);
 }
 
 uint8_t QvxPtestGenDiffAddrTable(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* parameterTable,
                                  uint8_t* totalBadBlockStatus, uint8_t* bitmap, uint8_t* diffFullAddrTable,
                                  uint8_t* totalDiffAddrTable, uint8_t* status) {
-  return OnDrive("QvxPtestGenDiffAddrTable", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable,
+  return OnDrive("QvxPtestGenDiffAddrTable", slot, status, AnswersOnly(status), slot, driveSettingTable,
                  parameterTable, totalBadBlockStatus, bitmap, diffFullAddrTable, totalDiffAddrTable, status);
 }
 
 uint8_t QvxPtestSetDiskCapacity(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* parameterTable,
                                 uint8_t* bitmap, uint32_t bitmapSectors, uint8_t* status) {
-  return OnDrive("QvxPtestSetDiskCapacity", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable,
+  return OnDrive("QvxPtestSetDiskCapacity", slot, status, AnswersOnly(status), slot, driveSettingTable,
                  parameterTable, bitmap, bitmapSectors, status);
 }
 
@@ -240,16 +243,16 @@ uint8_t QvxPtestWriteMpInfo(QvxDriveHandle* slot, uint8_t* mpInfo, uint32_t sect
 
 uint8_t QvxPtestChkGPIOSetting(QvxDriveHandle* slot, uint8_t* driveSettingTable, uint8_t* gpio, uint32_t sectors,
                                uint8_t* status) {
-  return OnDrive("QvxPtestChkGPIOSetting", slot, status, MAKER_ANSWERS_ONLY, slot, driveSettingTable, gpio, sectors,
+  return OnDrive("QvxPtestChkGPIOSetting", slot, status, AnswersOnly(status), slot, driveSettingTable, gpio, sectors,
                  status);
 }
 
 uint8_t QvxPtestTranRTC(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* status) {
-  return OnDrive("QvxPtestTranRTC", slot, status, MAKER_ANSWERS_ONLY, slot, parameterTable, status);
+  return OnDrive("QvxPtestTranRTC", slot, status, AnswersOnly(status), slot, parameterTable, status);
 }
 
 uint8_t QvxPtestSetPMIC(QvxDriveHandle* slot, uint8_t* parameterTable, uint8_t* i2cTable, uint8_t* status) {
-  return OnDrive("QvxPtestSetPMIC", slot, status, MAKER_ANSWERS_ONLY, slot, parameterTable, i2cTable, status);
+  return OnDrive("QvxPtestSetPMIC", slot, status, AnswersOnly(status), slot, parameterTable, i2cTable, status);
 }
 
 // The ROM's version text into the buffer; no ROM flag is set.
@@ -284,13 +287,13 @@ uint8_t QvxDataInVendorCmdReadPhysicalPageForRDT(QvxDriveHandle* slot, uint8_t* 
 uint8_t QvxPtestRefRTLastBad(QvxDriveHandle* slot, uint8_t* dumpFlags, uint8_t* badInfoBlockDump, uint8_t* systemInfo,
                              uint8_t* infoBlockDump, uint8_t* driveSettingTable, uint8_t* totalBadBlockStatus,
                              uint8_t* status) {
-  return OnDrive("QvxPtestRefRTLastBad", slot, status, MAKER_ANSWERS_ONLY, slot, dumpFlags, badInfoBlockDump,
+  return OnDrive("QvxPtestRefRTLastBad", slot, status, AnswersOnly(status), slot, dumpFlags, badInfoBlockDump,
                  systemInfo, infoBlockDump, driveSettingTable, totalBadBlockStatus, status);
 }
 
 uint8_t QVXPtestShallowEraseFix(QvxDriveHandle* slot, uint8_t* shallowEraseMap, uint8_t* parameterTable,
                                 uint8_t* status) {
-  return OnDrive("QVXPtestShallowEraseFix", slot, status, MAKER_ANSWERS_ONLY, slot, shallowEraseMap, parameterTable,
+  return OnDrive("QVXPtestShallowEraseFix", slot, status, AnswersOnly(status), slot, shallowEraseMap, parameterTable,
                  status);
 }
 
@@ -313,5 +316,5 @@ uint8_t QvxPtestDistinguishGrade(QvxDriveHandle* slot, uint8_t* grade, uint32_t 
 }
 
 uint8_t QvxPtestRomCodeTag(QvxDriveHandle* slot, uint8_t* romFlags, uint8_t* parameterTable, uint8_t* status) {
-  return OnDrive("QvxPtestRomCodeTag", slot, status, MAKER_ANSWERS_ONLY, slot, romFlags, parameterTable, status);
+  return OnDrive("QvxPtestRomCodeTag", slot, status, AnswersOnly(status), slot, romFlags, parameterTable, status);
 }
