@@ -7,7 +7,10 @@
 #include "engine/DllEntryPoints.h"
 #include "engine/VendorLibraries.h"
 #include "station/MPTitle.h"
-#include "tests/support/MainFormTest.h"
+#include "device/CommonServices.h"
+#include "station/StationForms.h"
+#include "station/TMainForm.h"
+#include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
@@ -67,18 +70,28 @@ uint8_t FakeVersion(char* text, uint32_t) {
   return 1;
 }
 
-class MainTitleTest : public test_support::MainFormTest {};
+class MainTitleTest : public test_support::ToolkitTest {
+ protected:
+  MainTitleTest() {
+    AppDir = Folder();
+    SystemIniSetting = __SYSTEM_INI{};
+    CreateStationForms();
+  }
+  ~MainTitleTest() override {
+    dll_QVXGetHXPtestDllVersion = nullptr;
+    FirmwareFolder.clear();
+    AppDir.clear();
+  }
+};
 
 TEST_F(MainTitleTest, WindowShowsTitleAndReleaseTag) {
   dll_QVXGetHXPtestDllVersion = &FakeVersion;
   FirmwareFolder = AppDir + "Firmware/B27A/";
-  Form().ChangeMPTitleDependOnOption();
-  EXPECT_EQ(Form().Caption(), "QV5813RN RUReze A00001  DLL(2021.01.02 HXP9)");
-  EXPECT_EQ(Form().MI_Version.Caption(), "A00001");
+  MainForm->ChangeMPTitleDependOnOption();
+  EXPECT_EQ(MainForm->Caption(), "QV5813RN RUReze A00001  DLL(2021.01.02 HXP9)");
+  EXPECT_EQ(MainForm->MI_Version.Caption(), "A00001");
   EXPECT_STREQ(ToolVersionText, "A00001");
   EXPECT_STREQ(PretestDllVersionText, "2021.01.02 HXP9");
-  dll_QVXGetHXPtestDllVersion = nullptr;
-  FirmwareFolder.clear();
 }
 
 }  // namespace
