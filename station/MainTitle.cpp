@@ -1,5 +1,6 @@
 // The main window's title and version menu item after the libraries are loaded.
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/SystemIni.h"
@@ -27,6 +28,8 @@ void TMainForm::ChangeMPTitleDependOnOption() {
   CopyText(ToolVersionText, title.toolVersion);
   if (title.pretestVersion) CopyText(PretestDllVersionText, *title.pretestVersion);
   SetCaption(title.title);
-  if (title.versionMenuShown) MI_Version.SetCaption(title.toolVersion);
+  // The clear-SMART tool's title is all there is to it.
+  if (!title.versionMenuShown) return;
+  MI_Version.SetCaption(title.toolVersion);
   toolkit::Application::Instance().ProcessMessages();
 }
