@@ -40,7 +40,9 @@ CommandResult MiniportDrive::Nvme(const NvmeCommand& command, std::span<uint8_t>
   header.DataBufferLen = static_cast<uint32_t>(data.size());
   header.ReturnBufferLen = static_cast<uint32_t>(packet.size());
   std::memcpy(packet.data(), &header, sizeof header);
-  if (direction == NVME_FROM_HOST_TO_DEV) std::memcpy(packet.data() + sizeof header, data.data(), data.size());
+  if (direction == NVME_FROM_HOST_TO_DEV && !data.empty()) {
+    std::memcpy(packet.data() + sizeof header, data.data(), data.size());
+  }
   CommandResult result;
   if (!handle_.IoControl(IOCTL_SCSI_MINIPORT, packet, packet)) {
     result.lastError = GetLastError();
@@ -51,7 +53,9 @@ CommandResult MiniportDrive::Nvme(const NvmeCommand& command, std::span<uint8_t>
   result.sct = header.CplEntry.StatusCodeType();
   result.sc = header.CplEntry.StatusCode();
   result.dw0 = header.CplEntry.dw0;
-  if (direction == NVME_FROM_DEV_TO_HOST) std::memcpy(data.data(), packet.data() + sizeof header, data.size());
+  if (direction == NVME_FROM_DEV_TO_HOST && !data.empty()) {
+    std::memcpy(data.data(), packet.data() + sizeof header, data.size());
+  }
   return result;
 }
 
@@ -77,7 +81,7 @@ bool MiniportDrive::Control(uint32_t code, std::span<uint8_t> answer) {
   header.ReturnBufferLen = static_cast<uint32_t>(packet.size());
   std::memcpy(packet.data(), &header, sizeof header);
   if (!handle_.IoControl(IOCTL_SCSI_MINIPORT, packet, packet)) return false;
-  std::memcpy(answer.data(), packet.data() + sizeof header, answer.size());
+  if (!answer.empty()) std::memcpy(answer.data(), packet.data() + sizeof header, answer.size());
   return true;
 }
 
