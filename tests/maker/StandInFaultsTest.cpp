@@ -63,6 +63,8 @@ TEST_F(StandInFaultsTest, HangEndsWhenTheTestReleasesIt) {
   std::thread worker([&] { result = SramTest(0); });
   ASSERT_TRUE(WaitForHangs(1));
   EXPECT_EQ(SramTest(1), 1) << "other slots go on";
+  uint8_t mode = 0;
+  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 1) << "and a main-thread call on the waiting slot";
   EXPECT_EQ(result, -1);
   pretest_.ReleaseHangs();
   worker.join();
