@@ -10,6 +10,14 @@
 
 __LIGHT_SWITCH_ITEM LightSwitchItemRecord;
 
+namespace {
+
+// An option without "/" has no value of its own: it never stands for a value, and an item that
+// shows its text keeps that text as its value.
+bool HasValuePart(std::string_view option) { return option.find('/') != std::string_view::npos; }
+
+}  // namespace
+
 int __LIGHT_SWITCH_ITEM::OptionTotal() const {
   const uint32_t count = ParseUnsignedDecimal(OptionCount, 3);
   if (count == 0xFFFFFFFFu) return 0;
@@ -29,7 +37,7 @@ bool IsLightSwitchHexFormat(std::string_view format) { return Contains(format, "
 
 bool IsLightSwitchTextFormat(std::string_view format) { return !IsLightSwitchHexFormat(format) && Contains(format, "str"); }
 
-bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item) { return item.ItemName.empty() && item.ItemValue.empty(); }
+bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item) { return item.GroupRow; }
 
 std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem) {
   return subItem < list.SubItemCount(row) ? list.SubItem(row, subItem) : std::string();
@@ -45,6 +53,7 @@ void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListVi
   item.BitCount = LightSwitchRowText(list, row, kLsBitCount);
   item.UIType = LightSwitchRowText(list, row, kLsUIType);
   item.OptionCount = LightSwitchRowText(list, row, kLsOptionCount);
+  item.GroupRow = list.SubItemCount(row) < kLsFirstOption;
   const int options = std::min(list.SubItemCount(row) - kLsFirstOption, item.OptionTotal());
   for (int i = 0; i < options; ++i) platform::CopyToField(item.Options[i], list.SubItem(row, kLsFirstOption + i));
 }
@@ -73,7 +82,7 @@ bool LightSwitchValuesMatch(std::string_view a, std::string_view b, bool hex) {
 int FindLightSwitchOptionByValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value) {
   const bool hex = IsLightSwitchHexFormat(item.Format);
   for (int i = 0; i < item.OptionTotal(); ++i) {
-    if (LightSwitchValuesMatch(TextBeforeSlash(item.Option(i)), value, hex)) return i;
+    if (HasValuePart(item.Option(i)) && LightSwitchValuesMatch(TextBeforeSlash(item.Option(i)), value, hex)) return i;
   }
   return -1;
 }
@@ -92,7 +101,7 @@ std::string LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_v
 
 std::string LightSwitchValueText(const __LIGHT_SWITCH_ITEM& item) {
   const int option = FindLightSwitchOptionByLabel(item, item.ItemValue);
-  return option >= 0 ? TextBeforeSlash(item.Option(option)) : item.ItemValue;
+  return option >= 0 && HasValuePart(item.Option(option)) ? TextBeforeSlash(item.Option(option)) : item.ItemValue;
 }
 
 uint64_t GetLightSwitchOptionValue(const __LIGHT_SWITCH_ITEM& item) {

@@ -43,6 +43,7 @@ struct __LIGHT_SWITCH_ITEM {
   std::string BitCount;
   std::string UIType;
   std::string OptionCount;
+  bool GroupRow = false;  // the row is a group line's (table name, second field, base offset)
   // The option texts, NUL-terminated; the slots beyond the option count are empty.
   char Options[kLightSwitchMaxOptions][kLightSwitchOptionSize] = {};
 
@@ -69,7 +70,8 @@ int GetLightSwitchUIType(std::string_view uiType);
 bool IsLightSwitchHexFormat(std::string_view format);
 bool IsLightSwitchTextFormat(std::string_view format);
 
-// A group row has neither item name nor value.
+// A group row is one read from a group line: it has the group line's four texts only, where an
+// item row (even one with neither name nor value) has every field of an item line.
 bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item);
 
 // Clears the record and fills it from the row: the eight texts and as many of the row's option
@@ -84,15 +86,15 @@ std::optional<uint64_t> ReadLightSwitchNumber(std::string_view text, bool hex);
 // True when the two values are the same number in the format, or the same text.
 bool LightSwitchValuesMatch(std::string_view a, std::string_view b, bool hex);
 
-// The first option whose value part matches the value, or -1.
+// The first option with a "/" whose value part matches the value, or -1.
 int FindLightSwitchOptionByValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
 // The first option whose label equals the text (case-sensitive, whole text), or -1.
 int FindLightSwitchOptionByLabel(const __LIGHT_SWITCH_ITEM& item, std::string_view label);
 // The label of the option the value stands for, or the value itself.
 std::string LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
 
-// The value text behind the shown value: the value part of the option whose label it is, else
-// the shown value itself (a value that matched no option keeps its value).
+// The value text behind the shown value: the value part of the option with a "/" whose label it
+// is, else the shown value itself (a value that matched no option keeps its value).
 std::string LightSwitchValueText(const __LIGHT_SWITCH_ITEM& item);
 // The number behind the shown value (the option-value rule): the value text read as a number
 // in the item's format; 0 when it is none.

@@ -61,11 +61,13 @@ Mirror MirrorOf(std::string_view itemName) {
   return Mirror::None;
 }
 
-// The value field of an item line: an edit box's value as shown; for the other types the value
-// behind the shown label, a number written as upper-case hexadecimal with "h" or as decimal, and
-// any other value as it stands.
+// The value field of an item line: for a check box or drop-down list the value behind the shown
+// label, a number written as upper-case hexadecimal with "h" or as decimal, and any other value
+// as it stands; for an edit box and the types without an editor the value as shown, which is the
+// value as read.
 std::string ValueField(const __LIGHT_SWITCH_ITEM& item) {
-  if (GetLightSwitchUIType(item.UIType) == kLightSwitchEditBox) return item.ItemValue;
+  const int uiType = GetLightSwitchUIType(item.UIType);
+  if (uiType != kLightSwitchCheckBox && uiType != kLightSwitchDropList) return item.ItemValue;
   const std::string value = LightSwitchValueText(item);
   const bool hex = IsLightSwitchHexFormat(item.Format);
   const std::optional<uint64_t> number = ReadLightSwitchNumber(value, hex);

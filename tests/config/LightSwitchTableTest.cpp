@@ -44,9 +44,10 @@ TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) 
   ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV()); }),
             std::vector<std::string>{});
   EXPECT_EQ(Pages().lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-TEST-0001");
-  // Labels for the values that name an option as a whole (13h is B, not A's 3h); the others as read.
+  // Labels for the values that name an option as a whole (13h is B, not A's 3h); the others as
+  // read (an option without "/" stands for no value).
   EXPECT_EQ(ShownValues(), (std::vector<std::string>{"", "Enable", "On", "B", "7h", "2", "High", "1E4Bh", "1000",
-                                                     "AB CD", "", "5", "", "Plain", "Two", ""}));
+                                                     "AB CD", "", "5", "", "", "Two", ""}));
   const std::vector<std::string> rows = Rows();
   EXPECT_EQ(rows[0], "General|||GEN|180h");
   EXPECT_EQ(rows[12], "Spare||||300h");
@@ -58,6 +59,28 @@ TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) 
   EXPECT_EQ(ReadTable(), stored);
   ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   EXPECT_EQ(Rows(), rows);
+}
+
+// Rows that an earlier writer turned into other lines: an item without name and value (not a
+// group), a value of a type without an editor that looks like an option's number or label, and a
+// value that is the text of an option without "/".
+TEST_F(LightSwitchTableTest, ItemsThatLookLikeOtherRowsAreSavedAsRead) {
+  const std::vector<std::string> items = {
+      "1,,,dec,30h,0,8,text,0,",
+      "1,Slide,03h,hex,31h,0,8,slider,2,1h/Low,3h/High,",
+      "1,Slide Label,High,hex,31h,0,8,slider,2,1h/Low,3h/High,",
+      "1,Keep,5h,hex,32h,0,8,drop,2,5h,1h/One,",
+  };
+  for (const std::string& item : items) {
+    SCOPED_TRACE(item);
+    const std::string stored = WriteTable({"QVX-1,,,", "Group,G,0h,", item});
+    ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+    const std::vector<std::string> rows = Rows();
+    ASSERT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0));
+    EXPECT_EQ(ReadTable(), stored);
+    ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+    EXPECT_EQ(Rows(), rows);
+  }
 }
 
 TEST_F(LightSwitchTableTest, ValuesOfOptionItemsAreWrittenAsTheNumbersOfTheirOptions) {
