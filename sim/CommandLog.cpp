@@ -17,12 +17,13 @@ uint64_t LogEntry::Detail(const std::string& key) const {
 
 void CommandLog::Add(LogEntry entry) {
   std::lock_guard lock(mutex_);
+  if (entries_.size() >= kCapacity) entries_.pop_front();
   entries_.push_back(std::move(entry));
 }
 
 std::vector<LogEntry> CommandLog::Entries() const {
   std::lock_guard lock(mutex_);
-  return entries_;
+  return {entries_.begin(), entries_.end()};
 }
 
 std::vector<LogEntry> CommandLog::Entries(Layer layer) const {

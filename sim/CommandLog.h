@@ -4,6 +4,7 @@
 // control codes that reached a device. Tests read it to check what the station sent.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,9 @@ struct LogEntry {
 
 class CommandLog {
  public:
+  static constexpr size_t kCapacity = 100'000;
+
+  // Adds the entry, dropping the oldest one when the log holds kCapacity entries.
   void Add(LogEntry entry);
   std::vector<LogEntry> Entries() const;
   // The entries of one layer (and of one code, when given), in order.
@@ -55,7 +59,7 @@ class CommandLog {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<LogEntry> entries_;
+  std::deque<LogEntry> entries_;
 };
 
 }  // namespace sim
