@@ -82,7 +82,7 @@ bool DeviceInfoSet::GetDeviceRegistryProperty(const DeviceInfoData& data, Device
   if (type) *type = value->type;
   if (required) *required = size;
   if (buffer.size() < size) return FailWith(ERROR_INSUFFICIENT_BUFFER);
-  std::memcpy(buffer.data(), value->bytes.data(), size);
+  if (size > 0) std::memcpy(buffer.data(), value->bytes.data(), size);  // an empty value has no bytes to copy
   return true;
 }
 
@@ -108,7 +108,7 @@ uint32_t CmGetDevNodeRegistryProperty(DevInst device, DeviceProperty property, u
   bool fits = buffer && *length >= size;
   *length = size;
   if (!fits) return CR_BUFFER_SMALL;
-  std::memcpy(buffer, value->bytes.data(), size);
+  if (size > 0) std::memcpy(buffer, value->bytes.data(), size);
   return CR_SUCCESS;
 }
 
