@@ -191,17 +191,32 @@ bool WriteFileBytes(std::string_view path, std::span<const uint8_t> bytes) {
 
 bool WriteFileAtomic(std::string_view path, std::span<const uint8_t> bytes) {
   fs::path target = ResolvePath(path);
+  // A symbolic link stays a link: the file it leads to is the one replaced.
+  std::error_code linkError;
+  if (fs::is_symlink(fs::symlink_status(target, linkError))) {
+    fs::path leadsTo = fs::weakly_canonical(target, linkError);
+    if (linkError) return SetErrorFrom(linkError);
+    target = leadsTo;
+  }
   if (IsFolder(target) || IsWriteProtected(target)) return FailWith(ERROR_ACCESS_DENIED);
   if (IsRunningProgramImage(target)) return FailWith(ERROR_SHARING_VIOLATION);
   fs::path parent = target.parent_path();
   if (!parent.empty() && !IsFolder(parent)) return FailWith(ERROR_PATH_NOT_FOUND);
 
   struct stat old {};
-  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
   fs::path temporary = TemporaryBeside(target);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
   if (fd < 0) return FailWithErrno();
-  bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  // The new file keeps the old one's mode and, as far as this process may give it, its owner.
+  bool written = true;
+  if (replacing) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    written = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  written = written && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   int savedErrno = errno;
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -223,15 +238,20 @@ std::string ToCrLf(std::string_view text) {
   return result;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view text, LoneCr loneCr) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
+    const size_t end = text.find_first_of(loneCr == LoneCr::EndsLine ? "\r\n" : "\n");
     std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t endLength = 1;
+    if (end != std::string_view::npos && text[end] == '\r') {
+      if (end + 1 < text.size() && text[end + 1] == '\n') endLength = 2;
+    } else if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
     lines.push_back(line);
     if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+    text.remove_prefix(end + endLength);
   }
   return lines;
 }

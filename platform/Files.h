@@ -52,8 +52,10 @@ std::optional<std::string> ReadTextFile(std::string_view path);
 bool WriteTextFile(std::string_view path, std::string_view text);
 bool AppendTextFile(std::string_view path, std::string_view text);
 std::string ToCrLf(std::string_view text);
-// The lines of a text without their line ends (LF or CR LF); a final line end starts no line.
-std::vector<std::string_view> SplitLines(std::string_view text);
+// The lines of a text without their line ends (LF or CR LF, and a lone CR when asked); a final
+// line end starts no line.
+enum class LoneCr { InLine, EndsLine };
+std::vector<std::string_view> SplitLines(std::string_view text, LoneCr loneCr = LoneCr::InLine);
 
 enum class ListKind { Files, Folders, Both };
 // The names (not paths) of a folder's entries that match a wildcard pattern without regard to

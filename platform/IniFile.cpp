@@ -1,12 +1,61 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
 #include "platform/Convert.h"
+#include "platform/DebugOutput.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Files.h"
+#include "platform/LastError.h"
 #include "platform/Paths.h"
 
 namespace platform {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A file changed shortly before its check may change again without its stamp showing it: file
+// times advance in clock ticks (whole seconds where they carry no fraction), and a replaced
+// file's inode may be used again. Its stamp is trusted only once it is older than that.
+constexpr int64_t kFineStampResolutionNs = 50'000'000;
+constexpr int64_t kCoarseStampResolutionNs = 2'000'000'000;
+
+int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+int64_t NowNs() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+bool HoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// The whole file, or nullopt with errno set when it cannot be read completely.
+std::optional<std::string> ReadWhole(int fd, int64_t expectedSize) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(std::max<int64_t>(expectedSize, 0)));
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  if (static_cast<int64_t>(bytes.size()) != expectedSize) {
+    errno = EIO;  // shorter (or longer) than the file: not the file's whole content
+    return std::nullopt;
+  }
+  return bytes;
+}
 
 std::string_view Trim(std::string_view text) {
   size_t begin = 0, end = text.size();
@@ -18,6 +67,8 @@ std::string_view Trim(std::string_view text) {
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+IniWriteError::IniWriteError(const std::string& path, const std::string& reason)
+    : std::runtime_error("Unable to write to " + path + ": " + reason) {}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -26,8 +77,10 @@ IniFile::Line IniFile::ParseLine(std::string text) {
   std::string_view body = Trim(text);
   if (!body.empty() && body[0] == '[') {
     size_t close = body.find(']');
-    line.kind = Line::Kind::Section;
-    line.name = std::string(Trim(body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+    if (close != std::string_view::npos) {
+      line.kind = Line::Kind::Section;
+      line.name = std::string(Trim(body.substr(1, close - 1)));
+    }
   } else if (!body.empty() && body[0] != ';' && body[0] != '#') {
     size_t equals = body.find('=');
     if (equals != std::string_view::npos) {
@@ -45,21 +98,72 @@ IniFile::Line IniFile::ParseLine(std::string text) {
 
 void IniFile::Load() const {
   if (deferring_) return;  // the collected writes are the truth until they are committed
-  // The file is read on every call, as the profile functions do; it is parsed again only
-  // when its bytes differ from those the lines were parsed from.
-  auto bytes = ReadFileBytes(path_);
-  std::string content_bytes = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-  if (loaded_ && content_bytes == contents_) return;
+  const std::filesystem::path file = ResolvePath(path_);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      state_ = State::Missing;
+      stamp_ = Stamp{};
+      Parse({});
+    } else {
+      MarkUnreadable(file, error, Stamp{});
+    }
+    return;
+  }
+  const Stamp stamp{info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+  if (loaded_ && stampTrusted_ && stamp == stamp_) return;
+  const int64_t checked = NowNs();
+
+  std::optional<std::string> bytes;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    bytes = ReadWhole(fd, stamp.size);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  if (!bytes) {
+    MarkUnreadable(file, errno, stamp);
+    return;
+  }
+  state_ = State::Read;
+  stamp_ = stamp;
+  const int64_t lastChange = std::max(stamp.modifiedNs, stamp.changedNs);
+  const bool fineTimes = info.st_mtim.tv_nsec != 0 || info.st_ctim.tv_nsec != 0;
+  stampTrusted_ = checked - lastChange >= (fineTimes ? kFineStampResolutionNs : kCoarseStampResolutionNs);
+  if (!loaded_ || *bytes != contents_) Parse(*bytes);
+}
+
+void IniFile::MarkUnreadable(const std::filesystem::path& file, int error, const Stamp& stamp) const {
+  if (state_ != State::Unreadable || !(stamp == stamp_)) {
+    DebugPrintf("[INI] %s cannot be read (%s); its keys read as their defaults", file.c_str(), std::strerror(error));
+  }
+  state_ = State::Unreadable;
+  readError_ = ErrorCodeFromErrno(error);
+  stamp_ = stamp;
+  stampTrusted_ = false;
+  Parse({});
+}
+
+void IniFile::Parse(std::string_view contents) const {
   lines_.clear();
-  contents_ = std::move(content_bytes);
+  contents_ = std::string(contents);
   loaded_ = true;
-  for (std::string_view text : SplitLines(contents_)) lines_.push_back(ParseLine(std::string(text)));
+  byteOrderMark_ = contents.starts_with(kByteOrderMark);
+  if (byteOrderMark_) contents.remove_prefix(kByteOrderMark.size());
+  for (std::string_view text : SplitLines(contents, LoneCr::EndsLine)) lines_.push_back(ParseLine(std::string(text)));
 }
 
 void IniFile::Store() {
   dirty_ = true;
   if (deferring_) return;
-  std::string content;
+  if (state_ == State::Unreadable) {
+    loaded_ = false;
+    SetLastError(readError_);
+    throw IniWriteError(ResolvePath(path_).string(), "the file exists but cannot be read");
+  }
+  std::string content(byteOrderMark_ ? kByteOrderMark : std::string_view());
   for (const Line& line : lines_) {
     content += line.text;
     content += "\r\n";
@@ -68,11 +172,21 @@ void IniFile::Store() {
     loaded_ = false;  // the file on disk is what the next read must see
     throw IniWriteError(ResolvePath(path_).string());
   }
+  // The next read checks the new file's stamp and, while it is this new, its bytes.
+  state_ = State::Read;
+  stampTrusted_ = false;
   contents_ = std::move(content);
   dirty_ = false;
 }
 
+void IniFile::RefuseLineEnds(std::string_view section, std::string_view key, std::string_view value) const {
+  if (!HoldsLineEnd(section) && !HoldsLineEnd(key) && !HoldsLineEnd(value)) return;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  throw IniWriteError(ResolvePath(path_).string(), "a section, key or value holds a line end");
+}
+
 std::optional<size_t> IniFile::FindSection(std::string_view section) const {
+  section = Trim(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind == Line::Kind::Section && EqualsIgnoreCase(lines_[i].name, section)) return i;
   }
@@ -88,6 +202,7 @@ size_t IniFile::SectionEnd(size_t header) const {
 std::optional<size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
   auto header = FindSection(section);
   if (!header) return std::nullopt;
+  key = Trim(key);
   for (size_t i = *header + 1, end = SectionEnd(*header); i < end; ++i) {
     if (lines_[i].kind == Line::Kind::Key && EqualsIgnoreCase(lines_[i].name, key)) return i;
   }
@@ -142,6 +257,9 @@ std::vector<std::string> IniFile::ReadSections() const {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  RefuseLineEnds(section, key, value);
   Load();
   std::string text = std::string(key) + "=" + std::string(value);
   if (auto index = FindKey(section, key)) {

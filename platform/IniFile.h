@@ -5,8 +5,16 @@
 // replaces the value where it stands, else appends the key at the end of its section, else
 // appends the section, else creates the file, and keeps every other line as it was. The file
 // is replaced atomically, so a crash never leaves half of it; lines end in CR LF.
+// Lines end in CR LF, LF or a lone CR; a UTF-8 byte-order mark before the first line is kept
+// but not part of it; "[Name" without "]" is no section header. Section and key names are
+// trimmed of blanks, when read and when written.
+// The file is read once and read again only when its size, modification time or inode
+// changed (or it changed too recently for those to tell), so that another writer's change
+// is seen by the next read. A file that exists but cannot be read reads as empty (with a
+// debug trace) and refuses every write, so it is never replaced by the written keys alone.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,10 +23,12 @@
 
 namespace platform {
 
-// Raised by a write that cannot reach the file (read-only file, missing folder, full disk).
+// Raised by a write that cannot reach the file (read-only or unreadable file, missing folder,
+// full disk), and by a name or value holding a line end, which would add lines to the file.
 class IniWriteError : public std::runtime_error {
  public:
   explicit IniWriteError(const std::string& path);
+  IniWriteError(const std::string& path, const std::string& reason);
 };
 
 class IniFile {
@@ -64,8 +74,19 @@ class IniFile {
     std::string value;  // key value, trimmed and unquoted
   };
 
+  // What identifies one version of the file without reading it.
+  struct Stamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = -1, modifiedNs = 0, changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  enum class State { Missing, Unreadable, Read };
+
   void Load() const;
+  void Parse(std::string_view contents) const;
+  void MarkUnreadable(const std::filesystem::path& file, int error, const Stamp& stamp) const;
   void Store();
+  void RefuseLineEnds(std::string_view section, std::string_view key, std::string_view value) const;
   // Index of the section's header line, or nullopt.
   std::optional<size_t> FindSection(std::string_view section) const;
   std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
@@ -76,6 +97,11 @@ class IniFile {
   mutable std::vector<Line> lines_;
   mutable std::string contents_;  // the file's bytes that lines_ were parsed from
   mutable bool loaded_ = false;
+  mutable bool byteOrderMark_ = false;
+  mutable State state_ = State::Missing;
+  mutable uint32_t readError_ = 0;  // the system's error of the last read that failed
+  mutable Stamp stamp_;
+  mutable bool stampTrusted_ = false;  // false while the file is too new for its stamp to tell
   bool deferring_ = false;
   bool dirty_ = false;
 };

@@ -1,10 +1,15 @@
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -74,6 +79,28 @@ TEST_F(FilesTest, BinaryFilesAreUntouched) {
   ASSERT_TRUE(platform::WriteFileAtomic(InFolder("b.bin"), std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(platform::ReadFileBytes(InFolder("b.bin")).value(), (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(platform::ListFolder(Folder(), "*"), (std::vector<std::string>{"b.bin"}));  // no temporary left
+}
+
+// The atomic replace writes a new file and renames it over the old one: the old file itself is
+// never written, so another name of it keeps its bytes and a write stopped midway (here by the
+// file-size limit) leaves it whole.
+TEST_F(FilesTest, AnAtomicReplaceNeverWritesIntoTheOldFile) {
+  WriteFile("a.ini", "old");
+  std::filesystem::create_hard_link(InFolder("a.ini"), InFolder("second-name.ini"));
+  ASSERT_TRUE(platform::WriteFileAtomic(InFolder("a.ini"), std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(ReadFile("a.ini"), "new");
+  EXPECT_EQ(ReadFile("second-name.ini"), "old");
+
+  const std::string path = InFolder("a.ini");
+  const int result = test_support::RunInChild([&path]() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    return platform::WriteFileAtomic(path, std::vector<uint8_t>(4096, 'x')) ? 11 : 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile("a.ini"), "new");
+  EXPECT_EQ(platform::ListFolder(Folder(), "*"), (std::vector<std::string>{"a.ini", "second-name.ini"}));
 }
 
 TEST_F(FilesTest, ReadOnlyFilesRefuseEveryWrite) {

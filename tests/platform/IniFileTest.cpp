@@ -1,13 +1,25 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/DebugOutput.h"
+#include "platform/ErrorCodes.h"
 #include "platform/Files.h"
+#include "platform/LastError.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using platform::IniFile;
+namespace fs = std::filesystem;
 
 class IniFileTest : public test_support::StationFolderTest {
  protected:
@@ -143,6 +155,146 @@ TEST_F(IniFileTest, ListsSectionsAndKeysInFileOrder) {
   ini.DeleteKey("B", "z");
   ini.EraseSection("A");
   EXPECT_EQ(ReadFile("Settings.ini"), "[B]\r\na=2\r\n");
+}
+
+// Files as other tools write them, one operation each: what it reads and what the file holds after.
+TEST_F(IniFileTest, FilesOfOtherToolsReadAndWriteAsTheirLinesSay) {
+  struct Read {
+    const char* section;
+    const char* key;
+    const char* value;  // "-": the default
+  };
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void(IniFile&)> operation;
+    std::vector<Read> reads;  // after the operation, by this object and by a fresh one
+    std::string after;
+  };
+  const auto write = [](const char* section, const char* key, const char* value) {
+    return [=](IniFile& ini) { ini.WriteString(section, key, value); };
+  };
+  const Case cases[] = {
+      {"lone CR ends a line", "[S]\rA=1\rB=2\r", write("S", "B", "3"), {{"S", "A", "1"}, {"S", "B", "3"}},
+       "[S]\r\nA=1\r\nB=3\r\n"},
+      {"CR LF", "[S]\r\nA=1\r\n", write("S", "A", "2"), {{"S", "A", "2"}}, "[S]\r\nA=2\r\n"},
+      {"byte-order mark before the first line", "\xEF\xBB\xBF[S]\r\nA=1\r\n", write("S", "A", "2"),
+       {{"S", "A", "2"}}, "\xEF\xBB\xBF[S]\r\nA=2\r\n"},
+      {"a header without ] is no header", "[S\r\nA=1\r\n[T]\r\nB=2\r\n", write("S", "A", "5"),
+       {{"S", "A", "5"}, {"T", "B", "2"}}, "[S\r\nA=1\r\n[T]\r\nB=2\r\n[S]\r\nA=5\r\n"},
+      {"blanks around names", "[ S ]\r\n K = 1\r\n", write(" S ", " K ", "2"), {{"S", "K", "2"}, {" s ", "k ", "2"}},
+       "[ S ]\r\nK=2\r\n"},
+      {"a name written with blanks", "", write("  New  ", " key ", "v"), {{"New", "key", "v"}, {" New", "KEY", "v"}},
+       "[New]\r\nkey=v\r\n"},
+      {"a key that is not the last of its section", "[S]\r\nA=1\r\nB=2\r\n[T]\r\n", write("s", "a", "9"),
+       {{"S", "A", "9"}, {"S", "B", "2"}}, "[S]\r\na=9\r\nB=2\r\n[T]\r\n"},
+      {"a value with a line end is refused", "[S]\r\nA=1\r\n",
+       [](IniFile& ini) {
+         EXPECT_THROW(ini.WriteString("S", "A", "x\r\n[Other]\r\nB=1"), platform::IniWriteError);
+         EXPECT_EQ(platform::GetLastError(), platform::ERROR_INVALID_PARAMETER);
+         EXPECT_THROW(ini.WriteString("S", "New\nKey", "1"), platform::IniWriteError);
+         EXPECT_THROW(ini.WriteString("S]\r\n[T", "A", "1"), platform::IniWriteError);
+       },
+       {{"S", "A", "1"}, {"Other", "B", "-"}, {"S", "New", "-"}}, "[S]\r\nA=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("Settings.ini", c.before);
+    IniFile ini(Path());
+    ini.ReadSections();  // the object has read the file before it writes
+    c.operation(ini);
+    EXPECT_EQ(ReadFile("Settings.ini"), c.after);
+    const IniFile fresh(Path());
+    for (const Read& read : c.reads) {
+      for (const IniFile* reader : {static_cast<const IniFile*>(&ini), &fresh}) {
+        EXPECT_EQ(reader->ReadString(read.section, read.key, "-"), read.value) << read.section << "/" << read.key;
+      }
+    }
+    EXPECT_EQ(ini.ReadSections(), fresh.ReadSections());
+  }
+}
+
+// A file that exists but cannot be read is not a missing file: its keys read as defaults (with
+// a trace), and a write is refused instead of replacing the file with the written key alone.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsNeitherTakenAsEmptyNorReplaced) {
+  WriteFile("Settings.ini", "[S]\r\nA=1\r\nB=2\r\n");
+  // Anyone may replace files in the folder; only the file's own mode keeps others out.
+  fs::permissions(Folder(), fs::perms::all);
+  ASSERT_EQ(::chmod(Path().c_str(), 0622), 0);
+  const std::optional<test_support::UserIds> user = test_support::UnprivilegedUser();
+  if (::geteuid() == 0 && !user) GTEST_SKIP() << "running as root, and no user without read permission exists";
+
+  const std::string path = Path();
+  const int failed = test_support::RunInChild([&]() {
+    if (::geteuid() == 0 && !test_support::BecomeUser(*user)) return 10;
+    platform::DebugOutputCapture();
+    IniFile ini(path);
+    if (ini.ReadInteger("S", "A", 7) != 7 || ini.SectionExists("S")) return 11;
+    const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+    if (std::none_of(trace.begin(), trace.end(), [](const std::string& line) {
+          return line.find("cannot be read") != std::string::npos;
+        })) {
+      return 12;
+    }
+    try {
+      ini.WriteInteger("S", "A", 5);
+      return 13;
+    } catch (const platform::IniWriteError&) {
+    }
+    if (platform::GetLastError() != platform::ERROR_ACCESS_DENIED) return 14;
+    try {
+      IniFile::DeferredWrites batch(ini);
+      ini.WriteInteger("S", "C", 3);
+      batch.Commit();
+      return 15;
+    } catch (const platform::IniWriteError&) {
+    }
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+  ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
+  EXPECT_EQ(ReadFile("Settings.ini"), "[S]\r\nA=1\r\nB=2\r\n");
+}
+
+// A read sees another writer's change by the file's size, time or inode, without reading a file
+// that has not changed; a change that keeps size and inode is seen by its time.
+TEST_F(IniFileTest, AChangeInPlaceIsSeenByItsTime) {
+  WriteFile("Settings.ini", "[S]\r\nA=1\r\n");
+  const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path().c_str(), past, 0), 0);
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("S", "A", 0), 1);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(Path().c_str(), &before), 0);
+  WriteFile("Settings.ini", "[S]\r\nA=2\r\n");  // same size, same inode, a new time
+  ASSERT_EQ(::stat(Path().c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ini.ReadInteger("S", "A", 0), 2);
+}
+
+TEST_F(IniFileTest, WritesGoThroughASymbolicLinkAndKeepTheFilesModeAndOwner) {
+  WriteFile("Real/Settings.ini", "[S]\r\nA=1\r\n");
+  const std::string real = InFolder("Real/Settings.ini");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  const std::optional<test_support::UserIds> user = test_support::UnprivilegedUser();
+  const bool changeOwner = ::geteuid() == 0 && user;
+  if (changeOwner) {
+    ASSERT_EQ(::chown(real.c_str(), user->uid, user->gid), 0);
+  }
+  fs::create_symlink(real, Path());
+
+  IniFile ini(Path());
+  ini.WriteInteger("S", "A", 2);
+  EXPECT_TRUE(fs::is_symlink(Path()));
+  EXPECT_EQ(ReadFile("Real/Settings.ini"), "[S]\r\nA=2\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (changeOwner) {
+    EXPECT_EQ(info.st_uid, user->uid);
+    EXPECT_EQ(info.st_gid, user->gid);
+  }
+  EXPECT_EQ(platform::ListFolder(InFolder("Real")), std::vector<std::string>{"Settings.ini"});
 }
 
 }  // namespace
