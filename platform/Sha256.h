@@ -1,14 +1,17 @@
 #pragma once
 // SHA-256 (FIPS 180-4), HMAC-SHA-256 (RFC 2104) and PBKDF2 with HMAC-SHA-256 (RFC 8018), for
-// digests of images and packages and for stored password hashes.
+// digests of images and packages and for stored password hashes; computed by libcrypto.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct evp_md_ctx_st;
 
 namespace platform {
 
@@ -17,8 +20,6 @@ using Sha256Digest = std::array<uint8_t, 32>;
 // A digest computed piece by piece: Update as often as needed, then Final once.
 class Sha256 {
  public:
-  static constexpr size_t kBlockSize = 64;
-
   Sha256();
   void Update(std::span<const uint8_t> data);
   void Update(std::string_view text) {
@@ -28,12 +29,10 @@ class Sha256 {
   Sha256Digest Final();
 
  private:
-  void Compress(const uint8_t* block);
-
-  std::array<uint32_t, 8> state_;
-  std::array<uint8_t, kBlockSize> buffer_{};
-  size_t buffered_ = 0;
-  uint64_t length_ = 0;  // bytes given so far
+  struct ContextDeleter {
+    void operator()(evp_md_ctx_st* context) const;
+  };
+  std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
 };
 
 Sha256Digest Sha256Of(std::span<const uint8_t> data);
