@@ -21,13 +21,6 @@ std::string WithTrailingSlash(std::string folder) {
   return folder;
 }
 
-std::string ExecutableFolder() {
-  std::error_code error;
-  fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (error) return "/";
-  return WithTrailingSlash(exe.parent_path().string());
-}
-
 bool IsDriveRooted(std::string_view name) {
   return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
          (name.size() == 2 || name[2] == '/');
@@ -49,6 +42,16 @@ bool FindEntryIgnoringCase(const fs::path& folder, std::string_view component, f
 }
 
 }  // namespace
+
+ProgramFolderNotFound::ProgramFolderNotFound(const std::string& reason)
+    : std::runtime_error("The program's own folder cannot be found: " + reason) {}
+
+std::string ExecutableFolder(const std::string& link) {
+  std::error_code error;
+  fs::path exe = fs::read_symlink(link, error);
+  if (error) throw ProgramFolderNotFound(link + ": " + error.message());
+  return WithTrailingSlash(exe.parent_path().string());
+}
 
 std::string ProgramFolder() {
   std::lock_guard lock(folderMutex);

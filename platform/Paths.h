@@ -5,12 +5,24 @@
 // names below the system folder.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// The folder of the running executable, with a trailing "/". Tests may point it elsewhere.
+// Raised when the executable's own path cannot be read: the station has no folder to work in.
+class ProgramFolderNotFound : public std::runtime_error {
+ public:
+  explicit ProgramFolderNotFound(const std::string& reason);
+};
+
+// The folder of the executable that the link names, with a trailing "/"; ProgramFolderNotFound
+// when the link cannot be read.
+std::string ExecutableFolder(const std::string& link = "/proc/self/exe");
+
+// The folder of the running executable, with a trailing "/" (ProgramFolderNotFound when it
+// cannot be found). Tests may point it elsewhere.
 std::string ProgramFolder();
 void SetProgramFolder(std::string folder);
 

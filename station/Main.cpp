@@ -9,8 +9,15 @@
 #include "sim/Bench.h"
 
 int main() {
+  std::string folder;
+  try {
+    folder = platform::ProgramFolder();
+  } catch (const platform::ProgramFolderNotFound& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
   // The devices of this build are the simulated bench described beside the program.
-  std::string bench = platform::ProgramFolder() + "Bench.ini";
+  std::string bench = folder + "Bench.ini";
   if (platform::FileExists(bench)) {
     try {
       platform::InstallDeviceBackend(sim::LoadBench(bench));

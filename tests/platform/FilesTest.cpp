@@ -36,6 +36,18 @@ TEST_F(FilesTest, NamesResolveWithEitherSeparatorAndWithoutRegardToCase) {
   EXPECT_EQ(platform::ListFolder(InFolder("Config"), "*"), (std::vector<std::string>{"Default.ini"}));
 }
 
+// Without its own folder the station has nowhere to work: no folder (such as "/") is guessed.
+TEST(ProgramFolderTest, AnExecutablePathThatCannotBeReadIsAnError) {
+  EXPECT_EQ(platform::ExecutableFolder().back(), '/');
+  try {
+    platform::ExecutableFolder("/nonexistent/exe");
+    FAIL() << "no error";
+  } catch (const platform::ProgramFolderNotFound& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("The program's own folder cannot be found: /nonexistent/exe", 0), 0u)
+        << error.what();
+  }
+}
+
 TEST_F(FilesTest, DriveRootedNamesLandInTheSystemFolder) {
   ASSERT_TRUE(platform::WriteTextFile("C:\\FixUsbPort.set", "map"));
   EXPECT_EQ(ReadFile("FixUsbPort.set"), "map");
