@@ -161,7 +161,11 @@ uint16_t AspiLib::ReadUsbSerial(platform::DeviceHandle& hub, uint32_t port, uint
   const uint8_t* data = request + sizeof(platform::UsbDescriptorRequest);
   uint32_t returned = 0;
   if (languageId == 0) {
-    if (!ReadDescriptor(hub, port, platform::USB_STRING_DESCRIPTOR_TYPE << 8, 0, 4, request, &returned)) return 0;
+    // The first language of the language table, when the device sent one.
+    if (!ReadDescriptor(hub, port, platform::USB_STRING_DESCRIPTOR_TYPE << 8, 0, 4, request, &returned) ||
+        returned < sizeof(platform::UsbDescriptorRequest) + 4) {
+      return 0;
+    }
     languageId = static_cast<uint16_t>(data[2] | data[3] << 8);
   }
   uint16_t value = static_cast<uint16_t>(platform::USB_STRING_DESCRIPTOR_TYPE << 8 | index);

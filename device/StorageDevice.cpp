@@ -144,6 +144,11 @@ bool StorageDevice::FinishDiskClassification(uint32_t openBit, uint32_t scanFlag
   ReadIdentityStrings();
   uint32_t blockLength = 0;
   ReadCapacity(&capacity_, &blockLength);
+  if (blockLengthRefused_) {
+    Close();
+    flags_ = 0;
+    return false;
+  }
   return true;
 }
 
@@ -166,6 +171,7 @@ void StorageDevice::ClassifyUsb(uint32_t scanFlags) {
   if ((scanFlags & SCAN_USB_NVME_BRIDGE) && kind == BoardKind::None) {
     uint32_t blockLength = 0;
     ReadCapacity(nullptr, &blockLength);
+    if (blockLengthRefused_) return;
     std::vector<uint8_t> block(size_t{sectorsPerBlock_} * 512);
     Read10(0, 1, block.data());
     flags_ |= DEVICE_USB_NVME_BRIDGE;

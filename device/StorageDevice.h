@@ -106,6 +106,8 @@ class StorageDevice {
   void ExecSrb(SRB_ExecSCSICmd* block, bool ignoreLockFailure);
   uint8_t ExecScsiCmd(SRB_ExecSCSICmd* block);
   bool ScsiPassThroughDirect(SRB_ExecSCSICmd* block, ScsiPassThroughBuffer* buffer);
+  // False also when the answered block length is not one the transports carry (512 bytes times
+  // a power of two, up to kLargestBlockLength); blockLengthRefused_ then tells why.
   bool ReadCapacity(uint64_t* blocks, uint32_t* blockLength);
   bool Inquiry(uint8_t* out);
   bool InquiryLong(uint8_t* out);
@@ -186,6 +188,7 @@ class StorageDevice {
   uint32_t locationCode_ = 0;
   uint32_t flags_ = 0;
   uint32_t sectorsPerBlock_ = 1;
+  bool blockLengthRefused_ = false;
   platform::DeviceHandle handle_;
   UsbDiskInfo usbInfo_{};
   char path_[50] = {};

@@ -1,11 +1,13 @@
 // StorageDevice: the request executor and the SCSI, SAT and ATA requests on top of it.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "device/StorageDevice.h"
+#include "platform/DebugOutput.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 
@@ -25,6 +27,13 @@ constexpr int kSenseDescriptorCode = 8;
 constexpr uint8_t kAtaStatusReturnDescriptor = 0x09;
 constexpr int kSenseAtaError = 11, kSenseAtaCount = 13, kSenseAtaDevice = 20, kSenseAtaStatus = 21;
 constexpr uint8_t kAtaStatusErr = 0x01;
+
+// The largest logical block the pass-through requests and their buffers are sized for.
+constexpr uint32_t kLargestBlockLength = 4096;
+
+bool IsCarriedBlockLength(uint32_t length) {
+  return length >= 512 && length <= kLargestBlockLength && length % 512 == 0 && std::has_single_bit(length / 512);
+}
 
 }  // namespace
 
@@ -114,6 +123,14 @@ bool StorageDevice::ReadCapacity(uint64_t* blocks, uint32_t* blockLength) {
   bool ok = RunRequest(&block, true);
   uint32_t lastLba = ok ? BigEndian32(data) : 0;
   uint32_t length = ok ? BigEndian32(data + 4) : 0;
+  blockLengthRefused_ = ok && !IsCarriedBlockLength(length);
+  if (blockLengthRefused_) {
+    platform::DebugPrintf("[Scan] %s refused: block length %u bytes is not 512 times a power of two up to %u",
+                          path_, length, kLargestBlockLength);
+    ok = false;
+    lastLba = 0;
+    length = 0;
+  }
   if (blocks) *blocks = lastLba == 0 ? 0 : uint64_t{lastLba} + 1;
   if (blockLength) {
     *blockLength = length;
@@ -265,7 +282,8 @@ bool StorageDevice::AtaPassThrough(uint8_t* buffer, uint32_t length, platform::A
   std::unique_ptr<uint8_t[]> bounce;
   uint8_t* aligned = nullptr;
   if (length > 0) {
-    bounce.reset(new (std::nothrow) uint8_t[size_t{length} + 16]);
+    // Zeroed, so bytes the device did not send read as zero, not as what the heap held.
+    bounce.reset(new (std::nothrow) uint8_t[size_t{length} + 16]());
     if (!bounce) return false;
     auto address = reinterpret_cast<uintptr_t>(bounce.get());
     aligned = bounce.get() + ((16 - address % 16) % 16);

@@ -87,6 +87,9 @@ void ParseFaultEffect(std::string_view text, FaultRule& rule) {
     rule.kind = FaultKind::Timeout;
   } else if (platform::EqualsIgnoreCase(kind, "baddata") && arguments.empty()) {
     rule.kind = FaultKind::BadData;
+  } else if (platform::EqualsIgnoreCase(kind, "short")) {
+    rule.kind = FaultKind::ShortData;
+    rule.transferred = ParseNumbers(arguments, 1)[0];
   } else {
     throw BenchError("unknown fault effect '" + std::string(text) + "'");
   }

@@ -24,6 +24,8 @@ enum class FaultKind {
                    // ERROR_IO_DEVICE, the USB-NVMe bridge reports no valid completion
   Timeout,         // nothing answers: the request fails with ERROR_SEM_TIMEOUT after its time-out
   BadData,         // the command succeeds, but the data it returns is all zero
+  ShortData,       // ATA: the command succeeds, but only the first `transferred` bytes of its data
+                   // reach the buffer; the rest of the buffer is left as it was
 };
 
 struct FaultRule {
@@ -37,6 +39,7 @@ struct FaultRule {
   uint8_t senseKey = 0, asc = 0, ascq = 0;
   uint8_t ataError = 0x04;  // ABRT
   uint8_t sct = 0, sc = 0;
+  uint32_t transferred = 0;
 };
 
 class BenchError : public std::runtime_error {
@@ -45,7 +48,7 @@ class BenchError : public std::runtime_error {
 };
 
 // Parses the "On" value ("nvme:0x06", "scsi:0x28", "ioctl", ...) and the "Fail" value
-// ("error:31", "check:5,0x24,0", "ata:4", "status:0,2", "transport", "timeout", "baddata") of a
+// ("error:31", "check:5,0x24,0", "ata:4", "status:0,2", "transport", "timeout", "baddata", "short:<bytes>") of a
 // rule; BenchError for a text that is neither.
 void ParseFaultTarget(std::string_view text, FaultRule& rule);
 void ParseFaultEffect(std::string_view text, FaultRule& rule);

@@ -91,6 +91,13 @@ bool RunAta(Request& request, AtaDevice& device, const std::string& via, AtaTask
     taskFile.error = fault->ataError;
     return true;
   }
+  if (fault && fault->kind == FaultKind::ShortData) {
+    std::vector<uint8_t> whole(data.begin(), data.end());
+    device.Execute(taskFile, whole);
+    const size_t moved = std::min<size_t>(fault->transferred, data.size());
+    std::copy_n(whole.begin(), moved, data.begin());
+    return true;
+  }
   device.Execute(taskFile, data);
   if (fault && fault->kind == FaultKind::BadData) std::fill(data.begin(), data.end(), 0);
   return true;
