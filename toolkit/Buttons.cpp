@@ -11,6 +11,7 @@
 #include "toolkit/Hosted.h"
 #include "toolkit/Indicators.h"
 #include "toolkit/Layout.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
@@ -23,7 +24,7 @@ Button::Button(Form& form, std::string name, Component* parent) : Control(form, 
 
 void Button::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  button_->setText(QString::fromStdString(DisplayText(caption_)));
+  button_->setText(ToQt(DisplayText(caption_)));
 }
 
 void Button::Click() {
@@ -49,7 +50,7 @@ SpeedButton::SpeedButton(Form& form, std::string name, Component* parent)
 
 void SpeedButton::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  button_->setText(QString::fromStdString(DisplayText(caption_)));
+  button_->setText(ToQt(DisplayText(caption_)));
 }
 
 void SpeedButton::ShowDown() {
@@ -137,7 +138,7 @@ void CheckMark::AttachMark(QAbstractButton* mark, bool clicksWhenCleared) {
 
 void CheckMark::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  mark_->setText(QString::fromStdString(DisplayText(caption_)));
+  mark_->setText(ToQt(DisplayText(caption_)));
 }
 
 bool CheckMark::Checked() const { return mark_->isChecked(); }

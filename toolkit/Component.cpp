@@ -17,6 +17,7 @@
 #include "toolkit/KeyCodes.h"
 #include "toolkit/Layout.h"
 #include "toolkit/Menus.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
@@ -93,7 +94,7 @@ bool Control::CanTakeInput() const {
 
 void Control::SetHint(std::string hint) {
   hint_ = std::move(hint);
-  widget_->setToolTip(QString::fromStdString(hint_));
+  widget_->setToolTip(ToQt(hint_));
 }
 
 void Control::SetBackColor(Color color) {

@@ -17,6 +17,7 @@
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 #include "toolkit/TextControls.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
@@ -110,7 +111,7 @@ std::vector<Component*> Form::Components() const {
 
 void Form::SetCaption(std::string caption) {
   caption_ = std::move(caption);
-  Widget().setWindowTitle(QString::fromStdString(caption_));
+  Widget().setWindowTitle(ToQt(caption_));
 }
 
 void Form::ApplyWindowFlags() {

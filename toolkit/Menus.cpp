@@ -8,6 +8,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/Hosted.h"
 #include "toolkit/Layout.h"
+#include "toolkit/QtText.h"
 
 namespace toolkit {
 
@@ -57,7 +58,7 @@ QMenu& MenuItem::SubMenu() {
 void MenuItem::SetCaption(std::string caption) {
   caption_ = std::move(caption);
   action_->setSeparator(caption_ == "-");
-  action_->setText(QString::fromStdString(caption_));
+  action_->setText(ToQt(caption_));
   if (subMenu_ != nullptr) subMenu_->setTitle(action_->text());
 }
 

@@ -30,6 +30,14 @@ QString MemoText(std::string_view text) {
   return ToQt(lines);
 }
 
+// The memo's text with every character as it was set (toPlainText gives no-break spaces as
+// spaces); lines end in "\n".
+QString MemoContent(const QPlainTextEdit& memo) {
+  QString text = memo.document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}
+
 }  // namespace
 
 Label::Label(Form& form, std::string name, Component* parent) : Control(form, std::move(name), Container(form, parent)) {
@@ -169,7 +177,7 @@ Memo::Memo(Form& form, std::string name, Component* parent) : Control(form, std:
 }
 
 std::string Memo::Text() const {
-  std::string text = FromQt(memo_->toPlainText());
+  std::string text = FromQt(MemoContent(*memo_));
   std::string crlf;
   crlf.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -181,7 +189,7 @@ std::string Memo::Text() const {
 
 void Memo::SetText(std::string_view text) {
   const QString content = MemoText(text);
-  if (content == memo_->toPlainText()) return;
+  if (content == MemoContent(*memo_)) return;
   {
     QSignalBlocker blocker(memo_);
     memo_->setPlainText(content);
@@ -190,7 +198,7 @@ void Memo::SetText(std::string_view text) {
 }
 
 int Memo::LineCount() const {
-  const QString text = memo_->toPlainText();
+  const QString text = MemoContent(*memo_);
   return text.isEmpty() ? 0 : static_cast<int>(text.count(QLatin1Char('\n'))) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
 }
 
@@ -200,7 +208,7 @@ std::string Memo::Line(int index) const {
 }
 
 void Memo::AddLine(std::string_view line) {
-  QString text = memo_->toPlainText();
+  QString text = MemoContent(*memo_);
   if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   text += MemoText(line);
   {
