@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +108,21 @@ TEST_F(FlashDatabaseTest, BetaListReadsOnlyTheBKeys) {
   EXPECT_THAT(ReadFlashDbPartNames("QV5813RN-DataBase-V1.23", true), ElementsAre("Beta0", "Beta1"));
   EXPECT_THAT(ReadFlashDbPartNames("QV5813RN-DataBase-V1.23", false), ElementsAre("Released"));
   EXPECT_THAT(ReadFlashDbPartNames("Other", false), IsEmpty());
+}
+
+// The list is read from one reading of the file, however long the database is.
+TEST_F(FlashDatabaseTest, AListOfFourThousandPartsIsReadAtOnce) {
+  constexpr int kParts = 4000;
+  std::string content = kHeader;
+  for (int n = 0; n < kParts; ++n) content += platform::Format("A%d=Part%04d\r\n", n, n);
+  for (int n = 0; n < kParts; ++n) content += platform::Format("Part%04d=%s\r\n", n, DataLine(kFlashDbFieldCount).c_str());
+  WriteDatabase(content);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::string> names = ReadFlashDbPartNames("QV5813RN-DataBase-V1.23", false);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(names.size(), static_cast<size_t>(kParts));
+  EXPECT_EQ(names.back(), "Part3999");
+  EXPECT_LT(elapsed, std::chrono::seconds(2));  // one reading of the file per name took about 37 s
 }
 
 TEST_F(FlashDatabaseTest, ParsesTheSixtyNineFieldsByTheBaseOfTheirPosition) {
