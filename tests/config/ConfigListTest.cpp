@@ -352,7 +352,7 @@ TEST_F(LoadConfigFromTest, AFailedCopyTellsWhyAndReloadsNothing) {
 // out of the folder is refused before anything is written.
 TEST_F(LoadConfigFromTest, NamesThatLeadOutOfConfigAreRefused) {
   const std::string before = ReadFile("System.ini");
-  for (const char* name : {"../Escaped", "..\\Escaped", "Sub/Escaped", "C:Escaped", ""}) {
+  for (const char* name : {"../Escaped", "..\\Escaped", "Sub/Escaped", "Sub\\Escaped", "C:Escaped", ""}) {
     SCOPED_TRACE(name);
     SystemIniSetting.LoadConfigName = name;
     platform::CopyToField(SystemIniSetting.ConfigFromPath, outside / "Lib/Prod 7.ini");

@@ -23,11 +23,13 @@ TEST(SettingsPasswordTest, StoredValuesAreComparedByHashOrAsTheyStand) {
   const Case cases[] = {
       {hashed, "Qv", true},
       {hashed, "qv", false},  // letter case counts
+      {hashed, "Xv", false},  // a difference in the first byte alone
       {hashed, "Qv ", false},
       {hashed, "", false},
       {hashed, hashed, false},  // the stored form is no password
       {"Qv", "Qv", true},       // a plain value, as older System.ini files hold it
       {"Qv", "QV", false},
+      {"Qv", "Xv", false},
       {"", "", true},
       {"", "x", false},
       // Malformed hashes match nothing, not even their own text.

@@ -79,11 +79,15 @@ TEST(Sha256Test, Pbkdf2OfTheStandardCases) {
             "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645");
 }
 
+// Every byte counts, wherever the first or the only difference lies.
 TEST(Sha256Test, ConstantTimeComparison) {
   const std::vector<uint8_t> a = Bytes("abcd");
   EXPECT_TRUE(platform::EqualInConstantTime(a, Bytes("abcd")));
-  EXPECT_FALSE(platform::EqualInConstantTime(a, Bytes("abce")));
+  for (const char* other : {"Abcd", "xbcd", "abXd", "abce", "Xbcd", "xxxd"}) {
+    EXPECT_FALSE(platform::EqualInConstantTime(a, Bytes(other))) << other;
+  }
   EXPECT_FALSE(platform::EqualInConstantTime(a, Bytes("abc")));
+  EXPECT_FALSE(platform::EqualInConstantTime(a, Bytes("abcde")));
   EXPECT_TRUE(platform::EqualInConstantTime({}, {}));
 }
 
