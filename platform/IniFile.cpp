@@ -98,9 +98,16 @@ IniFile::Line IniFile::ParseLine(std::string text) {
 
 void IniFile::Load() const {
   if (deferring_) return;  // the collected writes are the truth until they are committed
-  const std::filesystem::path file = ResolvePath(path_);
+  // The host name found once is kept while the file stands there; a file that is gone may
+  // return under a name in another case.
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
+  bool found = !resolved_.empty() && ::stat(resolved_.c_str(), &info) == 0;
+  if (!found) {
+    resolved_ = ResolvePath(path_);
+    found = ::stat(resolved_.c_str(), &info) == 0;
+  }
+  const std::filesystem::path& file = resolved_;
+  if (!found) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
       state_ = State::Missing;

@@ -94,6 +94,7 @@ class IniFile {
   static Line ParseLine(std::string text);
 
   std::string path_;
+  mutable std::filesystem::path resolved_;  // the host name of path_ as last found
   mutable std::vector<Line> lines_;
   mutable std::string contents_;  // the file's bytes that lines_ were parsed from
   mutable bool loaded_ = false;
