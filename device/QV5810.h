@@ -71,7 +71,8 @@ class QV5810 : public NVMeSsdHba {
   uint64_t GetCapacity() const { return device_ ? device_->GetCapacity() : 0; }
   // SCSI WRITE (10) of `count` blocks at `lba` through the bound device, which is opened for
   // the write when it is closed: 0, kAdminCommandFailed when the write failed,
-  // kSectorWriteNotOpened when the device cannot be opened (or none is bound).
+  // kSectorWriteNotOpened when the device cannot be opened (or none is bound). The buffer holds
+  // `count` blocks of the device's block length, which the scan checked.
   int WriteSectors(uint32_t lba, uint16_t count, const uint8_t* buffer);
 
   // At most min(size, 64) - 1 bytes of the model text and a NUL; nothing for size 0.

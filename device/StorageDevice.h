@@ -107,11 +107,14 @@ class StorageDevice {
   uint8_t ExecScsiCmd(SRB_ExecSCSICmd* block);
   bool ScsiPassThroughDirect(SRB_ExecSCSICmd* block, ScsiPassThroughBuffer* buffer);
   // False also when the answered block length is not one the transports carry (512 bytes times
-  // a power of two, up to kLargestBlockLength); blockLengthRefused_ then tells why.
+  // a power of two, up to 4096); blockLengthRefused_ then tells why, and the scan refuses the
+  // device.
   bool ReadCapacity(uint64_t* blocks, uint32_t* blockLength);
   bool Inquiry(uint8_t* out);
   bool InquiryLong(uint8_t* out);
   bool InquiryStrings(int* deviceType, int* removable, char* vendor, char* product, char* revision);
+  // The buffer holds exactly blocks x GetSectorsPerBlock() x 512 bytes, the blocks' length as
+  // READ CAPACITY gave it (one 512-byte sector before that).
   bool Read10(uint32_t lba, uint16_t blocks, uint8_t* buffer);
   bool Write10(uint32_t lba, uint16_t blocks, const uint8_t* buffer);
   bool ReadBuffer(uint8_t mode, uint8_t bufferId, uint32_t sectors, uint8_t* buffer);
