@@ -4,14 +4,17 @@
 // integer reads as the default the caller names; flags are written "1" and "0". Each write
 // replaces the value where it stands, else appends the key at the end of its section, else
 // appends the section, else creates the file, and keeps every other line as it was. The file
-// is replaced atomically, so a crash never leaves half of it; lines end in CR LF.
-// Lines end in CR LF, LF or a lone CR; a UTF-8 byte-order mark before the first line is kept
-// but not part of it; "[Name" without "]" is no section header. Section and key names are
-// trimmed of blanks, when read and when written.
-// The file is read once and read again only when its size, modification time or inode
-// changed (or it changed too recently for those to tell), so that another writer's change
-// is seen by the next read. A file that exists but cannot be read reads as empty (with a
-// debug trace) and refuses every write, so it is never replaced by the written keys alone.
+// is replaced atomically, so a crash never leaves half of it; written lines end in CR LF.
+//
+// Read lines end in CR LF, LF or a lone CR; a UTF-8 byte-order mark before the first line is
+// kept but is no part of it; "[Name" without "]" is no section header. Section and key names
+// are trimmed of blanks, when read and when written. A name or value holding CR or LF is
+// refused (it would add lines), so the object's view always equals what a fresh read gives.
+//
+// The file is read once and read again only when its size, times or inode changed (or it
+// changed too recently for those to tell), so another writer's change is seen by the next
+// read. A file that exists but cannot be read reads as empty (with a debug trace) and refuses
+// every write, so it is never replaced by the written keys alone.
 
 #include <cstdint>
 #include <filesystem>
