@@ -43,7 +43,9 @@ struct __LIGHT_SWITCH_ITEM {
   std::string BitCount;
   std::string UIType;
   std::string OptionCount;
-  bool GroupRow = false;  // the row is a group line's (table name, second field, base offset)
+  // The row is a group line's (table name, second field, base offset): set from the row's shape
+  // when filled from the list; rows handed over as data set it themselves.
+  bool GroupRow = false;
   // The option texts, NUL-terminated; the slots beyond the option count are empty.
   char Options[kLightSwitchMaxOptions][kLightSwitchOptionSize] = {};
 

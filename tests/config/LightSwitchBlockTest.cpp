@@ -254,7 +254,8 @@ TEST_F(LightSwitchBlockTest, TheSampleTableFitsEverySampleBlock) {
 // table file; it gives the block's CRC and leaves the table alone.
 TEST_F(LightSwitchBlockTest, RowsHandedOverAsDataBuildTheBlock) {
   std::vector<__LIGHT_SWITCH_ITEM> rows(2);
-  rows[0].Offset = "200h";  // a group row: no name, no value
+  rows[0].GroupRow = true;  // a group row: its base offset only
+  rows[0].Offset = "200h";
   rows[1].ItemName = "Bit";
   rows[1].ItemValue = "Enable";
   rows[1].Format = "hex";
