@@ -15,9 +15,14 @@ namespace {
 constexpr std::string_view kFirmwareFolder = "Firmware/";
 constexpr std::string_view kLinuxToolFolder = "File For Linux Tool/";
 
-// Copies over the destination; a failure shows the copy message.
+// Copies over the destination, which a read-only copy of an earlier run does not block; the
+// copy is left writable, whatever the source's attribute. A failure shows the copy message.
 bool CopyImage(const std::string& source, const std::string& destination) {
-  if (platform::CopyFile(source, destination)) return true;
+  if (platform::IsReadOnly(destination)) platform::SetReadOnly(destination, false);
+  if (platform::CopyFile(source, destination)) {
+    platform::SetReadOnly(destination, false);
+    return true;
+  }
   const uint32_t error = platform::GetLastError();
   ShowErrorMessage(platform::Format("Can't copy file from %s to %s, s32ErrorCode = %d\r\n", source.c_str(),
                                           destination.c_str(), static_cast<int>(error)));

@@ -1,7 +1,8 @@
 #pragma once
 // The per-family firmware images below the Firmware folder, and their copies up into
 // Firmware/ (and the ISP images also into File For Linux Tool/) before a run. A failed copy
-// shows "Can't copy file from <source> to <destination>, s32ErrorCode = <system error>".
+// shows "Can't copy file from <source> to <destination>, s32ErrorCode = <system error>". A copy
+// replaces a read-only destination and is left writable, so the next run can replace it again.
 
 #include <array>
 #include <string_view>

@@ -62,12 +62,35 @@ TEST_F(FirmwareFilesTest, ACodeWithoutFolderCopiesNothingAndSucceeds) {
 TEST_F(FirmwareFilesTest, AFailedCopyShowsTheMessageAndStops) {
   WriteFile("Firmware/B16/ISP5813RN_core0.bin", "core0");
   WriteFile("Firmware/B16/ISP5813RN_core1.bin", "core1");
-  WriteFile("Firmware/ISP5813RN_core0.bin", "old");
-  platform::SetReadOnly(InFolder("Firmware/ISP5813RN_core0.bin"), true);
+  platform::CreateDirectory(InFolder("Firmware/ISP5813RN_core0.bin"));  // a folder cannot be replaced
   EXPECT_THAT(OkEachMessage(1, [] { EXPECT_FALSE(CopyIspFirmwareFiles(0, 0)); }),
               ElementsAre(CopyMessage(Folder() + "Firmware/B16/ISP5813RN_core0.bin",
                                                 Folder() + "Firmware/ISP5813RN_core0.bin", platform::ERROR_ACCESS_DENIED)));
   EXPECT_FALSE(platform::FileExists(InFolder("Firmware/ISP5813RN_core1.bin")));
+}
+
+// A read-only family image gives writable copies, and a read-only copy left by an earlier run
+// is replaced.
+TEST_F(FirmwareFilesTest, CopiesReplaceReadOnlyDestinationsAndStayWritable) {
+  WriteFile("Firmware/TSB/BiCS3/ISP5813RN_core0.bin", "core0");
+  WriteFile("Firmware/TSB/BiCS3/LightSwitch5813.bin", "block");
+  WriteFile("Firmware/TSB/BiCS3/RX_BIST.bin", "bist");
+  for (const char* name : {"ISP5813RN_core0.bin", "LightSwitch5813.bin", "RX_BIST.bin"}) {
+    platform::SetReadOnly(InFolder(std::string("Firmware/TSB/BiCS3/") + name), true);
+  }
+  WriteFile("File For Linux Tool/ISP5813RN_core0.bin", "old");
+  platform::SetReadOnly(InFolder("File For Linux Tool/ISP5813RN_core0.bin"), true);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_TRUE(CopyIspFirmwareFiles(5, 0));
+    EXPECT_TRUE(CopyLightSwitchBin(5));
+    EXPECT_TRUE(CopyRxBistImage(5, 0));
+  }
+  for (const char* copy : {"Firmware/ISP5813RN_core0.bin", "File For Linux Tool/ISP5813RN_core0.bin",
+                           "Firmware/LightSwitch5813.bin", "Firmware/RX_BIST.bin"}) {
+    EXPECT_FALSE(platform::IsReadOnly(InFolder(copy))) << copy;
+  }
+  EXPECT_EQ(ReadFile("File For Linux Tool/ISP5813RN_core0.bin"), "core0");
 }
 
 TEST_F(FirmwareFilesTest, AMissingLinuxToolFolderFailsTheSecondCopy) {
