@@ -1,4 +1,5 @@
-// Writes the sample firmware images of every flash family into a program folder:
+// Writes the sample firmware images of every flash family, and the other run files (boot,
+// MPISP, MP info and SPI images, key file, tables, drive-setting template), into a program folder:
 //   make_sample_images <program folder>
 // The content is the project's own: a fixed pseudo-random filler per file, with the names,
 // revision texts and blocks that the station reads at their places (SampleImageLayout.h).
@@ -97,6 +98,34 @@ bool Write(const fs::path& path, const Bytes& bytes) {
   return static_cast<bool>(out);
 }
 
+Bytes NamedFile(std::string_view path, size_t size) {
+  Bytes bytes = Filler(size, path);
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  Put(bytes, 0, name.substr(0, std::min<size_t>(name.size(), 16)));
+  return bytes;
+}
+
+// The boot, MPISP, MP info and SPI images, the key file, the tables and the drive-setting
+// template that a run reads beside the family folders.
+bool WriteRunFiles(const fs::path& root) {
+  auto versionText = [](std::string_view version) {
+    std::string text(version);
+    text.resize(kVersionTextSize, '\0');
+    return text;
+  };
+  bool ok = true;
+  for (const RunFile& file : kBootIspFiles) {
+    Bytes image = NamedFile(file.path, file.size);
+    Put(image, kBootVersionTextOffset, versionText(file.version));
+    ok &= Write(root / file.path, image);
+  }
+  Bytes mpisp = NamedFile(kMpIspFile.path, kMpIspFile.size);
+  Put(mpisp, kMpIspFile.size - kVersionTextSize, versionText(kMpIspFile.version));
+  ok &= Write(root / kMpIspFile.path, mpisp);
+  for (const RunFile& file : kPlainRunFiles) ok &= Write(root / file.path, NamedFile(file.path, file.size));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +144,9 @@ int main(int argc, char** argv) {
     const size_t core0Size = large ? kLargeCore0Size : kCore0Size;
     const size_t core1Size = large ? kLargeCore1Size : kCore1Size;
     ok &= Write(dir / kIspImageNames[0], Core0Image(code, kIspImageNames[0], core0Size, false));
-    ok &= Write(dir / kIspImageNames[1], TaggedImage(code, kIspImageNames[1], core1Size));
+    Bytes core1 = TaggedImage(code, kIspImageNames[1], core1Size);
+    if (code == kRetryTableFlashType) Put(core1, kRetryTableTagOffset, kRetryTableTag);
+    ok &= Write(dir / kIspImageNames[1], core1);
     ok &= Write(dir / kIspImageNames[2], Core0Image(code, kIspImageNames[2], core0Size, false));
     ok &= Write(dir / kIspImageNames[3], Core0Image(code, kIspImageNames[3], core0Size, false));
     if (code == kSlcModeFlashType) continue;  // the SLC-mode folder holds the normal ISP set only
@@ -128,6 +159,7 @@ int main(int argc, char** argv) {
     Put(mpisp, kRxMpIspSize - kVersionTextSize, VersionText("MRX", code));
     ok &= Write(dir / kRxMpIspImageName, mpisp);
   }
+  ok &= WriteRunFiles(root);
   if (!ok) {
     std::fprintf(stderr, "make_sample_images: cannot write below %s\n", root.c_str());
     return 1;

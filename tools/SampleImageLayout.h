@@ -39,4 +39,36 @@ inline constexpr size_t kTlcRdtLoopOffset = 0x0E20;
 // MPISP5813_RX.bin ends in its 16-byte version text.
 inline constexpr size_t kVersionTextSize = 16;
 
+// The core-1 image of the SanDisk BiCS3 family carries the retry-table tag, so a run copies
+// the retry table into it.
+inline constexpr int kRetryTableFlashType = 3;
+inline constexpr size_t kRetryTableTagOffset = 0x1E1;
+inline constexpr std::string_view kRetryTableTag = "RrTable";
+
+// The run files beside the family folders: a name at 0 (boot images: their version text at
+// 16; the MPISP image: its version text in its last 16 bytes), sizes within their fields.
+struct RunFile {
+  std::string_view path;
+  size_t size;
+  std::string_view version = {};
+};
+inline constexpr size_t kBootVersionTextOffset = 16;
+inline constexpr RunFile kBootIspFiles[] = {
+    {"Firmware/BootISP5813.bin", 0x8000, "Q0100-BOOT"},
+    {"Firmware/BootISP5813A1.bin", 0x8000, "Q0100-BOOT-A1"},
+    {"Firmware/BootISP5813A2.bin", 0x8000, "Q0100-BOOT-A2"}};
+inline constexpr RunFile kMpIspFile = {"Firmware/MPISP5813.bin", 0x20000, "Q0100-MPISP"};
+inline constexpr RunFile kPlainRunFiles[] = {
+    {"Firmware/MPINFO.bin", 0x1000},
+    {"Firmware/SPI5813RN.bin", 0x8000},
+    {"Firmware/ManufacturingFwKey.bin", 0x400},
+    {"Tables/SeedTable2304.bin", 0x1200},
+    {"Tables/SeedTable1536.bin", 0xC00},
+    {"Tables/I2CTable.bin", 0x200},
+    {"Tables/SNDKBics3_128GRetryTab.bin", 0x200},
+    {"Tables/SNDKBics3_256GRetryTab.bin", 0x200},
+    {"Tables/SNDKBics3_512GRetryTab.bin", 0x200},
+    {"DriveSetting/DriveSettingTable.bin", 0x800},
+};
+
 }  // namespace sample_images

@@ -1,0 +1,232 @@
+#include "engine/LoadMPFiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "config/LightSwitchBlock.h"
+#include "device/CommonServices.h"
+#include "device/FileHelpers.h"
+#include "device/FirmwareFiles.h"
+#include "device/FlashType.h"
+#include "device/MessageFunctions.h"
+#include "device/TextHelpers.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+
+namespace {
+
+constexpr size_t kLightSwitchFromCore0End = 0x10000;  // the block the ISP image carries
+constexpr size_t kRxBistSize = 0x30000;
+constexpr size_t kRxBistInCore0 = 0x60000;
+constexpr size_t kRetryTableSize = 512;
+constexpr size_t kRetryTableAt = 0x1D8;
+constexpr size_t kRetryTableTagAt = 0x1E1;
+constexpr std::string_view kRetryTableTag = "RrTable";
+constexpr size_t kVersionTextFrom = 16;  // in the A1 and A2 boot ISP images
+
+constexpr const char* kLightSwitchFromIsp = "Firmware/LightSwitch_FromISP.bin";
+constexpr const char* kLightSwitch5813 = "Firmware/LightSwitch5813.bin";
+
+// Reads AppDir + relative into the buffer, zeroed first; the file's size, or nothing after
+// "Cannot Open <path>" when it is missing, unreadable or larger than the buffer.
+std::optional<int32_t> ReadRunFile(const std::string& relative, std::span<uint8_t> buffer) {
+  std::fill(buffer.begin(), buffer.end(), 0);
+  const std::string path = AppDir + relative;
+  const int64_t size = ReadFileToBuffer(path, buffer);
+  if (size < 0) {
+    ShowErrorMessage("Cannot Open " + path);
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(size);
+}
+
+void CopyText(char (&text)[kVersionTextSize], std::span<const uint8_t> bytes) {
+  std::memset(text, 0, sizeof text);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), sizeof text), text);
+}
+
+// The bytes [from, from + count) of an image of `length` bytes, cut at its end.
+std::span<const uint8_t> ImageBytes(std::span<const uint8_t> image, int32_t length, size_t from, size_t count) {
+  const size_t end = std::min(static_cast<size_t>(std::max(length, 0)), image.size());
+  if (from >= end) return {};
+  return image.subspan(from, std::min(count, end - from));
+}
+
+bool Refuse(const std::string& text) {
+  ShowErrorMessage(text);
+  return false;
+}
+
+std::string_view RetryTableName(std::string_view partName) {
+  if (Contains(partName, "128Gbit")) return "Tables/SNDKBics3_128GRetryTab.bin";
+  if (Contains(partName, "256Gbit")) return "Tables/SNDKBics3_256GRetryTab.bin";
+  if (Contains(partName, "512Gbit")) return "Tables/SNDKBics3_512GRetryTab.bin";
+  ShowErrorMessage("There is no this Sandisk Bics3 Retry Table File, Please Check FW RD");
+  return "Tables/SNDKBics3_256GRetryTab.bin";
+}
+
+bool UsesSeedTable2304(uint32_t flashType) {
+  return flashType == 0 || flashType == 1 || flashType == 10 || flashType == 11 || flashType == 13;
+}
+
+// "<AppDir>TestResult/PtestLogFile_Drive<yyyy_mm_dd>" of today's UTC date, with its Fail
+// folder; creation results are not looked at.
+void CreateTestResultFolders() {
+  const std::string testResult = AppDir + "TestResult";
+  if (!platform::DirectoryExists(testResult)) ForceDirectories(testResult);
+  const platform::SystemTime now = platform::GetSystemTimeUtc();
+  TestResultFolder = platform::Format("%sTestResult/PtestLogFile_Drive%d_%02d_%02d", AppDir.c_str(), now.wYear,
+                                      now.wMonth, now.wDay);
+  if (!platform::DirectoryExists(TestResultFolder)) ForceDirectories(TestResultFolder);
+  const std::string fail = TestResultFolder + "/Fail";
+  if (!platform::DirectoryExists(fail)) ForceDirectories(fail);
+}
+
+// The run's ISP image (core 1, then core 0) into the ISP buffer, the light-switch block that
+// the normal core-0 image carries into Firmware/LightSwitch_FromISP.bin, and the A1 and A2 core-0
+// images when their files exist (a missing one keeps its buffer and length).
+bool LoadIspImages(RunFileStore& store, bool programRdt) {
+  std::optional<int32_t> length;
+  std::vector<uint8_t> core0(kIspImageBufferSize);
+  if (!(length = ReadRunFile(programRdt ? "Firmware/ISP5813RN_RDT_core0.bin" : "Firmware/ISP5813RN_core0.bin", core0))) {
+    return false;
+  }
+  store.IspCore0Length = *length;
+  const size_t core0Length = static_cast<size_t>(*length);
+  if (!programRdt) {
+    if (core0Length < kLightSwitchFromCore0End) {
+      return Refuse(platform::Format("The core-0 ISP image (%zu bytes) is too small to carry its light-switch block",
+                                     core0Length));
+    }
+    WriteBinaryFile(AppDir + kLightSwitchFromIsp,
+                    std::span(core0).subspan(core0Length - kLightSwitchFromCore0End, kLightSwitchBlockSize));
+  }
+
+  std::vector<uint8_t> core1(kIspImageBufferSize);
+  if (!(length = ReadRunFile(programRdt ? "Firmware/ISP5813RN_RDT_core1.bin" : "Firmware/ISP5813RN_core1.bin", core1))) {
+    return false;
+  }
+  store.IspCore1Length = *length;
+  const size_t core1Length = static_cast<size_t>(*length);
+  if (core0Length + core1Length > kIspImageBufferSize) {
+    return Refuse(platform::Format("The core-1 and core-0 ISP images (%zu and %zu bytes) exceed the ISP image buffer of %zu bytes",
+                                   core1Length, core0Length, kIspImageBufferSize));
+  }
+  store.IspTotalLength = static_cast<int32_t>(core0Length + core1Length);
+  std::fill_n(store.IspImageBuffer, core0Length + core1Length, 0);
+  std::copy_n(core1.begin(), core1Length, store.IspImageBuffer);
+  std::copy_n(core0.begin(), core0Length, store.IspImageBuffer + core1Length);
+
+  const std::span<uint8_t> a1(store.IspImageBufferA1, kIspImageBufferSize);
+  const std::span<uint8_t> a2(store.IspImageBufferA2, kIspImageBufferSize);
+  if (platform::FileExists(AppDir + "Firmware/ISP5813RN_core0_A1.bin")) {
+    store.IspA1Length = static_cast<int32_t>(ReadFileToBuffer(AppDir + "Firmware/ISP5813RN_core0_A1.bin", a1));
+  }
+  if (platform::FileExists(AppDir + "Firmware/ISP5813RN_core0_A2.bin")) {
+    store.IspA2Length = static_cast<int32_t>(ReadFileToBuffer(AppDir + "Firmware/ISP5813RN_core0_A2.bin", a2));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs) {
+  const __SYSTEM_INI& options = inputs.Options;
+  const _TestProcedureStruct& config = inputs.Config;
+  const bool programRdt = config.ProgramRDT != 0;
+  if (!IspImageBuffersAllocated(store)) return Refuse("The ISP image buffers are not allocated");
+
+  RunFlashType = static_cast<uint32_t>(GetFlashType(inputs.FlashPartName));
+  const int flashType = static_cast<int>(RunFlashType);
+
+  std::fill(std::begin(store.DriveSettingTable), std::end(store.DriveSettingTable), 0);
+  if (!ReadRunFile("DriveSetting/DriveSettingTable.bin",
+                   std::span(store.DriveSettingTable).first(kDriveSettingTemplateSize))) {
+    return false;
+  }
+
+  std::optional<int32_t> length = ReadRunFile("Firmware/MPISP5813.bin", store.MpIspImage);
+  if (!length) return false;
+  store.MpIspLength = *length;
+  CopyText(MpIspVersionText, ImageBytes(store.MpIspImage, *length, static_cast<size_t>(std::max(*length - 16, 0)), 16));
+
+  if (options.Halvard != 0 && options.Brevik == 0) {
+    if (!CopyRxBistImage(flashType, 1)) return false;
+    if (!(length = ReadRunFile("Firmware/MPISP5813_RX.bin", store.RxMpIspImage))) return false;
+    store.RxMpIspLength = *length;
+  }
+
+  // The three boot images share one length, which ends as the A2 image's.
+  if (!(length = ReadRunFile("Firmware/BootISP5813.bin", store.BootIspImage))) return false;
+  store.BootIspLength = *length;
+  if (!(length = ReadRunFile("Firmware/BootISP5813A1.bin", store.BootIspA1Image))) return false;
+  store.BootIspLength = *length;
+  CopyText(BootIspA1VersionText, ImageBytes(store.BootIspA1Image, *length, kVersionTextFrom, kVersionTextSize));
+  if (!(length = ReadRunFile("Firmware/BootISP5813A2.bin", store.BootIspA2Image))) return false;
+  store.BootIspLength = *length;
+  CopyText(BootIspA2VersionText, ImageBytes(store.BootIspA2Image, *length, kVersionTextFrom, kVersionTextSize));
+
+  if (!CopyIspFirmwareFiles(flashType, 1)) return false;
+  if (options.ShowRXBIST != 0 && config.EnableRXBIST != 0 && options.Brevik == 0 && !CopyRxBistImage(flashType, 0)) {
+    return false;
+  }
+  const bool slcMode = options.ShowSLCModeSize != 0 && config.CapacityMethod == 4;
+  if (!CopyIspFirmwareFiles(slcMode ? kSlcModeFlashType : flashType, 0)) return false;
+
+  if (!LoadIspImages(store, programRdt)) return false;
+  const size_t core0Length = static_cast<size_t>(store.IspCore0Length);
+  const size_t core1Length = static_cast<size_t>(store.IspCore1Length);
+
+  if (options.ShowRXBIST != 0 && programRdt && config.EnableRXBIST != 0) {
+    std::vector<uint8_t> bist(kRxBistSize);
+    if (!ReadRunFile("Firmware/RX_BIST.bin", bist)) return false;
+    if (core0Length < kRxBistInCore0 + kRxBistSize) {
+      return Refuse(platform::Format("The core-0 ISP image (%zu bytes) is too small for the BIST image at %zXh",
+                                     core0Length, kRxBistInCore0));
+    }
+    std::copy(bist.begin(), bist.end(), store.IspImageBuffer + core1Length + kRxBistInCore0);
+  }
+
+  if (options.Halvard == 0 && RunFlashType == 3) {
+    std::vector<uint8_t> retryTable(kRetryTableSize);
+    if (!ReadRunFile(std::string(RetryTableName(inputs.FlashPartName)), retryTable)) return false;
+    const size_t total = core0Length + core1Length;
+    if (total >= kRetryTableAt + kRetryTableSize &&
+        std::equal(kRetryTableTag.begin(), kRetryTableTag.end(), store.IspImageBuffer + kRetryTableTagAt)) {
+      std::copy(retryTable.begin(), retryTable.end(), store.IspImageBuffer + kRetryTableAt);
+    }
+  }
+
+  if (options.ShowEfuseSecurity != 0 && inputs.DownloadEfuseKey &&
+      !ReadRunFile("Firmware/ManufacturingFwKey.bin", store.ManufacturingKeyFile)) {
+    return false;
+  }
+
+  std::vector<uint8_t> mpInfo(kMPInfoImageSize);
+  if (!ReadRunFile("Firmware/MPINFO.bin", mpInfo)) return false;
+
+  CopyLightSwitchBin(flashType);  // the family's base block; without one the block file stays
+  if (options.UseLightSwitchPage != 0) {
+    if (!inputs.BuildLightSwitchBlock) return Refuse("The light-switch option block cannot be built: no table given");
+    if (!inputs.BuildLightSwitchBlock()) return false;
+  }
+  std::vector<uint8_t> lightSwitch(kLightSwitchBlockSize);
+  const bool blockFromFile = programRdt || options.UseLightSwitch5813Bin != 0;
+  if (!ReadRunFile(blockFromFile ? kLightSwitch5813 : kLightSwitchFromIsp, lightSwitch)) return false;
+  std::copy(lightSwitch.begin(), lightSwitch.end(), store.MPInfoBlock);
+  std::copy(mpInfo.begin(), mpInfo.end(), store.MPInfoBlock + kLightSwitchBlockSize);
+
+  const char* seedTable = UsesSeedTable2304(RunFlashType) ? "Tables/SeedTable2304.bin" : "Tables/SeedTable1536.bin";
+  if (!(length = ReadRunFile(seedTable, store.SeedTable))) return false;
+  store.SeedTableLength = *length;
+  if (!ReadRunFile("Firmware/SPI5813RN.bin", store.SpiImage)) return false;
+  if (!ReadRunFile("Tables/I2CTable.bin", store.I2CTable)) return false;
+
+  CreateTestResultFolders();
+  return true;
+}
