@@ -99,14 +99,6 @@ uint32_t AutomaticFlashClock(const TableWords& words, uint8_t flashKind) {
   }
 }
 
-uint32_t SelectMask(const int32_t (&selects)[4]) {
-  uint32_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (selects[i] != 0) mask |= 1u << i;
-  }
-  return mask;
-}
-
 void SetPretestWords(TableWords& words, const _TestProcedureStruct& config, const __SYSTEM_INI& options) {
   const int32_t option = config.PretestOption;
   words.Set(0x040, option == 1 ? 0u : 1u);
@@ -214,9 +206,17 @@ bool BuildDriveSettingTable(DriveSettingTableBytes table, const RunFileStore& st
     words.Set(0x01C, static_cast<uint32_t>(config.SpareRatioIndex));
   }
   words.Set(0x020, 0u);
-  const bool chCeMap = options.ShowCHCEMap != 0 && config.EnableChCeMap != 0;
-  words.Set(0x024, chCeMap ? SelectMask(config.CHSelect) : 0u);
-  words.Set(0x028, chCeMap ? SelectMask(config.CESelect) : 0u);
+  // Bit i for each selected channel and chip enable i (the packed fields read one by one).
+  uint32_t channelMask = 0;
+  uint32_t chipEnableMask = 0;
+  if (options.ShowCHCEMap != 0 && config.EnableChCeMap != 0) {
+    for (int i = 0; i < 4; ++i) {
+      if (config.CHSelect[i] != 0) channelMask |= 1u << i;
+      if (config.CESelect[i] != 0) chipEnableMask |= 1u << i;
+    }
+  }
+  words.Set(0x024, channelMask);
+  words.Set(0x028, chipEnableMask);
   words.Set(0x030, 0u);
 
   SetPretestWords(words, config, options);

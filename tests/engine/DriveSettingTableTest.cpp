@@ -278,8 +278,10 @@ TEST_F(DriveSettingTableTest, OptionWordsAndTheTwoChannelSectorCounts) {
 TEST_F(DriveSettingTableTest, ChannelAndChipEnableMasksNeedTheOptionAndTheConfiguration) {
   const int32_t channels[4] = {1, 0, 5, 0};
   const int32_t chips[4] = {0, 1, 1, 1};
-  std::copy(channels, channels + 4, config_.CHSelect);
-  std::copy(chips, chips + 4, config_.CESelect);
+  for (size_t i = 0; i < 4; ++i) {
+    config_.CHSelect[i] = channels[i];
+    config_.CESelect[i] = chips[i];
+  }
   config_.EnableChCeMap = 1;
   EXPECT_EQ(Word(Build(), 0x024), 0u);
   options_.ShowCHCEMap = 1;
