@@ -44,6 +44,7 @@ inline constexpr uint32_t kCodeSectorBytes = 512;
 
 inline constexpr uint32_t kFlashIdBlockLength = 2048;
 inline constexpr uint32_t kFlashIdSignatureOffset = 496;
+inline constexpr uint32_t kFlashIdRunModeOffset = 4;  // 0 ROM, 1 MPISP, 2 ISP
 
 // A vendor command: CDW10 = length / 4 when the opcode moves data, else 0.
 platform::NvmeCommand BuildVendorCommand(uint8_t opcode, uint32_t length, uint32_t subCommand, uint32_t cdw13 = 0,

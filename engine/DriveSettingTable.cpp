@@ -20,7 +20,6 @@ constexpr size_t kFlashRecordAt = 0x200;
 
 constexpr uint32_t kTopBit = 0x80000000;
 constexpr uint8_t kIspRunMode = 2;
-constexpr size_t kRunModeOffset = 4;  // in the flash-ID block
 
 // Fixed tables by the configuration's indices; an index outside a table leaves its word.
 constexpr std::array<uint32_t, 8> kClockMhz = {0, 50, 100, 200, 266, 325, 333, 400};  // 0: automatic
@@ -249,7 +248,7 @@ int DetectAutoDriveSetting(QV5813RN* controller) {
   if (controller == nullptr) return kAutoDriveNormal;
   std::array<uint8_t, kFlashIdBlockLength> flashId{};
   if (controller->ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != kCommandSuccess ||
-      flashId[kRunModeOffset] != kIspRunMode) {
+      flashId[kFlashIdRunModeOffset] != kIspRunMode) {
     return kAutoDriveNormal;
   }
   std::array<uint8_t, kDriveInfoSize> driveInfo{};

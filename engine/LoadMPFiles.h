@@ -19,7 +19,8 @@ struct RunFileInputs {
   __SYSTEM_INI Options{};
   _TestProcedureStruct Config;    // ProgramRDT, EnableRXBIST and CapacityMethod are read
   // With [OPTION] UseLightSwitchPage: loads the configuration's light-switch table and writes
-  // Firmware/LightSwitch5813.bin from it; false after telling the operator why.
+  // Firmware/LightSwitch5813.bin from it (the light-switch page's LoadLightSwitchCSV, then its
+  // BuildLightSwitchBin); false after telling the operator why.
   std::function<bool()> BuildLightSwitchBlock;
 };
 
