@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/FlashDatabase.h"
+#include "engine/VersionText.h"
 
 inline constexpr size_t kBootIspImageSize = 65536;
 inline constexpr size_t kMpIspImageSize = 262144;
@@ -21,7 +22,6 @@ inline constexpr size_t kMPInfoImageSize = 4096;  // the second half: Firmware/M
 inline constexpr size_t kSpiImageSize = 65536;
 inline constexpr size_t kI2CTableSize = 512;
 inline constexpr size_t kManufacturingKeyFileSize = 1024;
-inline constexpr size_t kVersionTextSize = 16;
 
 struct RunFileStore {
   uint8_t BootIspImage[kBootIspImageSize];  // Firmware/BootISP5813.bin

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "engine/VersionText.h"
 #include "platform/SharedLibrary.h"
 
 // The latest load of each library; empty when not loaded (or freed since).
@@ -26,6 +27,5 @@ void FreeVendorLibraries();
 // The pretest library's version and the station's own release tag (15 characters at most and a
 // NUL), set by the main window's title builder; the MP info block and the Linux tool's file set
 // read them.
-inline constexpr size_t kVersionTextSize = 16;
 extern char PretestDllVersionText[kVersionTextSize];
 extern char ToolVersionText[kVersionTextSize];
