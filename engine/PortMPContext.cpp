@@ -1,0 +1,3 @@
+#include "engine/PortMPContext.h"
+
+PortMPContext PortMPContexts[kUiPortCount];

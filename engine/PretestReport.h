@@ -1,0 +1,55 @@
+#pragma once
+// The day log "Log File/<yyyymmdd>.txt" beside the program: one fixed-width line per port and
+// run under a header line, numbered on across program starts within a day. Each port's line is
+// made from its report record.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+// One port's line of the day log, started when its worker is set up and filled by the worker.
+struct PortReportRecord {
+  uint32_t RunningNo;
+  uint32_t PortIndex;
+  platform::SystemTime StartTime;
+  platform::SystemTime EndTime;
+  char Model[40];
+  char SerialNumber[21];
+  char PPID[32];
+  uint8_t Guid[16];
+  uint16_t OriginalBadCount;
+  uint16_t PretestBadCount;
+  uint16_t SpareBlockCount;
+  // Step results and the final result: 0 not run, 1 pass, 2 fail.
+  uint32_t PretestStepResult;
+  uint32_t DownloadIspStepResult;
+  uint32_t CheckIspStepResult;
+  uint32_t CopyCompareStepResult;
+  uint32_t ClearCopyCompareStepResult;
+  uint32_t QcCheckStepResult;
+  uint32_t FinalResult;
+};
+
+// The first line of every day log, CR LF included.
+inline constexpr std::string_view kPretestReportHeader =
+    "  No.    Port.        StartTime              EndTime         SerialNumber          Original Bad     Pretest Bad "
+    "  SLC tProg    TLC tProg   TLC tProg2  Pretest     DL_ISP   CheckISP   CopyCompare   ClearCC   QcCheck   "
+    "Result  \r\n";
+
+// The day log's path, the last running number written to it, and the local time of the day the
+// path belongs to.
+extern std::string DailyLogPath;
+extern uint32_t ReportRunningNo;
+extern platform::SystemTime LogDate;
+
+// Creates the file with its header line: 0 when it did, 1 when the file already existed.
+int WritePretestReportHeader(const std::string& path);
+// Raises runningNo to the largest running number of the file's lines after its header; a file
+// that this call had to create leaves it. A file that cannot be read gives the warning
+// "Cannot open <path>".
+void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo);
+// Today's path (AppDir + "Log File/" + "%04d%02d%02d.txt" of the local date), and the
+// running number read back from it.
+void InitDailyLogFile();

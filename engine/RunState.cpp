@@ -1,0 +1,50 @@
+#include "engine/RunState.h"
+
+#include <new>
+
+#include "device/PortMap.h"
+
+uint8_t MPRunFinished = 0;
+uint8_t TesterPowerRestored = 0;
+uint8_t RdtPowerOffPending = 0;
+uint8_t DeviceChangeStopDone = 0;
+uint8_t OneButtonRdtRun = 0;
+uint8_t RepeatMPChecked = 0;
+uint8_t StopAllOnError = 0;
+uint32_t PassCount = 0;
+uint32_t FailCount = 0;
+uint32_t TotalTestCount = 0;
+uint8_t QcRunMode = 0;
+uint8_t FfuRunMode = 0;
+uint8_t AutoRunMode = 0;
+uint8_t NoCloseAfterRun = 0;
+uint8_t OneSlotTesterPresent = 0;
+
+uint8_t* RdtResultMemory = nullptr;
+
+platform::NamedMutex ThreadMapMutex;
+platform::NamedMutex ThreadLedMutex;
+platform::NamedMutex ThreadFormatMutex;
+
+bool AllocateRdtResultMemory() {
+  FreeRdtResultMemory();
+  RdtResultMemory = new (std::nothrow) uint8_t[kRdtResultMemorySize]();
+  return RdtResultMemory != nullptr;
+}
+
+void FreeRdtResultMemory() {
+  delete[] RdtResultMemory;
+  RdtResultMemory = nullptr;
+}
+
+void CreateRunMutexes() {
+  ThreadMapMutex = platform::NamedMutex::Create("ThreadMap");
+  ThreadLedMutex = platform::NamedMutex::Create("ThreadLed");
+  ThreadFormatMutex = platform::NamedMutex::Create("ThreadFormat");
+}
+
+uint32_t RunningPorts() {
+  if (!ThreadMapMutex.IsValid()) return RunningPortMask;
+  platform::NamedMutexLock lock(ThreadMapMutex);
+  return RunningPortMask;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The run state that the main window and the engine share: the flags of a run's life, the pass
+// and fail counts, the modes set by the command line and the special-run buttons, the RDT
+// result memory and the three named mutexes of the workers. All zero at program start; the
+// main window's creation resets them (InitGlobalVariables) before anything reads them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/NamedMutex.h"
+
+extern uint8_t MPRunFinished;         // a run ended and its results are shown
+extern uint8_t TesterPowerRestored;   // the fixture's power was switched back on after that run
+extern uint8_t RdtPowerOffPending;    // an RDT read left the drives powered off
+extern uint8_t DeviceChangeStopDone;  // the stop after an RDT read found other drives in the slots
+extern uint8_t OneButtonRdtRun;
+extern uint8_t RepeatMPChecked;
+extern uint8_t StopAllOnError;
+extern uint32_t PassCount;
+extern uint32_t FailCount;
+extern uint32_t TotalTestCount;
+extern uint8_t QcRunMode;       // every run is a QC-only run
+extern uint8_t FfuRunMode;      // the run being started is a firmware update
+extern uint8_t AutoRunMode;     // "/s": a run starts at the first show, the program ends after it
+extern uint8_t NoCloseAfterRun; // "/noClose" after "/s": the program stays after that run
+extern uint8_t OneSlotTesterPresent;
+
+// The RDT results of the twelve ports, one 163,840-byte block each; allocated only with
+// [OPTION] ReadRDTThenPowerOff.
+inline constexpr size_t kRdtResultBlockSize = 163840;
+inline constexpr size_t kRdtResultMemorySize = 12 * kRdtResultBlockSize;
+extern uint8_t* RdtResultMemory;
+// A new zeroed block (an earlier one is freed); false, with a null pointer, when memory is short.
+bool AllocateRdtResultMemory();
+void FreeRdtResultMemory();
+
+// "ThreadMap" guards RunningPortMask, "ThreadLed" serialises the workers' slot-indicator
+// commands, "ThreadFormat" the choice of a free drive letter before formatting. Invalid until
+// CreateRunMutexes; they live until the process ends.
+extern platform::NamedMutex ThreadMapMutex;
+extern platform::NamedMutex ThreadLedMutex;
+extern platform::NamedMutex ThreadFormatMutex;
+void CreateRunMutexes();
+
+// RunningPortMask, read under "ThreadMap" once that exists.
+uint32_t RunningPorts();
