@@ -1,4 +1,5 @@
-// The station's program entry.
+// The station's program entry: the simulated bench behind the devices, the application, the
+// station's windows in their order, and the message loop.
 
 #include <cstdio>
 #include <exception>
@@ -7,8 +8,11 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "sim/Bench.h"
+#include "station/CommandLine.h"
+#include "station/StationForms.h"
+#include "toolkit/Application.h"
 
-int main() {
+int main(int argc, char** argv) {
   std::string folder;
   try {
     folder = platform::ProgramFolder();
@@ -26,6 +30,14 @@ int main() {
       return 1;
     }
   }
-  std::printf("NVMe production station, program folder %s\n", platform::ProgramFolder().c_str());
+  toolkit::Application application(argc, argv);
+  KeepCommandLine(argc, argv);
+  try {
+    CreateStationForms();
+    application.Run();
+  } catch (...) {
+    application.HandleException(std::current_exception());
+  }
+  application.DestroyForms();
   return 0;
 }

@@ -1,12 +1,38 @@
 #include "station/TMainForm.h"
 
 #include "config/SystemIni.h"
+#include "device/CommonServices.h"
+#include "engine/MPFileStore.h"
+#include "engine/PretestReport.h"
+#include "station/GlobalVariables.h"
+#include "toolkit/Application.h"
+
+namespace {
+constexpr int kClientHeight = 720;
+}  // namespace
 
 TMainForm::TMainForm() : Form("TMainForm") {
-  ClearMPFileStore();
-  ReadSystemIni();
+  OnCreate = [this](toolkit::Component& sender) { FormCreate(sender); };
+  OnShow = [this](toolkit::Component& sender) { FormShow(sender); };
+  OnCloseQuery = [this](toolkit::Component& sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnClose = [this](toolkit::Component& sender, toolkit::CloseAction& action) { FormClose(sender, action); };
+  OnKeyDown = [this](toolkit::Component& sender, uint16_t& key, toolkit::ShiftState shift) {
+    FormKeyDown(sender, key, shift);
+  };
+  TM_SystemInit.OnTimer = [this](toolkit::Component& sender) { TM_SystemInitTimer(sender); };
+  TM_ClearStatus.OnTimer = [this](toolkit::Component& sender) { TM_ClearStatusTimer(sender); };
   lightSwitchPage.SaveANewIniFile = [this](toolkit::Component& sender) { configList.SaveANewIniFile(sender); };
   PC_Main.OnChange = [this](toolkit::Component& sender) { PC_MainChange(sender); };
+
+  AppDir = GetExeFolder();
+  CMB_RdtSortType.SetItemIndex(0);
+  SetClientWidth(kDesignedClientWidth);
+  SetClientHeight(kClientHeight);
+  ReadSystemIni();
+  InitGlobalVariables();
+  CreateLogFolders();
+  GetCommandLineParameter();
+  LogDate = platform::GetLocalTime();
 }
 
 void TMainForm::ReadSystemIni() {
@@ -14,3 +40,25 @@ void TMainForm::ReadSystemIni() {
   if (SystemIniSetting.UnLockReadOnly != 0) LB_UnlockReadOnly.Show();
   if (SystemIniSetting.ShowModifyISPCID == 0) parameterPage.GroupBox_CID.SetCaption(" CID(Lightswitch) Setting ");
 }
+
+void TMainForm::FormCreate(toolkit::Component&) {
+  ClearMPFileStore();
+  FirstShowDone = 0;
+  PC_Main.SetActivePage(TS_MultiDevice);
+  parameterPage.ParameterPageInit();
+  InitDailyLogFile();
+}
+
+void TMainForm::TM_ClearStatusTimer(toolkit::Component&) {
+  TM_ClearStatus.SetEnabled(false);
+  LB_Status1.SetCaption("");
+}
+
+void TMainForm::CloseAndTerminate() {
+  Close();
+  toolkit::Application::Instance().Terminate();
+}
+
+void TMainForm::DisableFormBase() { PL_FormBase.SetEnabled(false); }
+
+void TMainForm::EnableFormBase() { PL_FormBase.SetEnabled(true); }

@@ -1,7 +1,10 @@
 #pragma once
 // The main window. Its components come from ui/TMainForm.json. Its pages and panels are classes
 // of their own over the components they use, which the window composes and wires together; the
-// window itself keeps the components of the station control and the page change of PC_Main.
+// window itself keeps the components of the station control, its life cycle (creation, first
+// and later shows, close) and the page change of PC_Main.
+
+#include <cstdint>
 
 #include "config/ConfigList.h"
 #include "config/FlashSelection.h"
@@ -19,9 +22,14 @@
 #include "toolkit/ListControls.h"
 #include "toolkit/Menus.h"
 #include "toolkit/TextControls.h"
+#include "toolkit/Timer.h"
 
 class TMainForm : public toolkit::Form {
  public:
+  // The client width as designed, and with the debug section shown (Ctrl+Shift+D).
+  static constexpr int kDesignedClientWidth = 1192;
+  static constexpr int kDebugClientWidth = 1330;
+
   TMainForm();
 
 #define COMPONENT(Kind, Name) toolkit::Kind& Name{Find<toolkit::Kind>(#Name)}
@@ -43,6 +51,7 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Edit, Edit_InitialCardTime);
   COMPONENT(Label, Label_Beta);
   COMPONENT(Label, LB_UnlockReadOnly);
+  COMPONENT(Panel, PL_FormBase);
   COMPONENT(StatusBar, SB_Status);
   COMPONENT(Panel, PL_Status1);
   COMPONENT(Label, LB_Status1);
@@ -57,9 +66,17 @@ class TMainForm : public toolkit::Form {
   COMPONENT(TabSheet, TS_LightSwitch);
   COMPONENT(TabSheet, TS_OrvelKMB);
   COMPONENT(GroupBox, GroupBox_TesterDebugSection);
+  COMPONENT(Button, Button_GetMPInfo);
   COMPONENT(GroupBox, GroupBox_OneSlot447Tester);
+  COMPONENT(Timer, TM_SystemInit);
+  COMPONENT(Timer, TM_ClearStatus);
 
   // Main page.
+  COMPONENT(Button, BTN_MultiDeviceStart);
+  COMPONENT(GroupBox, GroupBox_PCIeTesterPower);
+  COMPONENT(Button, BTN_PowerOn);
+  COMPONENT(Button, BTN_PowerOff);
+  COMPONENT(GroupBox, GroupBox_OneSlotPower);
   COMPONENT(GroupBox, GroupBox_TCPIP);
   COMPONENT(Label, Label_IP);
   COMPONENT(Edit, Edit_IP1);
@@ -71,6 +88,8 @@ class TMainForm : public toolkit::Form {
 
   // RDT page.
   COMPONENT(GroupBox, GroupBox_PCIeTesterPowerRDTPage);
+  COMPONENT(Button, Button_PowerOffRDTPage);
+  COMPONENT(ComboBox, CMB_RdtSortType);
   COMPONENT(CheckBox, CheckBox_RDTResultSaveAll);
   COMPONENT(Button, Button_ShowRDTResult);
   COMPONENT(Button, Button_SaveRDTResult);
@@ -101,13 +120,53 @@ class TMainForm : public toolkit::Form {
   // caption " CID(Lightswitch) Setting " of GroupBox_CID without ShowModifyISPCID.
   void ReadSystemIni();
 
+  // Reads "/s <configuration> [/noClose]" from the command line (station/CommandLine.cpp).
+  void GetCommandLineParameter();
+
+  // Life cycle: creation after the constructor, every show (the first one sets the station up,
+  // station/MainFormShow.cpp), the one-shot start-up timer, and the close path
+  // (station/MainFormClose.cpp).
+  void FormCreate(toolkit::Component& Sender);
+  void FormShow(toolkit::Component& Sender);
+  void TM_SystemInitTimer(toolkit::Component& Sender);
+  void FormCloseQuery(toolkit::Component& Sender, bool& CanClose);
+  void FormClose(toolkit::Component& Sender, toolkit::CloseAction& Action);
+
+  // Clears LB_Status1 once, 2000 ms after a status was shown.
+  void TM_ClearStatusTimer(toolkit::Component& Sender);
+
   // Page change of PC_Main (station/MainPageChange.cpp).
   void PC_MainChange(toolkit::Component& Sender);
+
+  // The hidden shortcuts with Ctrl and Shift held (station/MainShortcuts.cpp).
+  void FormKeyDown(toolkit::Component& Sender, uint16_t& Key, toolkit::ShiftState Shift);
+
+  // The working area, disabled around long operations.
+  void DisableFormBase();
+  void EnableFormBase();
+
   // The window title and MI_Version from the options and the bound pretest library's version
   // (station/MainTitle.cpp); after a successful library load.
   void ChangeMPTitleDependOnOption();
+
+ private:
+  // The first show's set-up of the configuration, fixture boards, contexts and mutexes.
+  void InitialiseOnFirstShow();
+  // The power controls when the PCIe-switch fixture is not ready.
+  void SetUpPowerControlsWithoutFixture();
+  // Each port's context and its controls, found by name.
+  void SetUpPortMPContexts();
+  // The header controls that an option of System.ini shows on the main and operator pages.
+  void ShowOptionDependentControls();
+  // The window closes and the program ends.
+  void CloseAndTerminate();
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor
 // body runs, valid until the program ends.
 inline TMainForm* MainForm = nullptr;
+
+// Set by FormCreate when the maker's libraries could not be loaded: the first show closes the
+// program. Set once the first show has set the station up.
+inline uint8_t StartupFailed = 0;
+inline uint8_t FirstShowDone = 0;

@@ -1,0 +1,34 @@
+#include "station/GlobalVariables.h"
+
+#include "config/LightSwitchItem.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/DriveScan.h"
+#include "device/MessageFunctions.h"
+#include "engine/RunState.h"
+#include "station/TMainForm.h"
+
+void InitGlobalVariables() {
+  OneSlotTesterPresent = 0;
+  LightSwitchItemRecord = __LIGHT_SWITCH_ITEM{};
+  DoNotPowerOff = 0;
+  MPParameter.Clear();
+  RepeatMPChecked = 0;
+  if (SystemIniSetting.ReadRDTThenPowerOff != 0 && !AllocateRdtResultMemory()) {
+    ShowErrorMessage("RDT Result Memory Init Fail");
+  }
+  MPRunFinished = 0;
+  TesterPowerRestored = 0;
+  RdtPowerOffPending = 0;
+  DeviceChangeStopDone = 0;
+  OneButtonRdtRun = 0;
+  StartupFailed = 0;
+  PassCount = 0;
+  FailCount = 0;
+  TotalTestCount = 0;
+  StopAllOnError = 0;
+  QcRunMode = 0;
+  UsbBridgeMode = 0;
+  FfuRunMode = 0;
+  AutoRunMode = 0;
+}

@@ -1,0 +1,13 @@
+// The main window's close path: what the station holds is freed once no worker runs.
+
+#include "config/SystemIni.h"
+#include "engine/RunState.h"
+#include "station/TMainForm.h"
+
+void TMainForm::FormCloseQuery(toolkit::Component&, bool& CanClose) { CanClose = true; }
+
+void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
+  // A worker that still runs keeps what it uses.
+  if (RunningPorts() != 0) return;
+  if (SystemIniSetting.ReadRDTThenPowerOff != 0) FreeRdtResultMemory();
+}

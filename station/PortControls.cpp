@@ -1,0 +1,3 @@
+#include "station/PortControls.h"
+
+PortControls PortContextControls[kUiPortCount];

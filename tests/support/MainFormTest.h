@@ -1,0 +1,80 @@
+#pragma once
+// The fixture of tests that create the station's windows as the program entry does
+// (CreateStationForms): a fresh program folder with the layouts of the build, the System.ini,
+// configurations and bench that the test writes, the command line it gives, and the station's
+// run-state globals as at program start. Header only: the station's test executable links it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/CommonServices.h"
+#include "device/PortMap.h"
+#include "device/TesterBoards.h"
+#include "engine/MPFileStore.h"
+#include "engine/RunState.h"
+#include "platform/DeviceIo.h"
+#include "sim/Bench.h"
+#include "station/CommandLine.h"
+#include "station/StationForms.h"
+#include "station/TMainForm.h"
+#include "tests/support/toolkit/ToolkitTest.h"
+#include "toolkit/Application.h"
+
+namespace test_support {
+
+class MainFormTest : public ToolkitTest {
+ protected:
+  MainFormTest() { ResetStation(); }
+  ~MainFormTest() override {
+    toolkit::Application::Instance().DestroyForms();
+    ResetStation();
+    platform::InstallDeviceBackend(nullptr);
+    AppDir.clear();
+  }
+
+  // Builds the bench from its description (sim/README.md) and installs it.
+  sim::Machine& UseBench(const std::string& description) {
+    WriteFile("Bench.ini", description);
+    machine_ = sim::LoadBench(InFolder("Bench.ini"));
+    platform::InstallDeviceBackend(machine_);
+    return *machine_;
+  }
+
+  // Creates the station's windows with these arguments after the program's name.
+  TMainForm& CreateForms(std::vector<std::string> arguments = {}) {
+    KeepCommandLine(std::move(arguments));
+    CreateStationForms();
+    return *MainForm;
+  }
+
+  // Shows the main window as the message loop does, and lets its pending messages run.
+  void ShowMainForm() {
+    MainForm->Show();
+    toolkit::Application::Instance().ProcessMessages();
+  }
+
+ private:
+  void ResetStation() {
+    AppDir = Folder();
+    KeepCommandLine({});
+    SystemIniSetting = __SYSTEM_INI{};
+    MPParameter.Clear();
+    ClearMPFileStore();
+    FreeRdtResultMemory();
+    ReleaseTesterBoards();
+    StartupFailed = 0;
+    FirstShowDone = 0;
+    AutoRunMode = 0;
+    NoCloseAfterRun = 0;
+    SelectedPortMask = 0;
+    CurrentPortMask = 0;
+    RunningPortMask = 0;
+  }
+
+  std::shared_ptr<sim::Machine> machine_;
+};
+
+}  // namespace test_support
