@@ -1,8 +1,8 @@
-// Draws the main window with the program folder's sample options and configuration on one of
-// its pages, or one of its settings dialogs over it, and saves a picture of that window, to look
-// at it as an operator sees it:
+// Draws the main window on the program folder's bench with its sample options and configuration
+// on one of its pages, or one of its settings dialogs over it, and saves a picture of that
+// window, to look at it as an operator sees it:
 //   mainform_snapshot <picture.png> [page or dialog] [configuration name] [program folder]
-// The page is a tab sheet's name (TS_Parameter by default), the dialog a form's name
+// The page is a tab sheet's name (TS_Parameter by default, TS_MultiDevice the main page), the dialog a form's name
 // (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication), shown as its
 // button opens it; the configuration one of Config/. Another program folder brings its own
 // System.ini (the options decide which optional rows a dialog shows) and Config/. The
@@ -10,6 +10,9 @@
 // (TFM_LightSwitchEditOption, TFM_LightSwitchComboboxOption, TFM_LightSwtichCheckBoxOption)
 // opens on the table's first row of its UI type, or on the row named after a colon
 // (TFM_LightSwitchEditOption:Customer Tag).
+
+// Before Qt's headers, whose keyword macros ("slots") the simulated machine's names would meet.
+#include "sim/Bench.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -30,6 +33,8 @@
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
 #include "device/CommonServices.h"
+#include "platform/DeviceIo.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "station/StationForms.h"
 #include "toolkit/Application.h"
@@ -112,9 +117,14 @@ int main(int argc, char** argv) {
     failed = true;
   });
 
+  // The devices are the program folder's bench, as the station's program entry installs them.
+  if (platform::FileExists(folder + "Bench.ini")) platform::InstallDeviceBackend(sim::LoadBench(folder + "Bench.ini"));
+
   CreateStationForms();
   TMainForm& form = *MainForm;
-  form.parameterPage.ParameterPageInit();
+  // The first show sets the station up with the configuration that System.ini names; the
+  // picture's configuration is loaded over it.
+  form.Show();
   if (!LoadConfigIni(AppDir + "Config/" + configuration + ".ini")) {
     std::fprintf(stderr, "no configuration %s\n", configuration.c_str());
     return 1;
@@ -135,7 +145,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no light switch row for %s\n", page.c_str());
     return 1;
   }
-  form.Show();
   if (dialog != nullptr) dialog->Show();
   for (int i = 0; i < 20; ++i) application.ProcessMessages();
 
