@@ -2,6 +2,7 @@
 
 #include "config/SystemIni.h"
 #include "engine/RunState.h"
+#include "engine/VendorLibraries.h"
 #include "station/TMainForm.h"
 
 void TMainForm::FormCloseQuery(toolkit::Component&, bool& CanClose) { CanClose = true; }
@@ -9,5 +10,6 @@ void TMainForm::FormCloseQuery(toolkit::Component&, bool& CanClose) { CanClose =
 void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
   // A worker that still runs keeps what it uses.
   if (RunningPorts() != 0) return;
+  FreeVendorLibraries();
   if (SystemIniSetting.ReadRDTThenPowerOff != 0) FreeRdtResultMemory();
 }

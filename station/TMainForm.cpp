@@ -4,6 +4,7 @@
 #include "device/CommonServices.h"
 #include "engine/MPFileStore.h"
 #include "engine/PretestReport.h"
+#include "engine/VendorLibraries.h"
 #include "station/GlobalVariables.h"
 #include "toolkit/Application.h"
 
@@ -45,6 +46,11 @@ void TMainForm::FormCreate(toolkit::Component&) {
   ClearMPFileStore();
   FirstShowDone = 0;
   PC_Main.SetActivePage(TS_MultiDevice);
+  if (!LoadVendorLibraries()) {
+    StartupFailed = 1;
+    return;
+  }
+  ChangeMPTitleDependOnOption();
   parameterPage.ParameterPageInit();
   InitDailyLogFile();
 }

@@ -1,16 +1,14 @@
-// The main window's title for each combination of options, and the title builder on the window.
+// The main window's title for each combination of options, and the title its creation sets.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <optional>
+#include <string>
 
-#include "engine/DllEntryPoints.h"
 #include "engine/VendorLibraries.h"
 #include "station/MPTitle.h"
-#include "device/CommonServices.h"
-#include "station/StationForms.h"
 #include "station/TMainForm.h"
-#include "tests/support/toolkit/ToolkitTest.h"
+#include "tests/support/MainFormTest.h"
 
 namespace {
 
@@ -65,33 +63,16 @@ TEST(MPTitleTest, TitleFollowsTheOptions) {
   }
 }
 
-uint8_t FakeVersion(char* text, uint32_t) {
-  std::strcpy(text, "2021.01.02 HXP9");
-  return 1;
-}
+class MainTitleTest : public test_support::MainFormTest {};
 
-class MainTitleTest : public test_support::ToolkitTest {
- protected:
-  MainTitleTest() {
-    AppDir = Folder();
-    SystemIniSetting = __SYSTEM_INI{};
-    CreateStationForms();
-  }
-  ~MainTitleTest() override {
-    dll_QVXGetHXPtestDllVersion = nullptr;
-    FirmwareFolder.clear();
-    AppDir.clear();
-  }
-};
-
-TEST_F(MainTitleTest, WindowShowsTitleAndReleaseTag) {
-  dll_QVXGetHXPtestDllVersion = &FakeVersion;
-  FirmwareFolder = AppDir + "Firmware/B27A/";
-  MainForm->ChangeMPTitleDependOnOption();
-  EXPECT_EQ(MainForm->Caption(), "QV5813RN RUReze A00001  DLL(2021.01.02 HXP9)");
+// The window's creation loads the maker's libraries and titles the window with the pretest
+// library's version.
+TEST_F(MainTitleTest, CreationTitlesTheWindowWithTheLibraryVersion) {
+  CreateForms();
+  EXPECT_EQ(MainForm->Caption(), "QV5813RN RUReze A00001  DLL(2020.06.30 HXP1)");
   EXPECT_EQ(MainForm->MI_Version.Caption(), "A00001");
   EXPECT_STREQ(ToolVersionText, "A00001");
-  EXPECT_STREQ(PretestDllVersionText, "2021.01.02 HXP9");
+  EXPECT_STREQ(PretestDllVersionText, "2020.06.30 HXP1");
 }
 
 }  // namespace

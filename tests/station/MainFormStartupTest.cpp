@@ -12,6 +12,7 @@
 #include "engine/PortMPContext.h"
 #include "engine/PretestReport.h"
 #include "engine/RunState.h"
+#include "engine/VendorLibraries.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "station/PortControls.h"
@@ -66,6 +67,26 @@ TEST_F(MainFormStartupTest, TheRdtResultMemoryComesWithReadRdtThenPowerOff) {
   CreateForms();
   ASSERT_NE(RdtResultMemory, nullptr);
   EXPECT_EQ(RdtResultMemory[0] + RdtResultMemory[kRdtResultMemorySize - 1], 0);
+}
+
+// Without the maker's libraries the creation shows the load's message and the first show ends
+// the program before it sets anything up.
+TEST_F(MainFormStartupTest, WithoutTheLibrariesTheFirstShowClosesTheProgram) {
+  UseBench(kFourDrives);
+  RemoveStandIns();
+  std::vector<std::string> shown = OkEachMessage(1, [&] { CreateForms(); });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Load DLL fail,Error Code=", 0), 0u) << shown[0];
+  EXPECT_TRUE(StartupFailed);
+  EXPECT_TRUE(DailyLogPath.empty());
+  PortMPContexts[0].PortMapEntry = nullptr;
+  ShowMainForm();
+  EXPECT_TRUE(Terminated());
+  EXPECT_FALSE(MainForm->Visible());
+  EXPECT_FALSE(FirstShowDone);
+  EXPECT_FALSE(ThreadMapMutex.IsValid());
+  EXPECT_FALSE(MainForm->TM_SystemInit.Enabled());
+  EXPECT_EQ(PortMPContexts[0].PortMapEntry, nullptr);
 }
 
 // "/s <configuration> [/noClose]", compared exactly; the configuration must be a file of the
@@ -246,10 +267,13 @@ TEST_F(MainFormStartupTest, ClosingFreesWhatNoWorkerUses) {
     TMainForm& form = CreateForms();
     ShowMainForm();
     ASSERT_NE(RdtResultMemory, nullptr);
+    ASSERT_TRUE(PretestDllHandle && CommandDllHandle);
     RunningPortMask = running;
     form.Close();
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(RdtResultMemory != nullptr, running != 0);
+    EXPECT_EQ(PretestDllHandle.has_value(), running != 0);
+    EXPECT_EQ(CommandDllHandle.has_value(), running != 0);
     RunningPortMask = 0;
     toolkit::Application::Instance().DestroyForms();
   }

@@ -1,9 +1,11 @@
 #pragma once
 // The fixture of tests that create the station's windows as the program entry does
-// (CreateStationForms): a fresh program folder with the layouts of the build, the System.ini,
-// configurations and bench that the test writes, the command line it gives, and the station's
-// run-state globals as at program start. Header only: the station's test executable links it.
+// (CreateStationForms): a fresh program folder with the layouts and the maker stand-ins of the
+// build, the System.ini, configurations and bench that the test writes, the command line it
+// gives, and the station's run-state globals as at program start. Header only: the station's
+// test executable links it.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +16,15 @@
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
 #include "engine/MPFileStore.h"
+#include "engine/PretestReport.h"
 #include "engine/RunState.h"
+#include "engine/VendorLibraries.h"
 #include "platform/DeviceIo.h"
 #include "sim/Bench.h"
 #include "station/CommandLine.h"
 #include "station/StationForms.h"
 #include "station/TMainForm.h"
+#include "tests/support/StandInLibraries.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "toolkit/Application.h"
 
@@ -27,9 +32,16 @@ namespace test_support {
 
 class MainFormTest : public ToolkitTest {
  protected:
-  MainFormTest() { ResetStation(); }
+  MainFormTest() {
+    ResetStation();
+    for (const char* library : {kPretestLibraryName, kCommandLibraryName}) {
+      std::filesystem::create_directories(std::filesystem::path(InFolder(library)).parent_path());
+      std::filesystem::create_symlink(BuiltProgramFolder() + library, InFolder(library));
+    }
+  }
   ~MainFormTest() override {
     toolkit::Application::Instance().DestroyForms();
+    FreeVendorLibraries();
     ResetStation();
     platform::InstallDeviceBackend(nullptr);
     AppDir.clear();
@@ -41,6 +53,11 @@ class MainFormTest : public ToolkitTest {
     machine_ = sim::LoadBench(InFolder("Bench.ini"));
     platform::InstallDeviceBackend(machine_);
     return *machine_;
+  }
+
+  // A program folder without the maker's libraries.
+  void RemoveStandIns() const {
+    for (const char* library : {kPretestLibraryName, kCommandLibraryName}) std::filesystem::remove(InFolder(library));
   }
 
   // Creates the station's windows with these arguments after the program's name.
@@ -63,6 +80,7 @@ class MainFormTest : public ToolkitTest {
     SystemIniSetting = __SYSTEM_INI{};
     MPParameter.Clear();
     ClearMPFileStore();
+    DailyLogPath.clear();
     FreeRdtResultMemory();
     ReleaseTesterBoards();
     StartupFailed = 0;
@@ -72,6 +90,7 @@ class MainFormTest : public ToolkitTest {
     SelectedPortMask = 0;
     CurrentPortMask = 0;
     RunningPortMask = 0;
+    ThreadMapMutex = ThreadLedMutex = ThreadFormatMutex = platform::NamedMutex{};
   }
 
   std::shared_ptr<sim::Machine> machine_;
