@@ -4,7 +4,7 @@
 //   mainform_snapshot <picture.png> [page or dialog] [configuration name] [program folder]
 // The page is a tab sheet's name (TS_Parameter by default, TS_MultiDevice the main page), the dialog a form's name
 // (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication), shown as its
-// button opens it; the configuration one of Config/. Another program folder brings its own
+// button opens it; the configuration one of Config/. Another program folder brings its own bench,
 // System.ini (the options decide which optional rows a dialog shows) and Config/. The
 // light-switch page shows the configuration's table; a light-switch editor
 // (TFM_LightSwitchEditOption, TFM_LightSwitchComboboxOption, TFM_LightSwtichCheckBoxOption)
