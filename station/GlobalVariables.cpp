@@ -1,11 +1,14 @@
 #include "station/GlobalVariables.h"
 
+#include <cstring>
+
 #include "config/LightSwitchItem.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
 #include "engine/RunState.h"
+#include "engine/VendorLibraries.h"
 #include "station/TMainForm.h"
 
 void InitGlobalVariables() {
@@ -28,6 +31,8 @@ void InitGlobalVariables() {
   TotalTestCount = 0;
   StopAllOnError = 0;
   QcRunMode = 0;
+  std::memset(PretestDllVersionText, 0, sizeof PretestDllVersionText);
+  std::memset(ToolVersionText, 0, sizeof ToolVersionText);
   UsbBridgeMode = 0;
   FfuRunMode = 0;
   AutoRunMode = 0;

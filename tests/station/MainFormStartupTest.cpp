@@ -74,7 +74,11 @@ TEST_F(MainFormStartupTest, TheRdtResultMemoryComesWithReadRdtThenPowerOff) {
 TEST_F(MainFormStartupTest, WithoutTheLibrariesTheFirstShowClosesTheProgram) {
   UseBench(kFourDrives);
   RemoveStandIns();
+  std::strcpy(ToolVersionText, "OLD");
+  std::strcpy(PretestDllVersionText, "OLD");
   std::vector<std::string> shown = OkEachMessage(1, [&] { CreateForms(); });
+  EXPECT_STREQ(ToolVersionText, "");
+  EXPECT_STREQ(PretestDllVersionText, "");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("Load DLL fail,Error Code=", 0), 0u) << shown[0];
   EXPECT_TRUE(StartupFailed);
