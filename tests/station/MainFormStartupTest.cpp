@@ -166,7 +166,14 @@ TEST_F(MainFormStartupTest, TheFirstShowSetsUpThePortsOnceAcrossShows) {
     context.PortReportRecord.FinalResult = 2;
     context.PortReportRecord.RunningNo = 5;
   }
-  ShowMainForm();
+  // The one-shot start-up timer is armed at the end of the first show; the fast test clock lets
+  // it run out as soon as messages are handled.
+  form.Show();
+  EXPECT_EQ(form.TM_SystemInit.Interval(), 100u);
+  EXPECT_TRUE(form.TM_SystemInit.Enabled());
+  toolkit::Application::Instance().ProcessMessages();
+  Delay(300);
+  EXPECT_FALSE(form.TM_SystemInit.Enabled());
   EXPECT_TRUE(FirstShowDone);
   for (int port = 0; port < kUiPortCount; ++port) {
     SCOPED_TRACE(port);
@@ -193,10 +200,6 @@ TEST_F(MainFormStartupTest, TheFirstShowSetsUpThePortsOnceAcrossShows) {
   EXPECT_EQ(ThreadFormatMutex.Name(), "ThreadFormat");
   EXPECT_EQ(form.PL_Status1.Top(), form.SB_Status.Top() + 8);
 
-  // The one-shot start-up timer.
-  EXPECT_TRUE(form.TM_SystemInit.Enabled());
-  Delay(300);
-  EXPECT_FALSE(form.TM_SystemInit.Enabled());
 
   // A second show: nothing of the above is set up again.
   ThreadMapMutex = platform::NamedMutex{};
@@ -255,10 +258,9 @@ TEST_F(MainFormStartupTest, TheStatusClearTimerClearsTheStatusOnce) {
   TMainForm& form = CreateForms();
   ShowMainForm();
   form.LB_Status1.SetCaption("Driver restore");
+  EXPECT_EQ(form.TM_ClearStatus.Interval(), 2000u);
   form.TM_ClearStatus.SetEnabled(true);
-  Delay(1000);
-  EXPECT_EQ(form.LB_Status1.Caption(), "Driver restore");
-  Delay(1500);
+  Delay(2500);
   EXPECT_EQ(form.LB_Status1.Caption(), "");
   EXPECT_FALSE(form.TM_ClearStatus.Enabled());
 }
