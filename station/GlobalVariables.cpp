@@ -7,6 +7,7 @@
 #include "config/TestProcedure.h"
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
+#include "engine/MPFileStore.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "station/TMainForm.h"
@@ -33,6 +34,7 @@ void InitGlobalVariables() {
   QcRunMode = 0;
   std::memset(PretestDllVersionText, 0, sizeof PretestDllVersionText);
   std::memset(ToolVersionText, 0, sizeof ToolVersionText);
+  ClearRunVersionTexts();
   UsbBridgeMode = 0;
   FfuRunMode = 0;
   AutoRunMode = 0;

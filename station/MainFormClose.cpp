@@ -1,6 +1,7 @@
 // The main window's close path: what the station holds is freed once no worker runs.
 
 #include "config/SystemIni.h"
+#include "engine/MPFileStore.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "station/TMainForm.h"
@@ -12,4 +13,5 @@ void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
   if (RunningPorts() != 0) return;
   FreeVendorLibraries();
   if (SystemIniSetting.ReadRDTThenPowerOff != 0) FreeRdtResultMemory();
+  FreeIspImageBuffers(MPFileStore);
 }

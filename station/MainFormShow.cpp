@@ -8,6 +8,7 @@
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
+#include "engine/MPFileStore.h"
 #include "engine/PortMPContext.h"
 #include "engine/RunState.h"
 #include "station/PortControls.h"
@@ -28,6 +29,11 @@ void TMainForm::FormShow(toolkit::Component&) {
   const bool firstShow = FirstShowDone == 0;
   if (firstShow) InitialiseOnFirstShow();
   EnableFormBase();
+  // Nothing runs without the run-file store's buffers; the command line's run neither.
+  if (!IspImageBuffersAllocated(MPFileStore)) {
+    CloseAndTerminate();
+    return;
+  }
   if (AutoRunMode && firstShow && SelectedPortMask == 0) {
     ShowErrorMessage("There is no device!It will close AP!");
     SaveIniNameToSystemIni("Default.ini");

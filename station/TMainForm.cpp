@@ -44,6 +44,7 @@ void TMainForm::ReadSystemIni() {
 
 void TMainForm::FormCreate(toolkit::Component&) {
   ClearMPFileStore();
+  AllocateIspImageBuffers(MPFileStore);
   FirstShowDone = 0;
   PC_Main.SetActivePage(TS_MultiDevice);
   if (!LoadVendorLibraries()) {

@@ -45,7 +45,10 @@ TEST_F(MainFormStartupTest, CreationSetsUpTheWindowTheFoldersAndTheDayLog) {
   PassCount = 3;
   StartupFailed = 1;
   MPParameter.DoPretest = 1;
+  std::strcpy(MpIspVersionText, "OLD");
   TMainForm& form = CreateForms();
+  EXPECT_TRUE(IspImageBuffersAllocated(MPFileStore));
+  EXPECT_STREQ(MpIspVersionText, "");
   EXPECT_EQ(AppDir, Folder());
   EXPECT_EQ(form.CMB_RdtSortType.ItemIndex(), 0);
   EXPECT_EQ(form.ClientWidth(), 1192);
@@ -132,6 +135,19 @@ TEST_F(MainFormStartupTest, TheCommandLineSetsTheAutomaticRun) {
     }
     toolkit::Application::Instance().DestroyForms();
   }
+}
+
+// Without the run-file store's ISP buffers the first show ends the program without a message,
+// before the command line's run.
+TEST_F(MainFormStartupTest, WithoutTheIspBuffersTheFirstShowClosesTheProgram) {
+  WriteFile("Config/Prod.ini", "[TESTPROCEDURE]\r\nModelName=model Prod\r\n");
+  CreateForms({"/s", "Prod.ini"});
+  EXPECT_TRUE(IspImageBuffersAllocated(MPFileStore));
+  FreeIspImageBuffers(MPFileStore);
+  EXPECT_TRUE(OkEachMessage(0, [&] { ShowMainForm(); }).empty());
+  EXPECT_TRUE(Terminated());
+  EXPECT_FALSE(MainForm->Visible());
+  EXPECT_EQ(IniName(), "Prod");
 }
 
 // With "/s" and no drive mapped at the first show: the message, IniName back to Default, and
@@ -274,12 +290,15 @@ TEST_F(MainFormStartupTest, ClosingFreesWhatNoWorkerUses) {
     ShowMainForm();
     ASSERT_NE(RdtResultMemory, nullptr);
     ASSERT_TRUE(PretestDllHandle && CommandDllHandle);
+    ASSERT_TRUE(IspImageBuffersAllocated(MPFileStore));
     RunningPortMask = running;
     form.Close();
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(RdtResultMemory != nullptr, running != 0);
     EXPECT_EQ(PretestDllHandle.has_value(), running != 0);
     EXPECT_EQ(CommandDllHandle.has_value(), running != 0);
+    EXPECT_EQ(IspImageBuffersAllocated(MPFileStore), running != 0);
+    EXPECT_EQ(MPFileStore.IspImageBufferA2 != nullptr, running != 0);
     RunningPortMask = 0;
     toolkit::Application::Instance().DestroyForms();
   }
