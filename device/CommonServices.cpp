@@ -1,6 +1,7 @@
 #include "device/CommonServices.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Convert.h"
 #include "platform/Files.h"
@@ -67,6 +68,17 @@ bool IsBareFileName(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
+std::string SerialFileName(std::string_view serial) {
+  std::string name(serial.substr(0, kMaxSerialFileNameLength));
+  for (size_t at = 0; at < name.size(); ++at) {
+    const char c = name[at];
+    const bool printable = c >= 0x20 && c < 0x7F;
+    const bool inDotRun = c == '.' && ((at > 0 && serial[at - 1] == '.') || (at + 1 < serial.size() && serial[at + 1] == '.'));
+    if (!printable || LeadsOutOfFolder(c) || std::strchr("*?\"<>|", c) != nullptr || inDotRun) name[at] = '_';
+  }
+  return name;
+}
+
 bool WriteResultMarkerFile(std::string_view name, bool pass) {
   if (!IsBareFileName(name)) return false;
   std::string path = GetExeFolder() + std::string(name) + (pass ? "_PASS.ini" : "_FAIL.ini");
@@ -89,6 +101,14 @@ std::string StripFileExt(std::string_view name) {
 std::string_view ExtractFileName(std::string_view path) {
   const size_t separator = path.find_last_of("/\\:");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string SerialFromDeviceCaption(std::string_view caption) {
+  constexpr std::string_view kSerialMark = "SN:";
+  constexpr size_t kMaxSerialLength = 20;
+  const size_t mark = caption.find(kSerialMark);
+  if (mark == std::string_view::npos) return {};
+  return std::string(caption.substr(mark + kSerialMark.size(), kMaxSerialLength));
 }
 
 int PortIndexFromName(std::string_view entryText, int testerType) {

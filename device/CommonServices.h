@@ -31,6 +31,14 @@ bool IsNewDay(const platform::SystemTime& saved);
 // drive colon or "..".
 bool IsBareFileName(std::string_view name);
 
+// The one way a serial number (from a drive, a barcode or a port label) becomes part of a file
+// name: path separators, characters that a file name cannot hold, control and other
+// non-printable characters, and every dot of a ".." run become "_", and the name is cut at
+// kMaxSerialFileNameLength. A serial that is not empty gives a bare file name; an empty one
+// gives an empty name, which the callers refuse.
+inline constexpr size_t kMaxSerialFileNameLength = 64;
+std::string SerialFileName(std::string_view serial);
+
 // Writes "<name>_PASS.ini" (pass) or "<name>_FAIL.ini" in the program folder: one byte 00h.
 // A name that is not a bare file name is refused (false), so no file leaves the folder.
 bool WriteResultMarkerFile(std::string_view name, bool pass);
@@ -42,6 +50,10 @@ bool ConfigFileExists(std::string_view name);
 std::string StripFileExt(std::string_view name);
 // The file name of a path: the part after its last separator or ":".
 std::string_view ExtractFileName(std::string_view path);
+
+// The serial number a port's device label shows: its caption from just after the first "SN:",
+// at most 20 characters; empty when the caption holds no "SN:".
+std::string SerialFromDeviceCaption(std::string_view caption);
 
 // The UI port index of a port-list entry "Port %d": ports count from 1 on the twelve-slot
 // fixture (tester type 12), from 0 elsewhere. Raises platform::ConvertError for a bad number.

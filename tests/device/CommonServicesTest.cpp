@@ -81,6 +81,39 @@ TEST(PortNamesTest, PortIndexDependsOnTheTesterType) {
   EXPECT_THROW(PortIndexFromName("Port", 0), platform::ConvertError);
 }
 
+TEST(SerialNamesTest, SerialOfADeviceCaption) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[Port0] SN:ABC123", "ABC123"},
+      {"SN:", ""},
+      {"[Port3]", ""},  // the caption after a failed identify
+      {"", ""},
+      {"SN:A SN:B", "A SN:B"},
+      {"x SN:123456789012345678901234", "12345678901234567890"},
+      {"sn:lower", ""},
+  };
+  for (auto [caption, serial] : cases) EXPECT_EQ(SerialFromDeviceCaption(caption), serial) << caption;
+}
+
+TEST(SerialNamesTest, SerialsBecomeBareBoundedFileNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"SN123", "SN123"},
+      {"a.b-c_d e", "a.b-c_d e"},
+      {"..\\..\\x", "______x"},
+      {std::string(20, '/'), std::string(20, '_')},
+      {"a..b...c.", "a__b___c."},
+      {"..", "__"},
+      {"A:B*C?D\"E<F>G|H", "A_B_C_D_E_F_G_H"},
+      {std::string("t\tn\0r\r", 6), "t_n_r_"},
+      {"\x7F\x80\xFF", "___"},
+      {std::string(100, 'S'), std::string(kMaxSerialFileNameLength, 'S')},
+      {"", ""},
+  };
+  for (const auto& [serial, name] : cases) {
+    EXPECT_EQ(SerialFileName(serial), name) << serial;
+    EXPECT_EQ(IsBareFileName(SerialFileName(serial)), !name.empty()) << serial;
+  }
+}
+
 TEST(DayChangeTest, OnlyTheDayOfMonthCounts) {
   struct Case {
     platform::SystemTime saved;
