@@ -15,7 +15,9 @@ std::string RdtReadErrorText(uint8_t code) {
   }
 }
 
-void ShowRDTReadError(toolkit::Edit& resultField, uint8_t code) {
+void ShowRdtReadFailure(toolkit::Edit& resultField, const std::string& text) {
   resultField.SetFontColor(toolkit::colors::Red);
-  resultField.SetText(RdtReadErrorText(code));
+  resultField.SetText(text);
 }
+
+void ShowRDTReadError(toolkit::Edit& resultField, uint8_t code) { ShowRdtReadFailure(resultField, RdtReadErrorText(code)); }

@@ -9,5 +9,8 @@
 
 std::string RdtReadErrorText(uint8_t code);
 
+// Shows a failure of an RDT read in the result field, in red.
+void ShowRdtReadFailure(toolkit::Edit& resultField, const std::string& text);
+
 // Shows the code's text in the result field, in red.
 void ShowRDTReadError(toolkit::Edit& resultField, uint8_t code);
