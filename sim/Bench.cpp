@@ -135,6 +135,48 @@ class Reader {
   std::string section_;
 };
 
+// The RDT result of a drive's `Rdt...` keys.
+RdtResult ReadRdtResult(const Reader& reader, const std::string& section) {
+  auto list = [&reader, &section](const char* key, size_t most, uint64_t limit) {
+    std::vector<uint64_t> numbers = reader.Has(key) ? reader.Numbers(key, 0) : std::vector<uint64_t>{};
+    if (numbers.size() > most || std::any_of(numbers.begin(), numbers.end(), [limit](uint64_t n) { return n > limit; })) {
+      throw BenchError("[" + section + "] " + key + " holds more than " + std::to_string(most) +
+                       " values, or one above " + std::to_string(limit));
+    }
+    return numbers;
+  };
+  auto narrow = [](const std::vector<uint64_t>& numbers, auto& into) {
+    into.assign(numbers.begin(), numbers.end());
+  };
+  RdtResult result;
+  result.signature = reader.Flag("RdtSignature", result.signature);
+  result.finished = reader.Flag("RdtFinished", result.finished);
+  result.failFlags = reader.Number16("RdtFailFlags", result.failFlags);
+  if (reader.Has("RdtMaxTemperature")) result.maxTemperature = static_cast<uint8_t>(list("RdtMaxTemperature", 1, 0xFF)[0]);
+  if (reader.Has("RdtRunTime")) {
+    std::vector<uint64_t> time = list("RdtRunTime", 2, 0xFFFF);
+    if (time.size() != 2) throw BenchError("[" + section + "] RdtRunTime needs hours and seconds");
+    result.runHours = static_cast<uint16_t>(time[0]);
+    result.runSecondsInHour = static_cast<uint16_t>(time[1]);
+  }
+  if (reader.Has("RdtFailCounts")) {
+    std::vector<uint64_t> counts = list("RdtFailCounts", 4, 0xFFFF);
+    if (counts.size() != 4) throw BenchError("[" + section + "] RdtFailCounts needs total, erase, program and read");
+    result.totalFails = static_cast<uint16_t>(counts[0]);
+    result.eraseFails = static_cast<uint16_t>(counts[1]);
+    result.programFails = static_cast<uint16_t>(counts[2]);
+    result.readFails = static_cast<uint16_t>(counts[3]);
+  }
+  narrow(list("RdtMaxEcc", kRdtDieValues, 0xFF), result.maxEcc);
+  narrow(list("RdtSettings", kRdtSettingsBytes, 0xFF), result.settings);
+  narrow(list("RdtSlcProgramTimes", kRdtDieValues, 0xFFFF), result.slcProgramTimes);
+  narrow(list("RdtTlcProgramTimes", kRdtDieValues, 0xFFFF), result.tlcProgramTimes);
+  std::optional<std::vector<RdtBadBlock>> badBlocks = ParseRdtBadBlocks(reader.Text("RdtBadBlocks", ""));
+  if (!badBlocks) throw BenchError("[" + section + "] RdtBadBlocks is no list of bad-block records");
+  result.badBlocks = std::move(*badBlocks);
+  return result;
+}
+
 DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, uint32_t number) {
   Reader reader(ini, section);
   std::string kindName = reader.Text("Kind", "");
@@ -192,7 +234,7 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   drive.grade = static_cast<uint8_t>(reader.Number("Grade", drive.grade));
   drive.slcProgramUs = reader.Number32("SlcProgramUs", drive.slcProgramUs);
   drive.tlcProgramUs = reader.Number32("TlcProgramUs", drive.tlcProgramUs);
-  drive.rdtFails = reader.Flag("RdtFails", drive.rdtFails);
+  if (reader.Flag("Rdt", false)) drive.rdtResult = ReadRdtResult(reader, section);
   drive.pcieLanes = static_cast<uint8_t>(reader.Number("PcieLanes", drive.pcieLanes));
   if (reader.Has("FlashId")) {
     std::vector<uint64_t> bytes = reader.Numbers("FlashId", 16);

@@ -19,6 +19,7 @@
 
 #include "platform/NvmeMiniport.h"
 #include "sim/BlockStore.h"
+#include "sim/RdtResult.h"
 
 namespace sim {
 
@@ -54,12 +55,12 @@ struct NvmeDriveSettings {
   // Outcomes of the flash-level work that the maker's pretest library has the controller do:
   // blocks that fail their first erase (found by the erase scan, beside `badBlocks`), a failing
   // SRAM test, the flash grade, the program times of an SLC and a TLC page in microseconds, and
-  // whether the RDT firmware's report names a failure.
+  // the result an RDT run left on the flash (none: the flash holds no RDT result).
   std::vector<uint16_t> eraseBadBlocks;
   bool sramTestFails = false;
   uint8_t grade = 1;
   uint32_t slcProgramUs = 400, tlcProgramUs = 2500;
-  bool rdtFails = false;
+  std::optional<RdtResult> rdtResult;
 };
 
 // The outcome of one command: completion dword 0 and the status.

@@ -300,10 +300,16 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           std::fill(data.begin(), data.end(), 0);
           std::copy_n(drive.infoBlock_.begin(), std::min(drive.infoBlock_.size(), data.size()), data.begin());
           return {};
-        case kSubRdtReport:
-          std::fill(data.begin(), data.end(), 0);
-          if (!data.empty()) data[0] = drive.Settings().rdtFails ? 0 : 1;
+        case kSubRdtReport: {
+          if (length > kRdtResultBlockBytes) return Failed(kScInvalidField);
+          // Without a result the controller finds only erased pages where the RDT block would be.
+          std::fill(data.begin(), data.end(), 0xFF);
+          if (drive.Settings().rdtResult) {
+            const std::vector<uint8_t> block = RdtResultBlockBytes(*drive.Settings().rdtResult);
+            std::copy_n(block.begin(), std::min(block.size(), data.size()), data.begin());
+          }
           return {};
+        }
         case kSubProgramTimes:
           std::fill(data.begin(), data.end(), 0);
           PutDword(data, 0, drive.Settings().slcProgramUs);

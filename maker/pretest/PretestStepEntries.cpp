@@ -24,6 +24,8 @@ std::function<bool(SlotDrive&)> AnswersOnly(uint8_t* status) {
 }
 
 constexpr char kRomVersionText[] = "QV5813 ROM A2";
+constexpr size_t kRdtResultBlockBytes = 163840;
+constexpr uint8_t kRdtErrorNoBlock = 2;
 
 bool SaveInfoBlock(SlotDrive& drive, const uint8_t* infoBlock, uint32_t sectors, uint8_t* status) {
   if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
@@ -152,17 +154,19 @@ uint8_t QvxPtestScanEraseBadBlock(QvxDriveHandle* slot, uint8_t* eraseBadBlockSt
       slot, eraseBadBlockStatus, eraseSectors, totalBadBlockStatus, totalSectors, driveSettingTable, status);
 }
 
-// The RDT firmware's report: byte 0 is 1 when the drive passed.
+// The RDT result block as the RDT firmware left it on the flash. Erased pages where the block
+// would stand mean the drive keeps none: the library's RDT error 2, "Cannot Find RDT Block".
 uint8_t QvxPtestCheckRDTReport(QvxDriveHandle* slot, uint8_t* rdtResult, uint8_t* totalBadBlockStatus,
                                uint8_t* parameterTable, uint8_t* seedTable, uint8_t* status) {
   return OnDrive(
       "QvxPtestCheckRDTReport", slot, status,
       [&](SlotDrive& drive) {
-        uint8_t report[kSectorBytes] = {};
-        if (!drive.Read(kSubRdtReport, report, sizeof report, status)) return false;
-        if (report[0] == 1) return true;
-        SetStatus(status, kStatusCheckFailed, report[0]);
-        return false;
+        if (!drive.Read(kSubRdtReport, rdtResult, kRdtResultBlockBytes, status)) return false;
+        if (std::all_of(rdtResult, rdtResult + kSectorBytes, [](uint8_t b) { return b == 0xFF; })) {
+          SetStatus(status, kStatusCheckFailed, kRdtErrorNoBlock);
+          return false;
+        }
+        return true;
       },
       slot, rdtResult, totalBadBlockStatus, parameterTable, seedTable, status);
 }

@@ -107,7 +107,7 @@ TEST_F(StandInEntriesTest, Halvard2LayoutTakesTheBadBlockList) {
 
 TEST_F(StandInEntriesTest, DriveOutcomesComeFromTheBench) {
   UseMiniportDrives(1, "BadBlocks=5,9\nEraseBadBlocks=700\nGrade=3\nSlcProgramUs=350\nTlcProgramUs=2100\n"
-                       "RdtFails=1\nSramTestFails=1\n");
+                       "SramTestFails=1\n");
   ASSERT_EQ(OpenDrives(), 1);
   std::vector<uint8_t> org(512), erase(512), total(512), count(4), grade(2048), times(1024);
   ASSERT_EQ(dll_QvxPtestScanOrgBadBlock(Slot(0), org.data(), 1, nullptr, Status()), 1);
@@ -127,16 +127,18 @@ TEST_F(StandInEntriesTest, DriveOutcomesComeFromTheBench) {
   ASSERT_EQ(dll_QvxPtestChkProgTime(Slot(0), times.data(), 2, nullptr, Status()), 1);
   EXPECT_EQ(times[0] | times[1] << 8, 350);
   EXPECT_EQ(times[4] | times[5] << 8, 2100);
-  EXPECT_EQ(dll_QvxPtestCheckRDTReport(Slot(0), nullptr, total.data(), nullptr, nullptr, Status()), 0);
-  EXPECT_EQ(StatusBytes().first, kCheckFailed);
+  std::vector<uint8_t> rdt(163840);
+  EXPECT_EQ(dll_QvxPtestCheckRDTReport(Slot(0), rdt.data(), total.data(), nullptr, nullptr, Status()), 0);
+  EXPECT_EQ(StatusBytes(), std::make_pair(kCheckFailed, uint8_t{2}));  // the flash keeps no RDT result
   EXPECT_EQ(dll_QvxPtestSramTest(Slot(0), Status()), 0);
   EXPECT_EQ(StatusBytes(), std::make_pair(kRefused, uint8_t{0x81}));
 }
 
 // Every other entry on a drive in its ISP firmware succeeds and leaves the status clear.
 TEST_F(StandInEntriesTest, EveryEntryWorksOnItsDrive) {
-  sim::Machine& bench = UseMiniportDrives(1);
+  sim::Machine& bench = UseMiniportDrives(1, "Rdt=1\n");
   ASSERT_EQ(OpenDrives(), 1);
+  std::vector<uint8_t> rdt(163840);
   std::vector<uint8_t> buffer(64 * 1024, 0x5A), spi(128 * 512, 0x66), ram(128 * 512, 0x77), ramBack(64 * 512);
   uint8_t* b = buffer.data();
   uint8_t flag = 0xFF;
@@ -169,7 +171,7 @@ TEST_F(StandInEntriesTest, EveryEntryWorksOnItsDrive) {
       {"RefRTLastBad", [&] { return dll_QvxPtestRefRTLastBad(s, &flag, b, b, b, b, b, t); }},
       {"ShallowEraseFix", [&] { return dll_QVXPtestShallowEraseFix(s, b, b, t); }},
       {"RomCodeTag", [&] { return dll_QvxPtestRomCodeTag(s, &flag, b, t); }},
-      {"CheckRDTReport", [&] { return dll_QvxPtestCheckRDTReport(s, b, b, b, b, t); }},
+      {"CheckRDTReport", [&] { return dll_QvxPtestCheckRDTReport(s, rdt.data(), b, b, b, t); }},
       {"PassThrough", [&] { return dll_QvxNVMePassThrough(s, b, 16, 0xC2, 0x58, 0, 0, 0, t); }},
       {"WriteSector", [&] { return dll_QvxNVMeWriteSector(s, b, 100, 4, t); }},
       {"ReadSector", [&] { return dll_QvxNVMeReadSector(s, b, 100, 4, t); }},
