@@ -74,8 +74,12 @@ uint8_t QvxPtestCheckRunMode(QvxDriveHandle* slot, uint8_t* runMode, uint8_t* st
 uint8_t QvxPtestDownloadMpisp(QvxDriveHandle* slot, uint8_t* image, uint32_t sectors, uint8_t* status) {
   return OnDrive(
       "QvxPtestDownloadMpisp", slot, status,
-      [&](SlotDrive& drive) { return drive.Write(kSubCodeDownload, image, Bytes(sectors), status); }, slot, image,
-      sectors, status);
+      [&](SlotDrive& drive) {
+        // Whatever firmware runs, the controller goes back to its ROM, which takes the download.
+        return drive.NoData(kSubForceRom, status, kForceRomNow) &&
+               drive.Write(kSubCodeDownload, image, Bytes(sectors), status);
+      },
+      slot, image, sectors, status);
 }
 
 // The drive's system blocks hold nothing the library dumps: the flags say so (0).

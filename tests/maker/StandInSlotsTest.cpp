@@ -30,9 +30,9 @@ TEST_F(StandInSlotsTest, EachSlotReachesItsOwnDrive) {
   ASSERT_EQ(dll_QvxPtestDownloadMpisp(Slot(0), image.data(), 1, Status()), 1);
   EXPECT_EQ(bench.NvmeDriveOfDisk(1)->RunMode(), 1);
   EXPECT_EQ(bench.NvmeDriveOfDisk(3)->RunMode(), 2);
-  // The drive in its ISP firmware refuses the code download (command sequence error).
-  EXPECT_EQ(dll_QvxPtestDownloadMpisp(Slot(1), image.data(), 1, Status()), 0);
-  EXPECT_EQ(StatusBytes(), std::make_pair(kRefused, uint8_t{0x0C}));
+  // A drive in its ISP firmware goes back to its ROM for the download.
+  EXPECT_EQ(dll_QvxPtestDownloadMpisp(Slot(1), image.data(), 1, Status()), 1);
+  EXPECT_EQ(bench.NvmeDriveOfDisk(3)->RunMode(), 1);
 }
 
 TEST_F(StandInSlotsTest, EmptyStaleAndRemovedSlotsFail) {
