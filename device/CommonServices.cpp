@@ -73,7 +73,8 @@ std::string SerialFileName(std::string_view serial) {
   for (size_t at = 0; at < name.size(); ++at) {
     const char c = name[at];
     const bool printable = c >= 0x20 && c < 0x7F;
-    const bool inDotRun = c == '.' && ((at > 0 && serial[at - 1] == '.') || (at + 1 < serial.size() && serial[at + 1] == '.'));
+    const bool inDotRun =
+        c == '.' && ((at > 0 && serial[at - 1] == '.') || (at + 1 < serial.size() && serial[at + 1] == '.'));
     if (!printable || LeadsOutOfFolder(c) || std::strchr("*?\"<>|", c) != nullptr || inDotRun) name[at] = '_';
   }
   return name;

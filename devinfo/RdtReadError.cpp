@@ -20,4 +20,6 @@ void ShowRdtReadFailure(toolkit::Edit& resultField, const std::string& text) {
   resultField.SetText(text);
 }
 
-void ShowRDTReadError(toolkit::Edit& resultField, uint8_t code) { ShowRdtReadFailure(resultField, RdtReadErrorText(code)); }
+void ShowRDTReadError(toolkit::Edit& resultField, uint8_t code) {
+  ShowRdtReadFailure(resultField, RdtReadErrorText(code));
+}
