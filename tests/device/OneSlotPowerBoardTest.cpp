@@ -13,11 +13,11 @@
 #include "platform/DebugOutput.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StorageIoControl.h"
-#include "tests/device/FixtureBenches.h"
+#include "tests/support/bench/FixtureBenches.h"
 
 namespace {
 
-using device_test::DiskSection;
+using test_support::DiskSection;
 using Bytes = std::vector<uint8_t>;
 
 // Boards at disks 4, 6 and 9 (the last with a longer product text), beside a system disk, a USB

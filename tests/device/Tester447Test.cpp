@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "device/Tester447.h"
-#include "tests/device/FixtureBenches.h"
+#include "tests/support/bench/FixtureBenches.h"
 
 namespace {
 
-using device_test::DiskSection;
-using device_test::FixtureBoard;
+using test_support::DiskSection;
+using test_support::FixtureBoard;
 using Bytes = std::vector<uint8_t>;
 
 // A CDB of 16 bytes that begins with the given ones.
@@ -21,7 +21,7 @@ Bytes Cdb(std::initializer_list<uint8_t> head) {
   return cdb;
 }
 
-class Tester447Test : public device_test::FixtureTest {
+class Tester447Test : public test_support::FixtureTest {
  protected:
   // The board of disk 20 of the bench, attached.
   Tester447A& Board(const std::string& bench) {

@@ -14,11 +14,11 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Files.h"
 #include "platform/ServiceControl.h"
-#include "tests/device/FixtureBenches.h"
+#include "tests/support/bench/FixtureBenches.h"
 
 namespace {
 
-using namespace device_test;
+using namespace test_support;
 using sim::SlotIndicator;
 
 class TesterBoardsTest : public FixtureTest {

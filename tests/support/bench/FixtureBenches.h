@@ -15,7 +15,7 @@
 #include "device/PlxDriver.h"
 #include "tests/support/bench/BenchTest.h"
 
-namespace device_test {
+namespace test_support {
 
 inline std::string DiskSection(int number, const std::string& keys) {
   return "[Disk" + std::to_string(number) + "]\n" + keys;
@@ -57,7 +57,7 @@ inline const std::string kNoFixture = kOtherDisks + FixtureDrives(1, 2);
 
 // A fixture test: the board table and the bridge driver start from nothing, as at the main
 // window's first show, and are released again at the end.
-class FixtureTest : public test_support::BenchTest {
+class FixtureTest : public BenchTest {
  protected:
   sim::Machine& UseFixture(const std::string& bench) {
     sim::Machine& machine = UseBench(bench);
@@ -82,4 +82,4 @@ class FixtureTest : public test_support::BenchTest {
   }
 };
 
-}  // namespace device_test
+}  // namespace test_support
