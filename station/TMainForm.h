@@ -15,6 +15,8 @@
 #include "config/SerialNumberMask.h"
 #include "config/SettingsDialogButtons.h"
 #include "engine/MPFileStore.h"
+#include "station/PortPanels.h"
+#include "station/StationScan.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/Form.h"
@@ -114,6 +116,9 @@ class TMainForm : public toolkit::Form {
   LightSwitchPage lightSwitchPage{*this};
   ConfigList configList{*this, parameterPage, lightSwitchPage};
   PsidPanel psidPanel{*this};
+  // The port rows and the station's drive scan.
+  PortPanels portPanels{*this};
+  StationScan stationScan{*this, portPanels};
 
   // Fills the station options from System.ini (config/SystemIni.h) and, when the file was read,
   // shows the two options that change the window: LB_UnlockReadOnly with UnLockReadOnly, and the

@@ -1,0 +1,55 @@
+#pragma once
+// The station's drive scan as the main window runs it: the scan and port mapping with the
+// tester type shown, the full rescan of the scan button, and the recording of the fixed USB
+// ports. The first scan after start-up selects every mapped port; a rescan keeps the
+// operator's choice for each port that still holds the same drive (by its serial number) and
+// selects a drive new to its port.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "config/PageComponent.h"
+#include "device/PortMap.h"
+#include "station/PortPanels.h"
+#include "toolkit/Buttons.h"
+#include "toolkit/TextControls.h"
+
+// Set while a one-slot power board was found at the first show.
+inline uint8_t OneSlotTesterPresent = 0;
+
+class StationScan {
+ public:
+  StationScan(toolkit::Form& window, PortPanels& panels);
+
+ private:
+  toolkit::Form& window_;
+  PortPanels& panels_;
+
+ public:
+  PAGE_COMPONENT(Label, LB_Status_TesterType);
+  PAGE_COMPONENT(Label, Label_DriveCountMismatch);
+  PAGE_COMPONENT(SpeedButton, SBT_ScanDevice);
+  PAGE_COMPONENT(Button, BTN_FixPort);
+
+  // Scans with [FUNCTION] UseInboxDriver, maps the drives onto the ports and, when there is a
+  // drive, shows the tester type. The number of drives bound.
+  int ScanDevicesAndMapPorts();
+  // "QVX Tester" with the PCIe-switch fixture ready; else "On Board", "USB Bridge" or
+  // "1 Slot Tester".
+  void ShowTesterType();
+  // The full rescan: the rows emptied, the scan, the rows drawn again.
+  void BTN_InitSystemHddClick(toolkit::Component& Sender);
+  // Maps the USB drives by their location words, records their ports in the fixed USB port file
+  // and rescans by the file; without the file nothing more happens.
+  void BTN_FixPortClick(toolkit::Component& Sender);
+  // The number of UI ports that hold a drive.
+  static int CountPortsWithDevice();
+
+ private:
+  using PortSerials = std::array<std::optional<std::string>, kUiPortCount>;
+  static PortSerials SerialsOfMappedDrives();
+  void KeepSelectionOfSameDrives(const PortSerials& before, uint32_t selectedBefore);
+
+  bool scannedBefore_ = false;
+};
