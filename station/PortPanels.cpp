@@ -119,7 +119,7 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
 
   // A failed read leaves its buffer as it was: zeroes read as run mode 0.
   char model[64] = {};
-  controller.GetModelNumber(model, 63);
+  controller.GetModelNumber(model, sizeof model);
   char deviceName[50] = {};
   controller.GetDeviceName(deviceName);
   std::vector<uint8_t> flashId(kFlashIdBlockLength);
@@ -130,7 +130,7 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
   char firmware[9] = {};
   controller.GetFirmwareRevision(firmware, 8);
   char shortModel[41] = {};
-  controller.GetModelNumber(shortModel, 40);
+  controller.GetModelNumber(shortModel, sizeof shortModel);
   std::vector<uint8_t> driveInfo(kDriveInfoSize);
   controller.ReadDriveInfo(driveInfo.data(), kDriveInfoSize);
 

@@ -318,7 +318,7 @@ bool Control::HandleEvent(QEvent* event, const std::function<bool(QEvent*)>& wid
         const QPoint at = widget_->mapFromGlobal(mouse->globalPosition().toPoint());
         const QEvent::Type type = event->type();
         const bool inside = widget_->rect().contains(at);
-        const bool result = widgetEvent(event);
+        widgetEvent(event);
         if (type == QEvent::MouseButtonPress) {
           if (OnMouseDown) OnMouseDown(*this, button, shift, at.x(), at.y());
         } else if (type == QEvent::MouseButtonRelease) {
@@ -327,7 +327,10 @@ bool Control::HandleEvent(QEvent* event, const std::function<bool(QEvent*)>& wid
         } else if (ClicksOnMouseRelease() && button == MouseButton::Left && OnDblClick) {
           OnDblClick(*this);
         }
-        return result;
+        // The control under the mouse takes the button alone: a press that the widget ignores
+        // (a label's) does not reach the control it stands on.
+        event->accept();
+        return true;
       }
       case QEvent::FocusIn: {
         const bool result = widgetEvent(event);

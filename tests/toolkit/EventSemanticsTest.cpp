@@ -39,7 +39,8 @@ constexpr const char* kControls = R"(
   {"kind": "TabSheet", "name": "TS_Two", "parent": "PC_Pages", "caption": "Two"},
   {"kind": "Panel", "name": "PL_Base", "left": 10, "top": 200, "width": 180, "height": 60},
   {"kind": "Button", "name": "BTN_OnPanel", "parent": "PL_Base", "left": 10, "top": 10, "width": 80, "height": 25},
-  {"kind": "CheckBox", "name": "CB_OnPanel", "parent": "PL_Base", "left": 100, "top": 10, "width": 70, "height": 20}
+  {"kind": "CheckBox", "name": "CB_OnPanel", "parent": "PL_Base", "left": 100, "top": 10, "width": 70, "height": 20},
+  {"kind": "Label", "name": "LB_OnPanel", "parent": "PL_Base", "left": 10, "top": 38, "width": 80, "height": 15, "caption": "on panel"}
 )";
 
 class EventSemanticsTest : public LayoutTest {
@@ -158,6 +159,19 @@ TEST_F(EventSemanticsTest, ADisabledContainerKeepsItsControlsOwnFlags) {
   EXPECT_TRUE(button.CanTakeInput());
   EXPECT_TRUE(Operator::Click(button));
   EXPECT_EQ(runs["BTN_OnPanel"], 1);
+}
+
+// A mouse button goes to the control under the mouse alone, also when its widget would let the
+// press through (a label): the panel it stands on sees only presses on itself.
+TEST_F(EventSemanticsTest, AMouseButtonReachesOnlyTheControlUnderTheMouse) {
+  std::vector<std::string> pressed;
+  auto record = [&pressed](Component& sender, MouseButton, ShiftState, int, int) { pressed.push_back(sender.Name()); };
+  form->Find<Panel>("PL_Base").OnMouseDown = record;
+  form->Find<Label>("LB_OnPanel").OnMouseDown = record;
+  form->Find<Label>("LB_OnPanel").OnMouseUp = record;
+  EXPECT_TRUE(Operator::Click(form->Find<Label>("LB_OnPanel"), MouseButton::Right));
+  EXPECT_TRUE(Operator::Click(form->Find<Panel>("PL_Base")));
+  EXPECT_EQ(pressed, (std::vector<std::string>{"LB_OnPanel", "LB_OnPanel", "PL_Base"}));
 }
 
 TEST_F(EventSemanticsTest, HandlersReEnterOneAnother) {

@@ -24,12 +24,12 @@ void EnsureApplication() {
 
 }  // namespace
 
-ToolkitTest::ToolkitTest() {
+ToolkitSession::ToolkitSession() {
   EnsureApplication();
   toolkit::SetLayoutFolder(STATION_LAYOUT_FOLDER);
 }
 
-ToolkitTest::~ToolkitTest() {
+ToolkitSession::~ToolkitSession() {
   toolkit::Application::Instance().DestroyForms();
   toolkit::Application::Instance().ProcessMessages();
 }

@@ -11,14 +11,24 @@
 
 namespace test_support {
 
+// The application in test mode with the build's layouts, for a fixture of another kind (a bench
+// test) that opens windows too: the forms created while it lives are destroyed at its end.
+class ToolkitSession {
+ public:
+  ToolkitSession();
+  ~ToolkitSession();
+  ToolkitSession(const ToolkitSession&) = delete;
+  ToolkitSession& operator=(const ToolkitSession&) = delete;
+};
+
 class ToolkitTest : public StationFolderTest {
  protected:
-  ToolkitTest();
-  ~ToolkitTest() override;
-
   // Runs the action, pressing "OK" on each of the `expected` message boxes it shows, and gives
   // their texts. A box beyond them, or one that never came, fails the test.
   std::vector<std::string> OkEachMessage(size_t expected, const std::function<void()>& action);
+
+ private:
+  ToolkitSession session_;
 };
 
 }  // namespace test_support
