@@ -1,6 +1,8 @@
 #include "engine/VendorLibraryScan.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "device/CommonServices.h"
@@ -10,6 +12,7 @@
 
 DriveHandleTable DriveHandleInfo;
 uint32_t DllDeviceIdTable[kDllDeviceIdEntries];
+char ScannedDeviceIdTexts[kDllDeviceIdEntries][kScannedDeviceIdTextLength];
 
 namespace {
 constexpr size_t kScanStatusBytes = 1024000;
@@ -17,6 +20,15 @@ constexpr int kScanRetries = 5;
 constexpr uint32_t kScanRetryMs = 100;
 constexpr uint8_t kPhysicalIdDrives = 12;
 constexpr int32_t kIoctlFailed = -1;
+constexpr uint32_t kMinimumDeviceTimeOutSeconds = 10;
+
+// The library indexes that the tables hold for a drive count.
+int TableEntries(int count) { return std::min({count, kQvxDriveHandleSlots, kDllDeviceIdEntries}); }
+
+// The command library's controller-id answer of a library index.
+int32_t ReadControllerIdAnswer(int index, uint8_t (&value)[4]) {
+  return dll_NVMePassThruVendorIOCTL(static_cast<uint32_t>(index), value, sizeof value, platform::QVX_CTRL_CONTROLLER_ID);
+}
 }  // namespace
 
 uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage) {
@@ -51,10 +63,9 @@ uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage) {
 int BuildDllDeviceIdTable(int count) {
   std::fill(std::begin(DllDeviceIdTable), std::end(DllDeviceIdTable), 0);
   int answer = 0;
-  for (int index = 0; index < count && index < kDllDeviceIdEntries; ++index) {
+  for (int index = 0; index < TableEntries(count); ++index) {
     uint8_t value[4] = {};
-    answer = dll_NVMePassThruVendorIOCTL(static_cast<uint32_t>(index), value, sizeof value,
-                                         platform::QVX_CTRL_CONTROLLER_ID);
+    answer = ReadControllerIdAnswer(index, value);
     if (answer == kIoctlFailed) break;
     uint32_t id = value[0] | uint32_t{value[2]} << 8;
     bool known = index > 0 && std::find(DllDeviceIdTable, DllDeviceIdTable + kDllDeviceIdEntries, id) !=
@@ -62,4 +73,29 @@ int BuildDllDeviceIdTable(int count) {
     if (!known) DllDeviceIdTable[index] = id;
   }
   return answer;
+}
+
+int CollectScannedDeviceIds(int count) {
+  std::memset(ScannedDeviceIdTexts, 0, sizeof ScannedDeviceIdTexts);
+  int succeeded = 1;
+  for (int index = 0; index < TableEntries(count); ++index) {
+    uint8_t value[4] = {};
+    if (ReadControllerIdAnswer(index, value) == kIoctlFailed) {
+      succeeded = 0;
+      break;
+    }
+    const uint32_t id = value[0] | value[1] << 8 | value[2] << 16 | uint32_t{value[3]} << 24;
+    char text[kScannedDeviceIdTextLength];
+    std::snprintf(text, sizeof text, "%08X", id);
+    const auto same = [&text](const char(&entry)[kScannedDeviceIdTextLength]) { return std::strcmp(entry, text) == 0; };
+    if (index > 0 && std::any_of(std::begin(ScannedDeviceIdTexts), std::end(ScannedDeviceIdTexts), same)) continue;
+    std::memcpy(ScannedDeviceIdTexts[index], text, sizeof text);
+  }
+  return succeeded;
+}
+
+void SetScannedDevicesTimeOut(int count, uint32_t seconds) {
+  for (int index = 0; index < count; ++index) {
+    dll_SetDeviceTimeOutNVMe(static_cast<uint32_t>(index), std::max(seconds, kMinimumDeviceTimeOutSeconds));
+  }
 }

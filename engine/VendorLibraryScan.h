@@ -24,6 +24,16 @@ extern uint32_t DllDeviceIdTable[kDllDeviceIdEntries];
 // device" message only when asked for.
 uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage);
 
-// Fills DllDeviceIdTable for the first `count` library indexes; an id already in the table stays
-// out (its entry 0). The last answer of the command library (-1 ends the table early).
+// The controller ids of USB-bridge drives (the whole answer as "%08X") by library index.
+inline constexpr int kScannedDeviceIdTextLength = 20;
+extern char ScannedDeviceIdTexts[kDllDeviceIdEntries][kScannedDeviceIdTextLength];
+
+// Both tables are filled for the library indexes below `count`, cut at the handle slots; an id
+// already in the table stays out (its entry empty).
+// Fills DllDeviceIdTable; the last answer of the command library (-1 ends the table early).
 int BuildDllDeviceIdTable(int count);
+// Fills ScannedDeviceIdTexts; 1 when the last read succeeded, 0 when one failed (it ends the
+// table).
+int CollectScannedDeviceIds(int count);
+// The command time-out of each library index below `count`: `seconds`, at least 10.
+void SetScannedDevicesTimeOut(int count, uint32_t seconds);

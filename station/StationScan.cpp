@@ -1,10 +1,22 @@
 #include "station/StationScan.h"
 
+#include <vector>
+
 #include "config/SystemIni.h"
+#include "device/CommonServices.h"
 #include "device/DriveScan.h"
 #include "device/TesterBoards.h"
+#include "engine/DllEntryPoints.h"
+#include "engine/VendorLibraryScan.h"
+#include "platform/Format.h"
 #include "station/PortMapping.h"
 #include "toolkit/Application.h"
+
+namespace {
+constexpr size_t kLibraryStatusBytes = 1024000;
+constexpr int kCountCheckTries = 3;
+constexpr uint32_t kReopenDelayMs = 100;
+}  // namespace
 
 StationScan::StationScan(toolkit::Form& window, PortPanels& panels) : window_(window), panels_(panels) {
   SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { BTN_InitSystemHddClick(sender); };
@@ -74,4 +86,33 @@ int StationScan::CountPortsWithDevice() {
   int count = 0;
   for (const PortMapEntry& entry : PortMap) count += PortHasDrive(entry) ? 1 : 0;
   return count;
+}
+
+int StationScan::CheckDLLScanCountSameAsRUReze(int libraryCount) {
+  std::vector<uint8_t> status(kLibraryStatusBytes);
+  int result = 1;
+  int stationCount = CountPortsWithDevice();
+  if (libraryCount > stationCount) {
+    for (int attempt = 0; attempt < kCountCheckTries && stationCount != libraryCount; ++attempt) {
+      BTN_InitSystemHddClick(SBT_ScanDevice);
+      stationCount = CountPortsWithDevice();
+    }
+  }
+  if (stationCount > libraryCount) {
+    for (int attempt = 0; attempt < kCountCheckTries; ++attempt) {
+      dll_QvxNVMeClosePCIeDrive(status.data());
+      Delay(kReopenDelayMs);
+      dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
+      if (DriveHandleInfo.count == 0) result = 0;
+      if (DriveHandleInfo.count == stationCount) {
+        result = 1;
+        break;
+      }
+    }
+  }
+  if (DriveHandleInfo.count != stationCount) {
+    Label_DriveCountMismatch.SetCaption(platform::Format("Count Mismatch(%d:%d)", stationCount, DriveHandleInfo.count));
+    Label_DriveCountMismatch.Show();
+  }
+  return result;
 }

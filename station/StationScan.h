@@ -45,6 +45,11 @@ class StationScan {
   void BTN_FixPortClick(toolkit::Component& Sender);
   // The number of UI ports that hold a drive.
   static int CountPortsWithDevice();
+  // The run start's check of the station's drive count against the pretest library's last open
+  // (`libraryCount`): while the library found more, the station rescans; while it found fewer,
+  // the library's drives are closed and opened again; three tries each. A count that still
+  // differs is shown in Label_DriveCountMismatch. 0 when a reopen found no drive, else 1.
+  int CheckDLLScanCountSameAsRUReze(int libraryCount);
 
  private:
   using PortSerials = std::array<std::optional<std::string>, kUiPortCount>;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "device/VendorCommandBuilders.h"
+#include "engine/DllEntryPoints.h"
+#include "engine/VendorLibraryScan.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -318,6 +320,54 @@ TEST_F(PortPanelsTest, FixUsbPortWithoutAWritableFileDoesNotRescan) {
   EXPECT_EQ(panels_->Rows[0].LB_DeviceStatus.Caption(), "kept");
   EXPECT_EQ(FixPortDone, 0);
   platform::SetSystemFolder(Folder());
+}
+
+// What the scripted pretest library's reopens find, one count each; the last one repeats.
+std::vector<uint8_t> reopenCounts;
+int reopens = 0;
+uint8_t FakeOpen(QvxDriveHandle*, uint8_t* count, uint8_t*) {
+  *count = reopenCounts[std::min<size_t>(reopens++, reopenCounts.size() - 1)];
+  return 1;
+}
+uint8_t FakeClose(uint8_t*) { return 1; }
+
+TEST_F(PortPanelsTest, TheCountCheckRescansOrReopensUntilBothCountsAgree) {
+  auto* open = dll_QvxNVMeOpenPCIeDrive;
+  auto* close = dll_QvxNVMeClosePCIeDrive;
+  dll_QvxNVMeOpenPCIeDrive = FakeOpen;
+  dll_QvxNVMeClosePCIeDrive = FakeClose;
+  struct Case {
+    const char* what;
+    uint8_t libraryCount;
+    std::vector<uint8_t> reopenCounts;
+    int result;
+    int reopens;
+    const char* mismatch;  // null: the label stays hidden
+  } cases[] = {
+      {"both agree", 2, {2}, 1, 0, nullptr},
+      {"the library found more: three rescans", 3, {3}, 1, 0, "Count Mismatch(2:3)"},
+      {"a reopen finds none, the next all", 1, {0, 2}, 1, 2, nullptr},
+      {"the reopens find too few", 1, {1}, 1, 3, "Count Mismatch(2:1)"},
+      {"the reopens find none", 1, {0}, 0, 3, "Count Mismatch(2:0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scan(test_support::kNoFixture);  // two drives
+    scan_->Label_DriveCountMismatch.Hide();
+    DriveHandleInfo.count = c.libraryCount;
+    reopenCounts = c.reopenCounts;
+    reopens = 0;
+    EXPECT_EQ(scan_->CheckDLLScanCountSameAsRUReze(c.libraryCount), c.result);
+    EXPECT_EQ(reopens, c.reopens);
+    EXPECT_EQ(scan_->Label_DriveCountMismatch.Visible(), c.mismatch != nullptr);
+    if (c.mismatch) {
+      EXPECT_EQ(scan_->Label_DriveCountMismatch.Caption(), c.mismatch);
+    }
+    EXPECT_EQ(ScannedPortMask, 0x3u);
+  }
+  DriveHandleInfo = DriveHandleTable{};
+  dll_QvxNVMeOpenPCIeDrive = open;
+  dll_QvxNVMeClosePCIeDrive = close;
 }
 
 }  // namespace

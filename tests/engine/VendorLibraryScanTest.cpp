@@ -1,0 +1,96 @@
+// The tables of the libraries' drive list over a scripted command library: the controller ids by
+// library index (a repeated id stays out, a failed read ends the table, the count is cut at the
+// handle slots), and the drives' command time-outs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/DllEntryPoints.h"
+#include "engine/VendorLibraryScan.h"
+#include "platform/NvmeMiniport.h"
+
+namespace {
+
+// The scripted controller-id answer of each library index; an index without one fails.
+std::map<uint32_t, uint32_t> answers;
+std::vector<uint32_t> askedIndexes;
+int32_t FakeIoctl(uint32_t index, void* value, uint32_t length, uint32_t controlCode) {
+  askedIndexes.push_back(index);
+  auto found = answers.find(index);
+  if (controlCode != platform::QVX_CTRL_CONTROLLER_ID || length != 4 || found == answers.end()) return -1;
+  auto* bytes = static_cast<uint8_t*>(value);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(found->second >> (8 * i));
+  return 0;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> timeOuts;
+uint8_t FakeSetTimeOut(uint32_t index, uint32_t seconds) {
+  timeOuts.emplace_back(index, seconds);
+  return 1;
+}
+
+class VendorLibraryScanTest : public ::testing::Test {
+ protected:
+  VendorLibraryScanTest() : ioctl_(dll_NVMePassThruVendorIOCTL), setTimeOut_(dll_SetDeviceTimeOutNVMe) {
+    dll_NVMePassThruVendorIOCTL = FakeIoctl;
+    dll_SetDeviceTimeOutNVMe = FakeSetTimeOut;
+    answers.clear();
+    askedIndexes.clear();
+    timeOuts.clear();
+  }
+  ~VendorLibraryScanTest() override {
+    dll_NVMePassThruVendorIOCTL = ioctl_;
+    dll_SetDeviceTimeOutNVMe = setTimeOut_;
+  }
+
+ private:
+  NVMePassThruVendorIOCTL_t* ioctl_;
+  SetDeviceTimeOutNVMe_t* setTimeOut_;
+};
+
+TEST_F(VendorLibraryScanTest, ControllerIdsByLibraryIndexLeaveOutRepeatsAndEndAtAFailedRead) {
+  // Index 2 repeats index 0's controller (bytes 0 and 2 count); index 4 fails.
+  answers = {{0, 0x11030400}, {1, 0x22050600}, {2, 0x33030400}, {3, 0x00070800}, {5, 0x00090A00}};
+  EXPECT_EQ(BuildDllDeviceIdTable(6), -1);
+  EXPECT_EQ(std::vector<uint32_t>(DllDeviceIdTable, DllDeviceIdTable + 6),
+            (std::vector<uint32_t>{0x0300, 0x0500, 0, 0x0700, 0, 0}));
+  EXPECT_EQ(askedIndexes, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+
+  EXPECT_EQ(CollectScannedDeviceIds(6), 0);
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[0]), "11030400");
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[1]), "22050600");
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[2]), "33030400");  // the whole answer counts here
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[3]), "00070800");
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[4]), "");
+
+  answers[1] = 0x11030400;
+  answers[4] = 0x00090B00;
+  EXPECT_EQ(CollectScannedDeviceIds(6), 1);
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[1]), "");
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[5]), "00090A00");
+}
+
+TEST_F(VendorLibraryScanTest, TheTablesStopAtTheHandleSlots) {
+  for (uint32_t index = 0; index < 30; ++index) answers[index] = (index + 1) << 16;  // the id (index + 1) << 8
+  EXPECT_EQ(BuildDllDeviceIdTable(30), 0);
+  EXPECT_EQ(askedIndexes.size(), size_t{kQvxDriveHandleSlots});
+  EXPECT_EQ(DllDeviceIdTable[kQvxDriveHandleSlots - 1], uint32_t{kQvxDriveHandleSlots} << 8);
+  EXPECT_EQ(DllDeviceIdTable[kQvxDriveHandleSlots], 0u);
+  askedIndexes.clear();
+  EXPECT_EQ(CollectScannedDeviceIds(30), 1);
+  EXPECT_EQ(askedIndexes.size(), size_t{kQvxDriveHandleSlots});
+  EXPECT_EQ(std::string(ScannedDeviceIdTexts[kQvxDriveHandleSlots]), "");
+}
+
+TEST_F(VendorLibraryScanTest, EachDriveGetsTheTimeOutOfAtLeastTenSeconds) {
+  SetScannedDevicesTimeOut(2, 5);
+  SetScannedDevicesTimeOut(1, 30);
+  EXPECT_EQ(timeOuts, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 10}, {1, 10}, {0, 30}}));
+}
+
+}  // namespace
