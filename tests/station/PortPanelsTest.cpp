@@ -331,11 +331,23 @@ uint8_t FakeOpen(QvxDriveHandle*, uint8_t* count, uint8_t*) {
 }
 uint8_t FakeClose(uint8_t*) { return 1; }
 
+// The scripted open and close in place of the bound entries while it lives.
+struct ScriptedDriveOpen {
+  ScriptedDriveOpen() {
+    dll_QvxNVMeOpenPCIeDrive = FakeOpen;
+    dll_QvxNVMeClosePCIeDrive = FakeClose;
+  }
+  ~ScriptedDriveOpen() {
+    dll_QvxNVMeOpenPCIeDrive = open;
+    dll_QvxNVMeClosePCIeDrive = close;
+    DriveHandleInfo = DriveHandleTable{};
+  }
+  QvxNVMeOpenPCIeDrive_t* open = dll_QvxNVMeOpenPCIeDrive;
+  QvxNVMeClosePCIeDrive_t* close = dll_QvxNVMeClosePCIeDrive;
+};
+
 TEST_F(PortPanelsTest, TheCountCheckRescansOrReopensUntilBothCountsAgree) {
-  auto* open = dll_QvxNVMeOpenPCIeDrive;
-  auto* close = dll_QvxNVMeClosePCIeDrive;
-  dll_QvxNVMeOpenPCIeDrive = FakeOpen;
-  dll_QvxNVMeClosePCIeDrive = FakeClose;
+  const ScriptedDriveOpen scripted;
   struct Case {
     const char* what;
     uint8_t libraryCount;
@@ -365,9 +377,6 @@ TEST_F(PortPanelsTest, TheCountCheckRescansOrReopensUntilBothCountsAgree) {
     }
     EXPECT_EQ(ScannedPortMask, 0x3u);
   }
-  DriveHandleInfo = DriveHandleTable{};
-  dll_QvxNVMeOpenPCIeDrive = open;
-  dll_QvxNVMeClosePCIeDrive = close;
 }
 
 }  // namespace
