@@ -10,6 +10,7 @@
 #include "engine/MPFileStore.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
+#include "engine/VendorLibraryScan.h"
 #include "station/TMainForm.h"
 
 void InitGlobalVariables() {
@@ -36,6 +37,7 @@ void InitGlobalVariables() {
   std::memset(ToolVersionText, 0, sizeof ToolVersionText);
   ClearRunVersionTexts();
   UsbBridgeMode = 0;
+  std::memset(ScannedDeviceIdTexts, 0, sizeof ScannedDeviceIdTexts);
   FfuRunMode = 0;
   AutoRunMode = 0;
 }

@@ -49,6 +49,10 @@ void TMainForm::InitialiseOnFirstShow() {
   parameterPage.UpdateParameterPageUI(*this);
   ReleaseTesterBoards();
   InitTesterBoards();
+  // Every port that holds a drive becomes selected.
+  stationScan.ScanDevicesAndMapPorts();
+  portPanels.SetPortButtonGroups();
+  portPanels.RefreshPortPanels();
   if (!IsPlxTesterReady()) SetUpPowerControlsWithoutFixture();
   SetUpPortMPContexts();
   RunningPortMask = 0;

@@ -7,6 +7,7 @@
 #include "device/DriveScan.h"
 #include "device/TesterBoards.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/RunState.h"
 #include "engine/VendorLibraryScan.h"
 #include "platform/Format.h"
 #include "station/PortMapping.h"

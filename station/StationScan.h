@@ -15,9 +15,6 @@
 #include "toolkit/Buttons.h"
 #include "toolkit/TextControls.h"
 
-// Set while a one-slot power board was found at the first show.
-inline uint8_t OneSlotTesterPresent = 0;
-
 class StationScan {
  public:
   StationScan(toolkit::Form& window, PortPanels& panels);

@@ -9,11 +9,7 @@
 // light-switch page shows the configuration's table; a light-switch editor
 // (TFM_LightSwitchEditOption, TFM_LightSwitchComboboxOption, TFM_LightSwtichCheckBoxOption)
 // opens on the table's first row of its UI type, or on the row named after a colon
-// (TFM_LightSwitchEditOption:Customer Tag). The main page (TS_MultiDevice) shows the port rows
-// of the program folder's bench (Bench.ini), as a scan of the station draws them.
-
-// Before Qt, whose "slots" keyword macro would clash with the bench's names.
-#include "sim/Bench.h"
+// (TFM_LightSwitchEditOption:Customer Tag).
 
 // Before Qt's headers, whose keyword macros ("slots") the simulated machine's names would meet.
 #include "sim/Bench.h"
@@ -144,11 +140,6 @@ int main(int argc, char** argv) {
                              : dialog != nullptr ? form.parameterPage.TS_Parameter
                                                  : form.Find<toolkit::TabSheet>(page);
   form.PC_Main.SetActivePage(shown);
-  if (&shown == &form.TS_MultiDevice && platform::FileExists(AppDir + "Bench.ini")) {
-    platform::InstallDeviceBackend(sim::LoadBench(AppDir + "Bench.ini"));
-    form.portPanels.SetPortButtonGroups();
-    form.stationScan.BTN_InitSystemHddClick(form.stationScan.SBT_ScanDevice);
-  }
   if (&shown == &form.TS_LightSwitch) form.lightSwitchPage.LoadLightSwitchCSV();
   if (editor && !ChooseLightSwitchRow(*editor, rowName)) {
     std::fprintf(stderr, "no light switch row for %s\n", page.c_str());

@@ -10,6 +10,7 @@
 #include "device/CommonServices.h"
 #include "device/DriveScan.h"
 #include "device/PortMap.h"
+#include "engine/RunState.h"
 #include "station/PortMapping.h"
 #include "station/StationScan.h"
 #include "tests/support/bench/FixtureBenches.h"

@@ -5,6 +5,7 @@
 // gives, and the station's run-state globals as at program start. Header only: the station's
 // test executable links it.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
+#include "device/DriveScan.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
 #include "engine/MPFileStore.h"
@@ -87,9 +89,14 @@ class MainFormTest : public ToolkitTest {
     FirstShowDone = 0;
     AutoRunMode = 0;
     NoCloseAfterRun = 0;
+    std::fill(std::begin(PortMap), std::end(PortMap), PortMapEntry{});
     SelectedPortMask = 0;
     CurrentPortMask = 0;
+    ScannedPortMask = 0;
     RunningPortMask = 0;
+    for (QV5813RN& controller : ControllerObjects) controller.Detach();
+    AspiDeviceList.ResetAll();
+    UsbBridgeMode = 0;
     ThreadMapMutex = ThreadLedMutex = ThreadFormatMutex = platform::NamedMutex{};
   }
 
