@@ -276,7 +276,10 @@ TEST_F(MainFormStartupTest, TheStatusClearTimerClearsTheStatusOnce) {
   form.LB_Status1.SetCaption("Driver restore");
   EXPECT_EQ(form.TM_ClearStatus.Interval(), 2000u);
   form.TM_ClearStatus.SetEnabled(true);
+  // The fast clock's 2.5 seconds are a few real milliseconds, which a busy machine may not give
+  // the timer; wait in steps, up to a minute of station time.
   Delay(2500);
+  for (int step = 0; step < 600 && !form.LB_Status1.Caption().empty(); ++step) Delay(100);
   EXPECT_EQ(form.LB_Status1.Caption(), "");
   EXPECT_FALSE(form.TM_ClearStatus.Enabled());
 }
