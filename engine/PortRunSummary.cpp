@@ -1,0 +1,3 @@
+#include "engine/PortRunSummary.h"
+
+PortRunSummary PortRunSummaries[kUiPortCount];
