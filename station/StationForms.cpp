@@ -7,6 +7,7 @@
 #include "config/TFM_ManualDriving.h"
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
+#include "devinfo/TFM_ReportStatus.h"
 #include "toolkit/Application.h"
 #include "config/TFM_Password.h"
 #include "station/TMainForm.h"
@@ -20,6 +21,7 @@ void CreateStationForms() {
   application.CreateForm(FM_LightSwitchComboboxOption);
   application.CreateForm(FM_LightSwtichCheckBoxOption);
   application.CreateForm(FM_RDTSetting);
+  application.CreateForm(FM_ReportStatus);
   application.CreateForm(FM_FWAuthentication);
   application.CreateForm(FM_VDTSetting);
 }

@@ -1,0 +1,68 @@
+#include "devinfo/TFM_ReportStatus.h"
+
+#include <string>
+
+#include "config/SystemIni.h"
+#include "devinfo/DllErrorDescriptions.h"
+#include "devinfo/ReportDetailBlocks.h"
+#include "devinfo/StepErrorTexts.h"
+#include "device/PortMap.h"
+#include "device/TesterBoards.h"
+#include "engine/PortRunSummary.h"
+#include "platform/Format.h"
+#include "toolkit/Application.h"
+
+TFM_ReportStatus::TFM_ReportStatus() : Form("TFM_ReportStatus") {
+  OnShow = [this](toolkit::Component& sender) { FormShow(sender); };
+}
+
+void TFM_ReportStatus::SetReportPort(int port) {
+  if (port >= 0 && port < kUiPortCount) ReportPort = static_cast<uint32_t>(port);
+}
+
+void TFM_ReportStatus::FormShow(toolkit::Component&) {
+  Memo_Information.Clear();
+  // The port as its label on the main window numbers it.
+  const int shownPort = GetTesterType(0) == kTesterTypeTwelvePort ? int(ReportPort) + 1 : int(ReportPort);
+  SetCaption(platform::Format("[ Port - %d ]", shownPort));
+  const toolkit::Form* mainWindow = toolkit::Application::Instance().MainForm();
+  const auto* statusLabel =
+      mainWindow == nullptr ? nullptr
+                            : dynamic_cast<const toolkit::Label*>(
+                                  mainWindow->FindComponent(platform::Format("LB_DeviceStatus%d", int(ReportPort) + 1)));
+  const std::string status = statusLabel != nullptr ? statusLabel->Caption() : "";
+  switch (PortRunSummaries[ReportPort].Result) {
+    case kSummaryReady:
+      Edit_Status.SetText("Ready");
+      break;
+    case kSummaryPass:
+      Edit_Status.SetText(status);
+      BuildPassReport();
+      break;
+    case kSummaryFail:
+      Edit_Status.SetText(status);
+      BuildFailReport();
+      break;
+    default:
+      break;
+  }
+  toolkit::Application::Instance().ProcessMessages();
+}
+
+void TFM_ReportStatus::BuildFailReport() {
+  const PortRunSummary& summary = PortRunSummaries[ReportPort];
+  std::string text;
+  AppendStepFailText(summary, text);
+  AppendSubErrorText(summary, text);
+  AppendDllErrorDescription(summary, text);
+  Memo_Information.SetText(text);
+}
+
+void TFM_ReportStatus::BuildPassReport() {
+  const PortRunSummary& summary = PortRunSummaries[ReportPort];
+  std::string text;
+  AppendPretestBadSummary(summary, text);
+  AppendGoodBlockSummary(summary, text);
+  AppendBadBlockMap(summary, text, SystemIniSetting.ShowBadBlockByPlane != 0);
+  Memo_Information.SetText(text);
+}
