@@ -14,10 +14,6 @@
 // Before Qt's headers, whose keyword macros ("slots") the simulated machine's names would meet.
 #include "sim/Bench.h"
 
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QWidget>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -40,18 +36,9 @@
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
 #include "station/TMainForm.h"
+#include "tools/WindowPicture.h"
 
 namespace {
-
-// The window as drawn, with its frame where a window manager draws one.
-QPixmap Picture(toolkit::Form& form) {
-  QWidget& window = form.Widget();
-  const QRect frame = window.frameGeometry();
-  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-  // Without a window manager (or off screen) the window itself.
-  if (shot.isNull() || frame.size() == window.size()) shot = window.grab();
-  return shot;
-}
 
 toolkit::Form* Dialog(const std::string& name) {
   const std::pair<const char*, toolkit::Form*> dialogs[] = {
@@ -148,7 +135,7 @@ int main(int argc, char** argv) {
   if (dialog != nullptr) dialog->Show();
   for (int i = 0; i < 20; ++i) application.ProcessMessages();
 
-  const bool saved = Picture(dialog != nullptr ? *dialog : form).save(QString::fromStdString(picture));
+  const bool saved = WindowPicture((dialog != nullptr ? *dialog : form).Widget()).save(QString::fromStdString(picture));
   if (!saved) std::fprintf(stderr, "cannot save %s\n", picture.c_str());
   application.DestroyForms();
   return saved && !failed ? 0 : 1;

@@ -3,10 +3,6 @@
 //   msgbox_snapshot <picture.png> [style] [text] [title]
 // Under a window manager the picture takes in the frame and title bar that it draws.
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
 #include "toolkit/ModalAnswers.h"
+#include "tools/WindowPicture.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -41,12 +38,7 @@ int main(int argc, char** argv) {
         .Wait(500)
         .Inspect([&](toolkit::ModalTarget& target) {
           QWidget& window = target.AsForm()->Widget();
-          const QRect frame = window.frameGeometry();
-          QPixmap shot =
-              QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-          // Without a window manager (or off screen) the window itself.
-          if (shot.isNull() || frame.size() == window.size()) shot = window.grab();
-          saved = shot.save(QString::fromStdString(picture));
+          saved = WindowPicture(window).save(QString::fromStdString(picture));
           std::printf("title \"%s\", window %dx%d at %d,%d\n", target.Caption().c_str(), window.width(),
                       window.height(), window.x(), window.y());
         })
