@@ -3,6 +3,7 @@
 #include <span>
 
 #include "config/SystemIni.h"
+#include "devinfo/RdtErrorCodeTexts.h"
 #include "devinfo/ReportDetailBlocks.h"
 #include "platform/Format.h"
 
@@ -79,15 +80,9 @@ constexpr ReturnCodeLine kCall0DLines[] = {
     {0x06, "(0x%.2X) : Read All Fail in Training Program Procedure\r\n", DllDetail::DieMap},
     {0x07, "(0x%.2X) : High Program High Read Fail\r\n", DllDetail::DieMap},
 };
-constexpr ReturnCodeLine kCall0ELines[] = {
-    {0x01, "(0x%.2X) : Seed Table Error\r\n", DllDetail::None},
-    {0x02, "(0x%.2X) : Cannot Find RDT Block\r\n", DllDetail::None},
-    {0x03, "(0x%.2X) : Read RDT Result Vendor Command Fail\r\n", DllDetail::None},
-    {0x04, "(0x%.2X) : Read Ram Fail in Step1\r\n", DllDetail::None},
-    {0x05, "(0x%.2X) : Read Ram Fail in Step2\r\n", DllDetail::None},
-    {0x06, "(0x%.2X) : Read Ram Fail in Step3\r\n", DllDetail::None},
-    {0x07, "(0x%.2X) : Read Ram Fail in Step4\r\n", DllDetail::None},
-};
+#define RDT_REPORT_LINE(code, text) {code, "(0x%.2X) : " text "\r\n", DllDetail::None},
+constexpr ReturnCodeLine kCall0ELines[] = {RDT_ERROR_CODE_TEXTS(RDT_REPORT_LINE)};
+#undef RDT_REPORT_LINE
 constexpr ReturnCodeLine kCall0FLines[] = {
     {0x01, "(0x%.2X) : Erase Nand Timeout\r\n", DllDetail::None},
     {0x02, "(0x%.2X) : Erase Block Erase Block Over\r\n", DllDetail::None},

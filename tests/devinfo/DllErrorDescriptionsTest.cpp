@@ -63,6 +63,7 @@ TEST_F(DllErrorDescriptionsTest, LinesOfEachCallAndReturnCode) {
                              "(0x10) : The Number of CH or CE is Zero\r\nPlease Check Flash ID CH/CE Map"},
       {0x08, 0x0E, kHeader + "(0x08) : _QvxPtestSetChCeMap Report Fail\r\n(0x0E) : CE Map Mismatch Setting\r\n"},
       {0x0E, 0x01, kHeader + "(0x0E) : _QvxPtestCheckRDTReport Report Fail\r\n(0x01) : Seed Table Error\r\n"},
+      {0x0E, 0x07, kHeader + "(0x0E) : _QvxPtestCheckRDTReport Report Fail\r\n(0x07) : Read Ram Fail in Step4\r\n"},
       {0x0E, 0x08, kHeader + "(0x0E) : _QvxPtestCheckRDTReport Report Fail\r\n(0x08) : Unknown Fail\r\n"},
       // The library's own numbers; 0x26 shares its text with call 0x14's 0x09.
       {0x17, 0x26, kHeader + "(0x17) : _QvxPtestCalculateInfoBlockBufSize Report Fail\r\n"
