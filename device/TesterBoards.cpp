@@ -141,6 +141,8 @@ int GetTesterType(int group) {
   return record->pciId == platform::kPex8618PciId ? kTesterTypeTwelvePort : kTesterTypeNone;
 }
 
+int ShownPortNumber(int port) { return GetTesterType(0) == kTesterTypeTwelvePort ? port + 1 : port; }
+
 uint32_t GetTesterSlotMask(int group) {
   const platform::BridgeSwitchInfo* record = SwitchRecord(group);
   if (!record) return 0;

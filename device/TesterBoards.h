@@ -47,6 +47,9 @@ int GetTesterType(int group);
 // The occupied slots of the group: from board (group mod 2) behind a PEX 8748 switch, from the
 // driver's port status (groups 0 and 1) behind a PEX 8618 switch; 0 otherwise.
 uint32_t GetTesterSlotMask(int group);
+// The number an operator sees for a UI port (0 to 11): from 1 on the twelve-port switch fixture,
+// else from 0.
+int ShownPortNumber(int port);
 
 // Every slot of every attached board on or off, or every indicator on; true when a board was
 // attached (the boards' answers are not judged).

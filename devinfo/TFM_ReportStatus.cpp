@@ -23,8 +23,7 @@ void TFM_ReportStatus::SetReportPort(int port) {
 void TFM_ReportStatus::FormShow(toolkit::Component&) {
   Memo_Information.Clear();
   // The port as its label on the main window numbers it.
-  const int shownPort = GetTesterType(0) == kTesterTypeTwelvePort ? int(ReportPort) + 1 : int(ReportPort);
-  SetCaption(platform::Format("[ Port - %d ]", shownPort));
+  SetCaption(platform::Format("[ Port - %d ]", ShownPortNumber(int(ReportPort))));
   const toolkit::Form* mainWindow = toolkit::Application::Instance().MainForm();
   const auto* statusLabel =
       mainWindow == nullptr ? nullptr

@@ -53,12 +53,13 @@ TEST_F(TesterBoardsTest, EachTesterTypeIsToldByItsSwitchAndBoards) {
     bool ready;
     int types[3];
     uint32_t masks[3];
+    int firstShownPort;  // the number the operator sees for UI port 0
   } cases[] = {
       // Group 2 of a PEX 8748 switch reads board 0.
-      {&kFourSlotFixture, true, 3, true, {4, 4, 4}, {0x0F, 0x0F, 0x0F}},
-      {&kEightSlotFixture, true, 1, true, {8, 0, 0}, {0xFF, 0, 0}},
-      {&kTwelvePortFixture, true, 3, true, {12, 0, 0}, {0xFFF, 0, 0}},
-      {&kNoFixture, false, 0, false, {0, 0, 0}, {0, 0, 0}},
+      {&kFourSlotFixture, true, 3, true, {4, 4, 4}, {0x0F, 0x0F, 0x0F}, 0},
+      {&kEightSlotFixture, true, 1, true, {8, 0, 0}, {0xFF, 0, 0}, 0},
+      {&kTwelvePortFixture, true, 3, true, {12, 0, 0}, {0xFFF, 0, 0}, 1},
+      {&kNoFixture, false, 0, false, {0, 0, 0}, {0, 0, 0}, 0},
   };
   for (const Case& test : cases) {
     UseFixture(*test.bench);
@@ -70,6 +71,8 @@ TEST_F(TesterBoardsTest, EachTesterTypeIsToldByItsSwitchAndBoards) {
       EXPECT_EQ(GetTesterSlotMask(group), test.masks[group]) << group;
     }
     EXPECT_EQ(GetTesterType(3), 0);
+    EXPECT_EQ(ShownPortNumber(0), test.firstShownPort);
+    EXPECT_EQ(ShownPortNumber(11), test.firstShownPort + 11);
     ReleaseTesterBoards();
   }
 }
