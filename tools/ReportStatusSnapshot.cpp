@@ -3,8 +3,8 @@
 //   report_snapshot <picture.png> [result step sub-error call return-code [status text]]
 // Codes are hexadecimal; result 1 shows the pass report, 2 (the default) the fail report. The
 // sample drive has bad blocks on every die, two differing dies, channels 0 to 2 and an SLC speed
-// table, so that every detail block has something to show; the status text goes into the main
-// window's status label of the port.
+// table, so that every detail block has something to show. The window is drawn alone: a bare
+// main window holds the port's status label with the status text.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +14,20 @@
 #include "config/SystemIni.h"
 #include "devinfo/TFM_ReportStatus.h"
 #include "engine/PortRunSummary.h"
-#include "station/StationForms.h"
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
 #include "toolkit/TextControls.h"
 #include "tools/WindowPicture.h"
 
 namespace {
+
+// The main window as the report window sees it: the status label of port 0.
+class StatusLabelWindow : public toolkit::Form {
+ public:
+  StatusLabelWindow() : Form("TMainForm", BuiltInCode{}) {}
+  toolkit::Label& LB_DeviceStatus1{Add<toolkit::Label>("LB_DeviceStatus1")};
+};
+StatusLabelWindow* MainWindow = nullptr;
 
 uint8_t Code(int argc, char** argv, int index, uint8_t fallback) {
   return argc > index ? static_cast<uint8_t>(std::strtoul(argv[index], nullptr, 16)) : fallback;
@@ -79,13 +86,11 @@ int main(int argc, char** argv) {
     failed = true;
   });
 
-  CreateStationForms();
+  application.CreateForm(MainWindow);
+  application.CreateForm(FM_ReportStatus);
+  MainWindow->LB_DeviceStatus1.SetCaption(status);
   SystemIniSetting.ShowBadBlockByPlane = 1;
   PortRunSummaries[0] = summary;
-  if (auto* label = dynamic_cast<toolkit::Label*>(application.MainForm()->FindComponent("LB_DeviceStatus1"))) {
-    label->SetCaption(status);
-  }
-  application.MainForm()->Show();
   FM_ReportStatus->SetReportPort(0);
   FM_ReportStatus->Show();
   for (int i = 0; i < 20; ++i) application.ProcessMessages();
