@@ -129,13 +129,13 @@ void AppendShallowEraseFixMap(const PortRunSummary& summary, std::string& text) 
 void AppendGradeDieMap(const PortRunSummary& summary, std::string& text) {
   text += "\r\n\r\nDifferent Grade Die: \r\n";
   const bool shortForm = summary.DriveInfo[240] == 0x89;
-  AppendTable(text, shortForm ? "     CH0  CH1  CH2  CH3\r\n" : "     CH0           CH1           CH2           CH3\r\n",
-              [&summary, shortForm](int channel, int ce) -> std::string {
-                const uint8_t* grade = summary.GradeDieMap + channel * 64 + ce * 16;
-                const bool noGrade = grade[0] == 'X' && grade[1] == 'X';
-                if (shortForm) return noGrade ? "--   " : platform::Format("%02d   ", grade[0] + 46);
-                return noGrade ? "--            "
-                               : platform::Format("%.2X%.2X%.2X%.2X%.2X    ", grade[0], grade[1], grade[2], grade[3],
-                                                  grade[4]);
-              });
+  AppendTable(
+      text, shortForm ? "     CH0  CH1  CH2  CH3\r\n" : "     CH0           CH1           CH2           CH3\r\n",
+      [&summary, shortForm](int channel, int ce) -> std::string {
+        const uint8_t* grade = summary.GradeDieMap + channel * 64 + ce * 16;
+        const bool noGrade = grade[0] == 'X' && grade[1] == 'X';
+        if (shortForm) return noGrade ? "--   " : platform::Format("%02d   ", grade[0] + 46);
+        return noGrade ? "--            "
+                       : platform::Format("%.2X%.2X%.2X%.2X%.2X    ", grade[0], grade[1], grade[2], grade[3], grade[4]);
+      });
 }

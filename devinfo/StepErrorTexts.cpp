@@ -93,8 +93,10 @@ constexpr CodeText kSubErrorCodeTexts[] = {
     {0x26, "ERROR : Dump System Block Fail (0x%.2X)", "Dump System Block Fail"},
     {0x27, "ERROR : Reference Last Bad Fail (0x%.2X)", "Ref Last Block Fail"},
     {0x28, "ERROR : Compare Info Block Checksum Fail (0x%.2X)", "Compare Info Checksum Fail"},
-    {0x29, "ERROR : Device is Not 4CH Fail (0x%.2X)\r\nCurrent Only Support 4Ch 1Way/2Way/4Way Configuration!", "Device is Not 4CH Fail"},
-    {0x2A, "ERROR : Device CE Configuration Fail (0x%.2X)\r\nCurrent Only Support 4Ch 1Way/2Way/4Way Configuration!", "Device CE Configuration Fail"},
+    {0x29, "ERROR : Device is Not 4CH Fail (0x%.2X)\r\nCurrent Only Support 4Ch 1Way/2Way/4Way Configuration!",
+     "Device is Not 4CH Fail"},
+    {0x2A, "ERROR : Device CE Configuration Fail (0x%.2X)\r\nCurrent Only Support 4Ch 1Way/2Way/4Way Configuration!",
+     "Device CE Configuration Fail"},
     {0x2B, "ERROR : RDT Not Finish(0x%.2X)", "RDT Not Finish"},
     {0x2C, "ERROR : RDT Result no exist(No RDT Signature)(0x%.2X)", "RDT Result no exist"},
     {0x2D, "ERROR : Force Rom Fail(0x%.2X)", "Force Rom Fail"},
@@ -195,9 +197,9 @@ void AppendStepFailText(const PortRunSummary& summary, std::string& text) {
 void AppendSubErrorText(const PortRunSummary& summary, std::string& text) {
   const uint8_t code = summary.SubErrorCode;
   const CodeText* row = Find(kSubErrorCodeTexts, code);
-  const char* reportText = row == nullptr               ? kUnknownSubErrorText
-                           : code == kSubErrorTProg     ? kTProgFailTexts[summary.ResultExtra & 3]
-                                                        : row->reportText;
+  const char* reportText = row == nullptr           ? kUnknownSubErrorText
+                           : code == kSubErrorTProg ? kTProgFailTexts[summary.ResultExtra & 3]
+                                                    : row->reportText;
   if (reportText != nullptr) text += platform::Format(reportText, code);
   if (code == kSubErrorRdtResult) AppendRDTFailDescription(summary, text);
   if (code == kSubErrorWritePerformance) AppendSlcSpeedTable(summary, text);

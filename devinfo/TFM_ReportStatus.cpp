@@ -3,14 +3,27 @@
 #include <string>
 
 #include "config/SystemIni.h"
+#include "device/PortMap.h"
+#include "device/TesterBoards.h"
 #include "devinfo/DllErrorDescriptions.h"
 #include "devinfo/ReportDetailBlocks.h"
 #include "devinfo/StepErrorTexts.h"
-#include "device/PortMap.h"
-#include "device/TesterBoards.h"
 #include "engine/PortRunSummary.h"
 #include "platform/Format.h"
 #include "toolkit/Application.h"
+
+namespace {
+
+// The caption of the port's status label on the main window; empty without one.
+std::string StatusLabelCaption(int port) {
+  const toolkit::Form* mainWindow = toolkit::Application::Instance().MainForm();
+  if (mainWindow == nullptr) return "";
+  const auto* label =
+      dynamic_cast<const toolkit::Label*>(mainWindow->FindComponent(platform::Format("LB_DeviceStatus%d", port + 1)));
+  return label != nullptr ? label->Caption() : "";
+}
+
+}  // namespace
 
 TFM_ReportStatus::TFM_ReportStatus() : Form("TFM_ReportStatus") {
   OnShow = [this](toolkit::Component& sender) { FormShow(sender); };
@@ -24,16 +37,9 @@ void TFM_ReportStatus::FormShow(toolkit::Component&) {
   Memo_Information.Clear();
   // The port as its label on the main window numbers it.
   SetCaption(platform::Format("[ Port - %d ]", ShownPortNumber(int(ReportPort))));
-  const toolkit::Form* mainWindow = toolkit::Application::Instance().MainForm();
-  const auto* statusLabel =
-      mainWindow == nullptr ? nullptr
-                            : dynamic_cast<const toolkit::Label*>(
-                                  mainWindow->FindComponent(platform::Format("LB_DeviceStatus%d", int(ReportPort) + 1)));
-  const std::string status = statusLabel != nullptr ? statusLabel->Caption() : "";
+  const std::string status = StatusLabelCaption(int(ReportPort));
   switch (PortRunSummaries[ReportPort].Result) {
-    case kSummaryReady:
-      Edit_Status.SetText("Ready");
-      break;
+    case kSummaryReady: Edit_Status.SetText("Ready"); break;
     case kSummaryPass:
       Edit_Status.SetText(status);
       BuildPassReport();
@@ -42,8 +48,7 @@ void TFM_ReportStatus::FormShow(toolkit::Component&) {
       Edit_Status.SetText(status);
       BuildFailReport();
       break;
-    default:
-      break;
+    default: break;
   }
   toolkit::Application::Instance().ProcessMessages();
 }

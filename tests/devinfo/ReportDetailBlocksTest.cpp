@@ -1,9 +1,9 @@
-#include "devinfo/ReportDetailBlocks.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "devinfo/ReportDetailBlocks.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "devinfo/TFM_ReportStatus.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "devinfo/DllErrorDescriptions.h"
 #include "devinfo/ReportDetailBlocks.h"
 #include "devinfo/StepErrorTexts.h"
+#include "devinfo/TFM_ReportStatus.h"
 #include "tests/devinfo/ReportTestSummaries.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "toolkit/Application.h"
@@ -75,7 +74,8 @@ TEST_F(ReportStatusWindowTest, SummaryToStatusLineAndReport) {
     std::string table = platform::Format("Plane%d\r\n     CH0     CH1     CH2     CH3\r\n", plane);
     for (int ce = 0; ce < 4; ++ce) {
       table += platform::Format("CE%d  ", ce);
-      for (int channel = 0; channel < 4; ++channel) table += platform::Format("%03d     ", plane * 16 + channel * 4 + ce);
+      for (int channel = 0; channel < 4; ++channel)
+        table += platform::Format("%03d     ", plane * 16 + channel * 4 + ce);
       table += "\r\n";
     }
     return table + "\r\n";

@@ -1,10 +1,9 @@
-#include "devinfo/StepErrorTexts.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "devinfo/ReportDetailBlocks.h"
+#include "devinfo/StepErrorTexts.h"
 #include "tests/devinfo/ReportTestSummaries.h"
 
 namespace {
@@ -85,7 +84,8 @@ TEST(StepErrorTextsTest, DetailBlocksFollowTheErrorPart) {
       {0x30, 0x39, "STEP : Pretest Fail (0x30)\r\nERROR : B1x Mixed Different Grade Fail(0x39)" + grade},
       {0x72, 0x38, "STEP : Check B1x Same Grade (0x72)\r\nERROR : Distinguish B1x Grade Fail(0x38)" + grade},
       // The sub error and the step each call for the map.
-      {0x72, 0x39, "STEP : Check B1x Same Grade (0x72)\r\nERROR : B1x Mixed Different Grade Fail(0x39)" + grade + grade},
+      {0x72, 0x39,
+       "STEP : Check B1x Same Grade (0x72)\r\nERROR : B1x Mixed Different Grade Fail(0x39)" + grade + grade},
   };
   for (const Case& c : cases) {
     summary.MajorStepCode = c.step;
@@ -105,9 +105,16 @@ TEST(StepErrorTextsTest, ReferenceListTexts) {
   EXPECT_EQ(subErrorTexts, 102);
 
   const std::pair<uint8_t, const char*> steps[] = {
-      {0x00, ""}, {0x30, "Do Pretest"}, {0x66, "Set PSID/MSID"}, {0x64, "Copy Compare"}, {0xF0, "Fail Timeout"},
+      {0x00, ""},
+      {0x30, "Do Pretest"},
+      {0x66, "Set PSID/MSID"},
+      {0x64, "Copy Compare"},
+      {0xF0, "Fail Timeout"},
       // Steps with a report line but no list text.
-      {0x21, ""}, {0x55, ""}, {0x56, ""}, {0x65, ""},
+      {0x21, ""},
+      {0x55, ""},
+      {0x56, ""},
+      {0x65, ""},
   };
   for (auto [code, text] : steps) EXPECT_STREQ(StepCodeListText(code), text) << std::hex << int(code);
   const std::pair<uint8_t, const char*> subErrors[] = {
@@ -117,7 +124,12 @@ TEST(StepErrorTextsTest, ReferenceListTexts) {
       {0x53, "QC FW Version Fail"},
       {0x6B, "QC Num of Power State Fai"},
       {0xA3, "Copy Compare Clear Copy Compare Fail"},
-      {0x3C, ""}, {0x42, ""}, {0x47, ""}, {0xB0, ""}, {0xE0, ""}, {0xFF, ""},
+      {0x3C, ""},
+      {0x42, ""},
+      {0x47, ""},
+      {0xB0, ""},
+      {0xE0, ""},
+      {0xFF, ""},
   };
   for (auto [code, text] : subErrors) EXPECT_STREQ(SubErrorCodeListText(code), text) << std::hex << int(code);
 }
