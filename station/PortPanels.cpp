@@ -71,10 +71,6 @@ PortPanels::PortPanels(toolkit::Form& window) : window_(window), Rows(FindPortRo
   }
 }
 
-int PortPanels::ShownPortNumber(int port) {
-  return GetTesterType(0) == kTesterTypeTwelvePort ? port + 1 : port;
-}
-
 bool PortPanels::OnMainPage() const { return PC_Main.ActivePage() == &TS_MultiDevice; }
 
 void PortPanels::ResetPortPanels() {

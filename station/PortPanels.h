@@ -48,9 +48,6 @@ class PortPanels {
   // Opens the result report of a port (the report window sets it); nothing while unset.
   std::function<void(int port)> ShowPortReport;
 
-  // The port number shown to the operator: from 1 on the twelve-port switch fixture, else from 0.
-  static int ShownPortNumber(int port);
-
   // Every row empty, as before a rescan.
   void ResetPortPanels();
   // Every row drawn from PortMap and the masks, with each drive's identity and run mode read

@@ -2,6 +2,7 @@
 
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
+#include "devinfo/TFM_ReportStatus.h"
 #include "engine/MPFileStore.h"
 #include "engine/PretestReport.h"
 #include "engine/VendorLibraries.h"
@@ -24,6 +25,11 @@ TMainForm::TMainForm() : Form("TMainForm") {
   TM_ClearStatus.OnTimer = [this](toolkit::Component& sender) { TM_ClearStatusTimer(sender); };
   lightSwitchPage.SaveANewIniFile = [this](toolkit::Component& sender) { configList.SaveANewIniFile(sender); };
   PC_Main.OnChange = [this](toolkit::Component& sender) { PC_MainChange(sender); };
+  portPanels.ShowPortReport = [](int port) {
+    if (FM_ReportStatus == nullptr) return;
+    FM_ReportStatus->SetReportPort(port);
+    FM_ReportStatus->ShowModal();
+  };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);
