@@ -55,3 +55,6 @@ static_assert(offsetof(PortRunSummary, SlcSpeedTable) == 1680);
 static_assert(sizeof(PortRunSummary) == 2200);
 
 extern PortRunSummary PortRunSummaries[kUiPortCount];
+
+// Every port back to no result, as before its first run.
+void ClearPortRunSummaries();

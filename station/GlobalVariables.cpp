@@ -8,6 +8,7 @@
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
 #include "engine/MPFileStore.h"
+#include "engine/PortRunSummary.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "engine/VendorLibraryScan.h"
@@ -18,6 +19,7 @@ void InitGlobalVariables() {
   LightSwitchItemRecord = __LIGHT_SWITCH_ITEM{};
   DoNotPowerOff = 0;
   MPParameter.Clear();
+  ClearPortRunSummaries();
   RepeatMPChecked = 0;
   if (SystemIniSetting.ReadRDTThenPowerOff != 0 && !AllocateRdtResultMemory()) {
     ShowErrorMessage("RDT Result Memory Init Fail");

@@ -7,6 +7,7 @@
 #include "device/DriveScan.h"
 #include "device/TesterBoards.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/PortRunSummary.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraryScan.h"
 #include "platform/Format.h"
@@ -73,6 +74,8 @@ void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
   panels_.ResetPortPanels();
   ScanDevicesAndMapPorts();
   panels_.RefreshPortPanels();
+  // The results of the last run belong to the drives as they were mapped before.
+  ClearPortRunSummaries();
 }
 
 void StationScan::BTN_FixPortClick(toolkit::Component& Sender) {

@@ -31,7 +31,7 @@ class ReportStatusWindowTest : public test_support::ToolkitTest {
   }
   ~ReportStatusWindowTest() override {
     SystemIniSetting = __SYSTEM_INI{};
-    for (PortRunSummary& summary : PortRunSummaries) summary = PortRunSummary{};
+    ClearPortRunSummaries();
   }
 
   // Shows the report of the port as its right click does, and closes it again.

@@ -18,7 +18,7 @@ namespace {
 class PortReportTest : public test_support::MainFormTest {
  protected:
   ~PortReportTest() override {
-    std::fill(std::begin(PortRunSummaries), std::end(PortRunSummaries), PortRunSummary{});
+    ClearPortRunSummaries();
     ReleaseTesterBoards();
     ClosePlxDevice();
     std::fill(std::begin(BridgeSwitchInfos), std::end(BridgeSwitchInfos), platform::BridgeSwitchInfo{});
@@ -72,6 +72,17 @@ TEST_F(PortReportTest, ARightClickOnAPortRowShowsItsReportNumberedAsItsLabel) {
     toolkit::Application::Instance().DestroyForms();
     FreeVendorLibraries();
   }
+}
+
+TEST_F(PortReportTest, TheWindowsCreationAndARescanClearTheSummaries) {
+  UseBench(test_support::kNoFixture);
+  PortRunSummaries[1].Result = kSummaryFail;
+  TMainForm& form = CreateForms();
+  EXPECT_EQ(PortRunSummaries[1].Result, kSummaryReady);
+  ShowMainForm();
+  PortRunSummaries[1].Result = kSummaryPass;
+  ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+  EXPECT_EQ(PortRunSummaries[1].Result, kSummaryReady);
 }
 
 }  // namespace
