@@ -223,6 +223,16 @@ void Memo::SetReadOnly(bool readOnly) { memo_->setReadOnly(readOnly); }
 bool Memo::WordWrap() const { return memo_->lineWrapMode() != QPlainTextEdit::NoWrap; }
 void Memo::SetWordWrap(bool wrap) { memo_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); }
 
+void Memo::SetScrollBars(ScrollBars bars) {
+  scrollBars_ = bars;
+  auto policy = [bars](ScrollBars shown) {
+    if (bars == ScrollBars::AsNeeded) return Qt::ScrollBarAsNeeded;
+    return bars == shown || bars == ScrollBars::Both ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  };
+  memo_->setHorizontalScrollBarPolicy(policy(ScrollBars::Horizontal));
+  memo_->setVerticalScrollBarPolicy(policy(ScrollBars::Vertical));
+}
+
 void Memo::Load(PropertyReader& properties) {
   Control::Load(properties);
   if (auto readOnly = properties.Bool("readOnly")) SetReadOnly(*readOnly);

@@ -17,6 +17,9 @@ namespace toolkit {
 
 enum class TextAlign { Left, Center, Right };
 enum class TextLayout { Top, Center, Bottom };
+// A memo's scroll bars: shown while the text needs them (the toolkit's default), or the named
+// ones always.
+enum class ScrollBars { AsNeeded, None, Horizontal, Vertical, Both };
 
 class Label : public Control {
  public:
@@ -107,6 +110,8 @@ class Memo : public Control {
   void SetReadOnly(bool readOnly);
   bool WordWrap() const;
   void SetWordWrap(bool wrap);
+  ScrollBars ScrollBarStyle() const { return scrollBars_; }
+  void SetScrollBars(ScrollBars bars);
 
   NotifyEvent OnChange;
 
@@ -117,6 +122,7 @@ class Memo : public Control {
 
  private:
   QPlainTextEdit* memo_;
+  ScrollBars scrollBars_ = ScrollBars::AsNeeded;
 };
 
 }  // namespace toolkit
