@@ -1,6 +1,7 @@
 #include "sim/NvmeDrive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "sim/NvmeLayouts.h"
@@ -18,6 +19,40 @@ template <size_t N>
 void PutText(char (&field)[N], const std::string& text) {
   std::memset(field, ' ', N);
   std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+
+// The power states: three operational ones of falling maximum power and two non-operational
+// ones, each slower to enter and leave; maximum and active power in 0.01 W.
+struct PowerState {
+  uint16_t maxPower;
+  bool nonOperational;
+  uint32_t entryLatencyUs, exitLatencyUs;
+  uint8_t relative;  // read and write throughput and latency rank
+  uint16_t activePower;
+};
+constexpr PowerState kSimPowerStates[kSimPowerStateCount] = {
+    {900, false, 0, 0, 0, 650},        {700, false, 0, 0, 1, 500},       {500, false, 0, 0, 2, 350},
+    {4, true, 2000, 2000, 3, 0},       {3, true, 5000, 40000, 4, 0},
+};
+
+void PutPowerStates(uint8_t (&descriptors)[32][32]) {
+  for (int k = 0; k < kSimPowerStateCount; ++k) {
+    const PowerState& state = kSimPowerStates[k];
+    uint8_t* d = descriptors[k];
+    d[0] = static_cast<uint8_t>(state.maxPower);
+    d[1] = static_cast<uint8_t>(state.maxPower >> 8);
+    d[3] = state.nonOperational ? 0x02 : 0x00;
+    for (int i = 0; i < 4; ++i) {
+      d[4 + i] = static_cast<uint8_t>(state.entryLatencyUs >> (8 * i));
+      d[8 + i] = static_cast<uint8_t>(state.exitLatencyUs >> (8 * i));
+    }
+    d[12] = d[13] = d[14] = d[15] = state.relative;
+    if (state.activePower != 0) {
+      d[20] = static_cast<uint8_t>(state.activePower);
+      d[21] = static_cast<uint8_t>(state.activePower >> 8);
+      d[22] = 0x80 | 0x02;  // scale 0.01 W, workload #2
+    }
+  }
 }
 
 // Data units count thousands of 512-byte units, rounded up.
@@ -95,18 +130,42 @@ NvmeResult NvmeDrive::Identify(const platform::NvmeCommand& command, std::span<u
     PutText(controller.sn, settings_.serial);
     PutText(controller.mn, settings_.model);
     PutText(controller.fr, ActiveRevision());
+    controller.rab = 2;
+    controller.ieee[0] = static_cast<uint8_t>(settings_.pciDevice >> 8);
+    controller.ieee[1] = static_cast<uint8_t>(settings_.pciDevice);
+    controller.ieee[2] = 0x02;
     controller.mdts = 5;
     controller.cntlid = kSimControllerId;
-    controller.ver = 0x00010400;
+    controller.ver = 0x00010300;
+    controller.rtd3r = 500000;
+    controller.rtd3e = 1000000;
+    controller.oaes = 0x0200;  // firmware activation notices
     controller.oacs = 0x000E;  // Format NVM, firmware download and commit, namespace management
+    controller.acl = 3;
+    controller.aerl = 3;
     controller.frmw = 7 << 1;
     controller.lpa = 0x02;
     controller.elpe = 63;
-    controller.sqes = 0x66;
-    controller.cqes = 0x44;
-    controller.nn = kSimMaxNamespaces;
+    controller.npss = kSimPowerStateCount - 1;
+    controller.avscc = 1;
+    controller.apsta = 1;
+    controller.wctemp = 353;
+    controller.cctemp = 358;
+    controller.mtfa = 50;
+    controller.hmpre = 8192;  // 32 MB in 4 KB units
+    controller.hmmin = 4096;
     Put128(controller.tnvmcap, settings_.capacityBlocks * settings_.blockSize);
     Put128(controller.unvmcap, UnallocatedBlocks() * settings_.blockSize);
+    controller.sqes = 0x66;
+    controller.cqes = 0x44;
+    controller.maxcmd = 256;
+    controller.nn = kSimMaxNamespaces;
+    controller.vwc = 0x01;
+    controller.nvscc = 1;
+    std::snprintf(controller.subnqn, sizeof controller.subnqn, "nqn.2014.08.org.nvmexpress:%04x%04x%-20s%-40s",
+                  settings_.pciVendor, settings_.pciVendor, settings_.serial.substr(0, 20).c_str(),
+                  settings_.model.substr(0, 40).c_str());
+    PutPowerStates(controller.psd);
     CopyOut(controller, data);
     return {};
   }
@@ -146,7 +205,10 @@ NvmeResult NvmeDrive::GetLogPage(const platform::NvmeCommand& command, std::span
       Put128(smart.hostWriteCommands, hostWrites_);
       Put128(smart.powerCycles, powerCycles_);
       Put128(smart.powerOnHours, powerOnHours_);
+      Put128(smart.controllerBusyTime, (hostReads_ + hostWrites_) / 60000);
+      smart.percentageUsed = static_cast<uint8_t>(std::min<uint64_t>(255, EraseCountStatistics().average * 100 / 3000));
       smart.temperatureSensor[0] = settings_.temperatureKelvin;
+      smart.temperatureSensor[1] = static_cast<uint16_t>(settings_.temperatureKelvin + 4);
       CopyOut(smart, out, offset);
       return {};
     }
@@ -161,11 +223,41 @@ NvmeResult NvmeDrive::GetLogPage(const platform::NvmeCommand& command, std::span
       return {};
     }
     case 0xC6: {
-      for (size_t i = 0; i < out.size(); ++i) out[i] = offset + i < vendorLogC6_.size() ? vendorLogC6_[offset + i] : 0;
+      sim::VendorLogC6 log{};
+      std::memcpy(&log, vendorLogC6_.data(), sizeof log);
+      const EraseCountSummary erases = EraseCountStatistics();
+      log.reallocatedSectors = erases.grownBad * kSimPagesPerBlock * (kSimFlashPageBytes / 512);
+      log.hostWriteSectors = bytesWritten_ / 512;
+      log.hostReadSectors = bytesRead_ / 512;
+      log.slcWriteSectors = log.tlcWriteSectors = log.hostWriteSectors;  // through the SLC cache into TLC
+      log.averageEraseCount = erases.average;
+      log.maxEraseCount = erases.max;
+      log.minEraseCount = erases.min;
+      log.waiInteger = bytesWritten_ > 0 ? 1 : 0;  // the flash writes what the host writes
+      log.waiDecimal = 0;
+      CopyOut(log, out, offset);
       return {};
     }
     default: return NvmeResult::Status(kSctCommandSpecific, kScInvalidLogPage);
   }
+}
+
+NvmeDrive::EraseCountSummary NvmeDrive::EraseCountStatistics() const {
+  EraseCountSummary summary;
+  uint64_t total = 0, good = 0, bad = 0;
+  for (uint16_t count : eraseCounts_) {
+    if (count == kBadBlockEraseCount) {
+      ++bad;
+      continue;
+    }
+    total += count;
+    summary.max = std::max<uint64_t>(summary.max, count);
+    summary.min = good == 0 ? count : std::min<uint64_t>(summary.min, count);
+    ++good;
+  }
+  summary.average = good == 0 ? 0 : total / good;
+  summary.grownBad = bad > settings_.badBlocks.size() ? bad - settings_.badBlocks.size() : 0;
+  return summary;
 }
 
 NvmeResult NvmeDrive::FirmwareDownload(const platform::NvmeCommand& command, std::span<const uint8_t> data) {

@@ -96,6 +96,7 @@ inline constexpr uint32_t kSimMaxNamespaces = 2;
 inline constexpr uint16_t kSimControllerId = 0;  // the one controller, as the controller lists name it
 inline constexpr uint16_t kBadBlockEraseCount = 0xFFFF;  // erase-count entry of a bad block
 inline constexpr uint32_t kSimMpInfoBlockBytes = 8192;
+inline constexpr int kSimPowerStateCount = 5;
 
 class NvmeDrive {
  public:
@@ -132,6 +133,8 @@ class NvmeDrive {
   const std::vector<uint8_t>& DownloadedImage() const { return downloaded_; }
   std::string ActiveRevision() const { return slots_[activeSlot_ - 1].revision; }
   uint32_t FormatCount() const { return formatCount_; }
+  // The bytes of vendor log page C6h beside the counters that the drive keeps itself (write and
+  // read sectors, erase counts, grown bad blocks): zeros until a test stores some.
   std::vector<uint8_t>& VendorLogC6() { return vendorLogC6_; }
 
   // The controller's own state. The code image assembled in RAM by the code download (its
@@ -168,6 +171,11 @@ class NvmeDrive {
   NvmeResult NamespaceAttachment(const platform::NvmeCommand& command, std::span<const uint8_t> data);
   NvmeResult ReadWrite(const platform::NvmeCommand& command, std::span<uint8_t> data, bool write);
   SimNamespace* Attached(uint32_t nsid);
+  // The erase counts of the blocks not marked bad, and the blocks marked bad beyond the bench's.
+  struct EraseCountSummary {
+    uint64_t average = 0, max = 0, min = 0, grownBad = 0;
+  };
+  EraseCountSummary EraseCountStatistics() const;
   friend NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& command,
                                          std::span<uint8_t> data);
 

@@ -37,15 +37,25 @@ struct IdentifyController {
   uint8_t mdts;             // byte 77: maximum data transfer size, a power of two of pages
   uint16_t cntlid;          // bytes 78-79
   uint32_t ver;             // bytes 80-83
-  uint8_t reserved84[172];  // bytes 84-255
+  uint32_t rtd3r;           // bytes 84-87: resume latency, microseconds
+  uint32_t rtd3e;           // bytes 88-91: entry latency, microseconds
+  uint32_t oaes;            // bytes 92-95: optional asynchronous events
+  uint32_t ctratt;          // bytes 96-99
+  uint8_t reserved100[156]; // bytes 100-255
   uint16_t oacs;            // bytes 256-257: optional admin commands
   uint8_t acl;              // byte 258
   uint8_t aerl;             // byte 259
   uint8_t frmw;             // byte 260: firmware updates (bit 0 slot 1 read-only, bits 1-3 slots)
   uint8_t lpa;              // byte 261: log page attributes
   uint8_t elpe;             // byte 262: error log page entries, zero-based
-  uint8_t npss;             // byte 263
-  uint8_t reserved264[16];  // bytes 264-279
+  uint8_t npss;             // byte 263: power states, zero-based
+  uint8_t avscc;            // byte 264
+  uint8_t apsta;            // byte 265
+  uint16_t wctemp;          // bytes 266-267: warning temperature, kelvin
+  uint16_t cctemp;          // bytes 268-269: critical temperature, kelvin
+  uint16_t mtfa;            // bytes 270-271
+  uint32_t hmpre;           // bytes 272-275: host memory buffer, preferred, in 4 KB units
+  uint32_t hmmin;           // bytes 276-279: host memory buffer, minimum
   uint64_t tnvmcap[2];      // bytes 280-295: total NVM capacity in bytes
   uint64_t unvmcap[2];      // bytes 296-311: NVM capacity not given to a namespace
   uint8_t reserved312[200]; // bytes 312-511
@@ -53,7 +63,18 @@ struct IdentifyController {
   uint8_t cqes;             // byte 513
   uint16_t maxcmd;          // bytes 514-515
   uint32_t nn;              // bytes 516-519: number of namespaces
-  uint8_t reserved520[1528];// bytes 520-2047
+  uint16_t oncs;            // bytes 520-521: optional NVM commands
+  uint16_t fuses;           // bytes 522-523
+  uint8_t fna;              // byte 524: format NVM attributes
+  uint8_t vwc;              // byte 525: volatile write cache
+  uint16_t awun;            // bytes 526-527
+  uint16_t awupf;           // bytes 528-529
+  uint8_t nvscc;            // byte 530
+  uint8_t reserved531[5];   // bytes 531-535
+  uint32_t sgls;            // bytes 536-539
+  uint8_t reserved540[228]; // bytes 540-767
+  char subnqn[256];         // bytes 768-1023: NVM subsystem qualified name, NUL-padded
+  uint8_t reserved1024[1024];// bytes 1024-2047
   uint8_t psd[32][32];      // bytes 2048-3071: power state descriptors
   uint8_t vs[1024];         // bytes 3072-4095: vendor specific
 };
@@ -66,6 +87,10 @@ static_assert(offsetof(IdentifyController, frmw) == 260);
 static_assert(offsetof(IdentifyController, tnvmcap) == 280);
 static_assert(offsetof(IdentifyController, unvmcap) == 296);
 static_assert(offsetof(IdentifyController, nn) == 516);
+static_assert(offsetof(IdentifyController, wctemp) == 266);
+static_assert(offsetof(IdentifyController, nvscc) == 530);
+static_assert(offsetof(IdentifyController, sgls) == 536);
+static_assert(offsetof(IdentifyController, subnqn) == 768);
 static_assert(offsetof(IdentifyController, psd) == 2048);
 
 struct LbaFormat {
@@ -82,7 +107,24 @@ struct IdentifyNamespace {
   uint8_t nsfeat;           // byte 24
   uint8_t nlbaf;            // byte 25: number of LBA formats, zero-based
   uint8_t flbas;            // byte 26: formatted LBA size
-  uint8_t reserved27[101];  // bytes 27-127
+  uint8_t mc;               // byte 27: metadata capabilities
+  uint8_t dpc;              // byte 28: end-to-end protection capabilities
+  uint8_t dps;              // byte 29: end-to-end protection type settings
+  uint8_t nmic;             // byte 30
+  uint8_t rescap;           // byte 31: reservation capabilities
+  uint8_t fpi;              // byte 32: format progress indicator
+  uint8_t dlfeat;           // byte 33: what a deallocated block reads
+  uint16_t nawun;           // bytes 34-35
+  uint16_t nawupf;          // bytes 36-37
+  uint16_t nacwu;           // bytes 38-39
+  uint16_t nabsn;           // bytes 40-41
+  uint16_t nabo;            // bytes 42-43
+  uint16_t nabspf;          // bytes 44-45
+  uint16_t noiob;           // bytes 46-47
+  uint64_t nvmcap[2];       // bytes 48-63: NVM capacity in bytes
+  uint8_t reserved64[40];   // bytes 64-103
+  uint8_t nguid[16];        // bytes 104-119
+  uint8_t eui64[8];         // bytes 120-127
   LbaFormat lbaf[16];       // bytes 128-191
   uint8_t reserved192[832]; // bytes 192-1023
   uint8_t slcNamespace;     // byte 1024 (vendor specific): 1 for an SLC namespace, also in a create
@@ -90,6 +132,9 @@ struct IdentifyNamespace {
 };
 static_assert(sizeof(IdentifyNamespace) == 4096);
 static_assert(offsetof(IdentifyNamespace, flbas) == 26);
+static_assert(offsetof(IdentifyNamespace, dlfeat) == 33);
+static_assert(offsetof(IdentifyNamespace, nvmcap) == 48);
+static_assert(offsetof(IdentifyNamespace, nguid) == 104);
 static_assert(offsetof(IdentifyNamespace, lbaf) == 128);
 static_assert(offsetof(IdentifyNamespace, slcNamespace) == 1024);
 
@@ -175,6 +220,32 @@ static_assert(sizeof(SmartHealthLog) == 512);
 static_assert(offsetof(SmartHealthLog, dataUnitsRead) == 32);
 static_assert(offsetof(SmartHealthLog, powerOnHours) == 128);
 static_assert(offsetof(SmartHealthLog, temperatureSensor) == 200);
+
+// Vendor log page C6h (1024 bytes): the controller firmware's own counters, each a 64-bit
+// little-endian number; the other bytes are reserved.
+struct VendorLogC6 {
+  uint8_t reserved0[8];           // bytes 0-7
+  uint64_t reallocatedSectors;    // bytes 8-15
+  uint8_t reserved16[80];         // bytes 16-95
+  uint64_t hostWriteSectors;      // bytes 96-103
+  uint64_t hostReadSectors;       // bytes 104-111
+  uint8_t reserved112[128];       // bytes 112-239
+  uint64_t tlcWriteSectors;       // bytes 240-247
+  uint64_t slcWriteSectors;       // bytes 248-255
+  uint8_t reserved256[112];       // bytes 256-367
+  uint64_t averageEraseCount;     // bytes 368-375
+  uint64_t maxEraseCount;         // bytes 376-383
+  uint64_t minEraseCount;         // bytes 384-391
+  uint8_t reserved392[200];       // bytes 392-591
+  uint64_t waiInteger;            // bytes 592-599: write amplification, whole part
+  uint64_t waiDecimal;            // bytes 600-607: and hundredths
+  uint8_t reserved608[416];       // bytes 608-1023
+};
+static_assert(sizeof(VendorLogC6) == 1024);
+static_assert(offsetof(VendorLogC6, hostWriteSectors) == 96);
+static_assert(offsetof(VendorLogC6, tlcWriteSectors) == 240);
+static_assert(offsetof(VendorLogC6, averageEraseCount) == 368);
+static_assert(offsetof(VendorLogC6, waiInteger) == 592);
 
 // Log page 01h, one entry.
 struct ErrorLogEntry {

@@ -51,7 +51,19 @@ NvmeResult NvmeDrive::IdentifyNamespace(uint32_t nsid, std::span<uint8_t> data) 
     identify.nsze = identify.ncap = identify.nuse = ns.media.BlockCount();
     uint8_t lbads = 0;
     while ((1u << lbads) < ns.media.BlockSize()) ++lbads;
+    // The format in use and, for 512-byte blocks, the 4 KB format the controller also offers,
+    // which performs better.
     identify.lbaf[0].lbads = lbads;
+    identify.lbaf[0].rp = lbads == 12 ? 0 : 1;
+    if (lbads != 12) {
+      identify.nlbaf = 1;
+      identify.lbaf[1].lbads = 12;
+    }
+    identify.dlfeat = 0x01;  // deallocated blocks read zeros
+    identify.noiob = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 131072 / ns.media.BlockSize()));
+    Put128(identify.nvmcap, ns.media.BlockCount() * ns.media.BlockSize());
+    for (size_t i = 0; i < 8; ++i) identify.eui64[i] = static_cast<uint8_t>(0x58 + nsid * 0x11 + i);
+    std::copy(std::begin(identify.eui64), std::end(identify.eui64), identify.nguid + 8);
     identify.slcNamespace = ns.slc ? 1 : 0;
   }
   CopyOut(identify, data);

@@ -52,6 +52,11 @@ TEST(NvmeDriveTest, IdentifiesControllerAndNamespace) {
                   .Succeeded());
   EXPECT_EQ(ns.nsze, 1000u);
   EXPECT_EQ(ns.lbaf[0].lbads, 9);
+  EXPECT_EQ(ns.nlbaf, 1) << "a 4 KB format beside the 512-byte one in use";
+  EXPECT_EQ(ns.lbaf[1].lbads, 12);
+  EXPECT_EQ(controller.npss, sim::kSimPowerStateCount - 1);
+  EXPECT_EQ(controller.psd[0][0] | controller.psd[0][1] << 8, 900) << "power state 0 at 9 W";
+  EXPECT_EQ(std::string(controller.subnqn).substr(0, 27), "nqn.2014.08.org.nvmexpress:");
   ExpectStatus(drive.Execute(Command(0x06, 3, 0), bytes, true), 0, 0x0B);
   ExpectStatus(drive.Execute(Command(0x06, 0, 0x10), bytes, true), 0, 0x02);
 }
@@ -87,10 +92,10 @@ TEST(NvmeDriveTest, ReadsAndWritesSparseBlocksAndCountsThemInSmart) {
 
 TEST(NvmeDriveTest, LogPagesAndTheirOffsets) {
   NvmeDrive drive(Settings());
-  drive.VendorLogC6()[600] = 0xC6;
+  drive.VendorLogC6()[620] = 0xC6;
   std::vector<uint8_t> page(512, 0xFF);
   ASSERT_TRUE(drive.Execute(Command(0x02, 0xFFFFFFFF, 0x007F00C6, 0, 512), page, true).Succeeded());
-  EXPECT_EQ(page[600 - 512], 0xC6);
+  EXPECT_EQ(page[620 - 512], 0xC6);
   ASSERT_TRUE(drive.Execute(Command(0x02, 0xFFFFFFFF, 0x007F0001), page, true).Succeeded());
   EXPECT_EQ(page, std::vector<uint8_t>(512, 0));
   sim::FirmwareSlotLog slots;
@@ -99,6 +104,23 @@ TEST(NvmeDriveTest, LogPagesAndTheirOffsets) {
   EXPECT_EQ(slots.afi, 1);
   EXPECT_EQ(std::string(slots.frs[0], 8), "FW1     ");
   ExpectStatus(drive.Execute(Command(0x02, 0, 0x007F0042), page, true), 1, 0x09);
+}
+
+TEST(NvmeDriveTest, VendorLogCountersFollowTheHostWritesAndTheEraseCounts) {
+  sim::NvmeDriveSettings settings = Settings();
+  settings.flashBlocks = 4;
+  settings.badBlocks = {3};
+  NvmeDrive drive(settings);
+  std::vector<uint8_t> data(1024, 0x11);
+  ASSERT_TRUE(drive.Execute(Command(0x01, 1, 0, 0, 1), data, false).Succeeded());  // two blocks
+  sim::VendorLogC6 log;
+  auto bytes = std::span(reinterpret_cast<uint8_t*>(&log), sizeof log);
+  ASSERT_TRUE(drive.Execute(Command(0x02, 0xFFFFFFFF, 0x00FF00C6), bytes, true).Succeeded());
+  EXPECT_EQ(log.hostWriteSectors, 2u);
+  EXPECT_EQ(log.tlcWriteSectors, 2u);
+  EXPECT_EQ(log.reallocatedSectors, 0u) << "the bench's own bad block is not a grown one";
+  EXPECT_EQ(log.maxEraseCount, 0u);
+  EXPECT_EQ(log.waiInteger, 1u);
 }
 
 TEST(NvmeDriveTest, FirmwareDownloadAndCommit) {
