@@ -30,6 +30,8 @@ void TMainForm::PC_MainChange(toolkit::Component&) {
     parameterPage.UpdateParameterPageUI(*this);
     parameterPage.ParameterItemEnableOrNot(*this, false);
     parameterPage.TS_Parameter.SetFocus();
+  } else if (page == &TS_IDTable) {
+    idTablePage.ShowIDTableInit();
   } else if (page == &TS_RDT) {
     if (SystemIniSetting.ReadRDTThenPowerOff != 0) Button_SaveRDTResult.SetEnabled(false);
   } else if (page == &TS_LightSwitch) {

@@ -6,6 +6,7 @@
 #include "engine/MPFileStore.h"
 #include "engine/PretestReport.h"
 #include "engine/VendorLibraries.h"
+#include "station/CompanionUtility.h"
 #include "station/GlobalVariables.h"
 #include "toolkit/Application.h"
 
@@ -30,6 +31,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
     FM_ReportStatus->SetReportPort(port);
     FM_ReportStatus->ShowModal();
   };
+  idTablePage.OpenLathkit = [](int port) { OpenLathkit(port); };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);
@@ -41,6 +43,8 @@ TMainForm::TMainForm() : Form("TMainForm") {
   GetCommandLineParameter();
   LogDate = platform::GetLocalTime();
 }
+
+void TMainForm::DiskArrayInit() { idTablePage.ShowIDTableInit(); }
 
 void TMainForm::ReadSystemIni() {
   if (!::ReadSystemIni()) return;

@@ -14,6 +14,7 @@
 #include "config/PsidPanel.h"
 #include "config/SerialNumberMask.h"
 #include "config/SettingsDialogButtons.h"
+#include "devinfo/IDTablePage.h"
 #include "engine/MPFileStore.h"
 #include "station/PortPanels.h"
 #include "station/StationScan.h"
@@ -119,6 +120,8 @@ class TMainForm : public toolkit::Form {
   // The port rows and the station's drive scan.
   PortPanels portPanels{*this};
   StationScan stationScan{*this, portPanels};
+  // The ID-table page and the port strip's device-information buttons.
+  IDTablePage idTablePage{*this};
 
   // Fills the station options from System.ini (config/SystemIni.h) and, when the file was read,
   // shows the two options that change the window: LB_UnlockReadOnly with UnLockReadOnly, and the
@@ -139,6 +142,9 @@ class TMainForm : public toolkit::Form {
 
   // Clears LB_Status1 once, 2000 ms after a status was shown.
   void TM_ClearStatusTimer(toolkit::Component& Sender);
+
+  // After every rescan of the drives: refills the port lists of the information pages.
+  void DiskArrayInit();
 
   // Page change of PC_Main (station/MainPageChange.cpp).
   void PC_MainChange(toolkit::Component& Sender);
