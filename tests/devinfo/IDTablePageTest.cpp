@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "devinfo/HexDump.h"
+#include "devinfo/IdentifyNamespacePrint.h"
 #include "platform/PlxDriverIoControl.h"
 #include "sim/FaultInjector.h"
 #include "tests/devinfo/IDTablePageFixture.h"
+#include "tests/devinfo/IdTableRowsTesting.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -248,6 +250,17 @@ TEST_F(IDTablePageTest, APortTextThatNamesNoEntryOrADriveThatIsGoneReadsNothing)
     EXPECT_EQ(told, std::vector<std::string>{choice.message});
     EXPECT_TRUE(Bench().Log().Entries(sim::Layer::Nvme).empty()) << choice.message;
   }
+}
+
+TEST_F(IDTablePageTest, TheEnDashOfASentenceReadsBackFromTheListAsItsTwoBytes) {
+  std::array<uint8_t, kIdentifyNamespaceBytes> data{};
+  data[31] = 0x40;  // RESCAP: Exclusive Access, All Registrants
+  IdTableRows rows;
+  IdentifyNameSpacePrint(data, rows);
+  const std::string sentence = devinfo_test::SentencesAfter(rows, "Byte 31 Reservation Capabilities(RESCAP)").at(0);
+  ASSERT_NE(sentence.find("Access \xA1\x56" "All"), std::string::npos);
+  const int row = Page().ListView_IDTable.AddItem("", {sentence});
+  EXPECT_EQ(Page().ListView_IDTable.SubItem(row, 0), sentence);
 }
 
 TEST_F(IDTablePageTest, TheDumpReplacesTheMemoLineByLine) {
