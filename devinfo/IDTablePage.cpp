@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
 #include "device/MsgBox.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
+#include "device/VendorCommandBuilders.h"
 #include "devinfo/EraseCountPrint.h"
 #include "devinfo/HexDump.h"
 #include "devinfo/IdentifyControllerPrint.h"
@@ -20,10 +22,7 @@ constexpr uint32_t kNamespaceId = 1;
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFF;
 constexpr uint8_t kSmartLogId = 0x02;
 constexpr uint8_t kVendorLogId = 0xC6;
-constexpr uint32_t kFlashIdBlockBytes = 2048;
-constexpr size_t kFlashIdRunMode = 4;
 constexpr uint8_t kIspRunMode = 2;
-constexpr uint32_t kDriveInfoBytes = 1024;
 constexpr size_t kDriveInfoBlockCount = 50;  // u16: blocks of the erase-count table
 constexpr int kDeviceInformationButtons = 12;
 
@@ -154,17 +153,17 @@ void IDTablePage::SpeedButton_GetEraseCntClick(toolkit::Component&) {
   if (ComboBox_DiskIndex.ItemCount() == 0) return;
   QV5813RN* drive = ChosenDrive();
   if (drive == nullptr) return;
-  std::vector<uint8_t> flashId(kFlashIdBlockBytes);
-  if (drive->ReadFlashId(flashId.data(), kFlashIdBlockBytes, 0) != 0) {
+  std::vector<uint8_t> flashId(kFlashIdBlockLength);
+  if (drive->ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != 0) {
     ShowFailedRead("Command Error", "Read Flash ID command fail!");
     return;
   }
-  if (flashId[kFlashIdRunMode] != kIspRunMode) {
+  if (flashId[kFlashIdRunModeOffset] != kIspRunMode) {
     ShowFailedRead("FW Mode Error", "It's not ISP mode!");
     return;
   }
-  std::vector<uint8_t> driveInfo(kDriveInfoBytes);
-  if (drive->ReadDriveInfo(driveInfo.data(), kDriveInfoBytes) != 0) {
+  std::vector<uint8_t> driveInfo(kDriveInfoSize);
+  if (drive->ReadDriveInfo(driveInfo.data(), kDriveInfoSize) != 0) {
     ShowFailedRead("Command Error", "Read Drive Info command fail!");
     return;
   }
