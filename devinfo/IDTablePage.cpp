@@ -1,6 +1,5 @@
 #include "devinfo/IDTablePage.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "device/BufferHelpers.h"
