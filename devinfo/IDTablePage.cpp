@@ -21,7 +21,6 @@ constexpr uint32_t kNamespaceId = 1;
 constexpr uint32_t kAllNamespaces = 0xFFFFFFFF;
 constexpr uint8_t kSmartLogId = 0x02;
 constexpr uint8_t kVendorLogId = 0xC6;
-constexpr uint8_t kIspRunMode = 2;
 constexpr size_t kDriveInfoBlockCount = 50;  // u16: blocks of the erase-count table
 constexpr int kDeviceInformationButtons = 12;
 
@@ -30,10 +29,7 @@ void ShowErrorBox(const char* title, const char* text) {
   box.ShowMsgBox(nullptr, title, kMsgBoxErrorPicture, text);
 }
 
-bool PortHoldsDrive(int port) {
-  return port >= 0 && port < kUiPortCount && PortMap[port].Controller != nullptr &&
-         PortMap[port].Controller->IsDetected();
-}
+bool PortHoldsDrive(int port) { return port >= 0 && port < kUiPortCount && PortHasDrive(PortMap[port]); }
 
 }  // namespace
 
@@ -157,7 +153,7 @@ void IDTablePage::SpeedButton_GetEraseCntClick(toolkit::Component&) {
     ShowFailedRead("Command Error", "Read Flash ID command fail!");
     return;
   }
-  if (flashId[kFlashIdRunModeOffset] != kIspRunMode) {
+  if (flashId[kFlashIdRunModeOffset] != kRunModeIsp) {
     ShowFailedRead("FW Mode Error", "It's not ISP mode!");
     return;
   }

@@ -19,11 +19,6 @@ constexpr const char* kSettingsFile = "AP_Setting.cfg";
 constexpr const char* kSheetNames[] = {"Read Flash ID", "ID Table Controller", "ID Table Namespace", "Mark Bad Info",
                                        "Flash Diagnosis", "Card Info", "SSD Info"};
 
-bool PortHoldsDrive(int port) {
-  return port >= 0 && port < kUiPortCount && PortMap[port].Controller != nullptr &&
-         PortMap[port].Controller->IsDetected();
-}
-
 }  // namespace
 
 void LathkitDefaultSetting(int port) {
@@ -43,7 +38,7 @@ void LathkitDefaultSetting(int port) {
 
 void OpenLathkit(int port) {
   const std::string folder = GetExeFolder() + kUtilityFolder;
-  if (!PortHoldsDrive(port) || !platform::FileExists(folder + kUtilityFile)) return;
+  if (port < 0 || port >= kUiPortCount || !PortHasDrive(PortMap[port]) || !platform::FileExists(folder + kUtilityFile)) return;
   LathkitDefaultSetting(port);
   platform::ProcessPendingMessages();
   platform::ShellExecuteInfo start;

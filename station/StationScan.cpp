@@ -74,6 +74,7 @@ void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
   panels_.ResetPortPanels();
   ScanDevicesAndMapPorts();
   panels_.RefreshPortPanels();
+  if (DiskArrayInit) DiskArrayInit();
   // The results of the last run belong to the drives as they were mapped before.
   ClearPortRunSummaries();
 }

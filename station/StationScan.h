@@ -6,6 +6,7 @@
 // selects a drive new to its port.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,8 +36,11 @@ class StationScan {
   // "QVX Tester" with the PCIe-switch fixture ready; else "On Board", "USB Bridge" or
   // "1 Slot Tester".
   void ShowTesterType();
-  // The full rescan: the rows emptied, the scan, the rows drawn again.
+  // The full rescan: the rows emptied, the scan, the rows drawn again, the port lists of the
+  // information pages filled again.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
+  // Set by the main window: refills the information pages' port lists.
+  std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
   // and rescans by the file; without the file nothing more happens.
   void BTN_FixPortClick(toolkit::Component& Sender);

@@ -32,6 +32,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
     FM_ReportStatus->ShowModal();
   };
   idTablePage.OpenLathkit = [](int port) { OpenLathkit(port); };
+  stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);

@@ -72,12 +72,16 @@ TEST_F(CompanionUtilityTest, TheMainWindowsIdTablePageListsThePortsAndStartsTheU
   ASSERT_TRUE(Operator::ChoosePage(form.PC_Main, form.TS_IDTable));
   ASSERT_EQ(form.idTablePage.ComboBox_DiskIndex.ItemCount(), 1);
   EXPECT_EQ(form.idTablePage.ComboBox_DiskIndex.Item(0), "Port 0");
-  PortMap[3].Controller = &ControllerObjects[0];
-  form.DiskArrayInit();
-  EXPECT_EQ(form.idTablePage.ComboBox_DiskIndex.ItemCount(), 2);
-  ASSERT_TRUE(Operator::Click(form.Find<toolkit::SpeedButton>("TSB_DeviceInformation4")));
+  // A rescan from the main page maps both drives in scan order and fills the list again.
+  ASSERT_TRUE(Operator::ChoosePage(form.PC_Main, form.TS_MultiDevice));
+  ASSERT_TRUE(Operator::Click(form.stationScan.SBT_ScanDevice));
+  ASSERT_EQ(form.idTablePage.ComboBox_DiskIndex.ItemCount(), 2);
+  EXPECT_EQ(form.idTablePage.ComboBox_DiskIndex.Item(1), "Port 1");
+  ASSERT_TRUE(Operator::Click(form.Find<toolkit::SpeedButton>("TSB_DeviceInformation2")));
   EXPECT_EQ(ReadFile("LkTool/started.txt"), "2::\n");
-  EXPECT_NE(ReadFile("LkTool/AP_Setting.cfg").find("Device=PHYSICALDRIVE0\r\n"), std::string::npos);
+  char device[64] = {};
+  PortMap[1].Controller->GetDeviceName(device);
+  EXPECT_NE(ReadFile("LkTool/AP_Setting.cfg").find("Device=" + std::string(device) + "\r\n"), std::string::npos);
 }
 
 }  // namespace
