@@ -37,7 +37,7 @@ class StationScan {
   // "1 Slot Tester".
   void ShowTesterType();
   // The full rescan: the rows emptied, the scan, the rows drawn again, the port lists of the
-  // information pages filled again.
+  // information pages filled again, the run summaries cleared.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
