@@ -64,8 +64,9 @@ void CreateLogFolders() {
 bool IsNewDay(const platform::SystemTime& saved) { return platform::GetLocalTime().wDay != saved.wDay; }
 
 bool IsBareFileName(std::string_view name) {
+  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
   return !name.empty() && std::none_of(name.begin(), name.end(), LeadsOutOfFolder) &&
-         name.find("..") == std::string_view::npos;
+         std::none_of(name.begin(), name.end(), isControl) && name.find("..") == std::string_view::npos;
 }
 
 std::string SerialFileName(std::string_view serial) {

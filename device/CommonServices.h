@@ -27,8 +27,10 @@ void CreateLogFolders();
 // True when today's day of month differs from the saved time's (month and year not compared).
 bool IsNewDay(const platform::SystemTime& saved);
 
-// True for a name that stays inside the folder it is put in: not empty, and no path separator,
-// drive colon or "..".
+// True for a name that stays inside the folder it is put in and names one plain file: not
+// empty, and no path separator, drive colon, "..", or control character (NUL, CR, LF, ...).
+// Every file name built from a serial number (from a barcode or a drive) is checked with it,
+// and the file is refused when it fails.
 bool IsBareFileName(std::string_view name);
 
 // The one way a serial number (from a drive, a barcode or a port label) becomes part of a file

@@ -26,3 +26,9 @@ int64_t GetFileLength(const std::string& path) {
   auto file = platform::File::Open(path, "rb");
   return file ? file->Size() : 0;
 }
+
+std::string CannotWriteMessage(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += (text.empty() ? "" : "\r\n") + ("Cannot Write " + path);
+  return text;
+}

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Replaces the file with the bytes; false when it cannot be created.
 bool WriteBufferToFile(const std::string& path, std::span<const uint8_t> bytes);
@@ -17,3 +18,6 @@ bool AppendTextToFile(const std::string& path, std::string_view text);
 int64_t ReadFileToBuffer(const std::string& path, std::span<uint8_t> buffer);
 // The file's size in bytes; 0 when it cannot be opened.
 int64_t GetFileLength(const std::string& path);
+
+// "Cannot Write <path>" for each path, one line each (CR LF between them).
+std::string CannotWriteMessage(const std::vector<std::string>& paths);

@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/CommonServices.h"
@@ -96,13 +97,20 @@ bool BuildIspPackageAuth(std::span<uint8_t> image, size_t totalLength,
   for (size_t i = 0; i < kAuthOffsetCount; ++i) block[offsets[i]] = digest[i];
   std::copy(block.begin(), block.end(), image.begin() + static_cast<std::ptrdiff_t>(placement->blockAt));
 
+  std::vector<std::string> failed;
   if (writeFiles) {
     const std::string name = a2 ? "5813RN_ISP_Package_Auth_A2.bin" : "5813RN_ISP_Package_Auth.bin";
     const std::span<const uint8_t> package = image.first(placement->packageLength);
-    WriteBinaryFile(AppDir + "File For Linux Tool/" + name, package);
-    WriteBinaryFile(AppDir + "Firmware/" + name, package);
+    for (const char* folder : {"File For Linux Tool/", "Firmware/"}) {
+      if (!WriteBinaryFile(AppDir + folder + name, package)) failed.push_back(AppDir + folder + name);
+    }
   }
   // Workers write it at once; each replace leaves one whole digest.
-  if (options.SaveSHA256 != 0) platform::WriteFileAtomic(AppDir + "File For Linux Tool/Sha256.bin", digest);
-  return true;
+  const std::string sha256Path = AppDir + "File For Linux Tool/Sha256.bin";
+  if (options.SaveSHA256 != 0 && !platform::WriteFileAtomic(sha256Path, digest) && writeFiles) {
+    failed.push_back(sha256Path);
+  }
+  if (failed.empty()) return true;
+  refusal = CannotWriteMessage(failed);
+  return false;
 }

@@ -32,7 +32,9 @@ bool PatchIspFlashVendorCmd(bool halvardMode, std::string_view flashPartName, st
 // positions the later digest byte wins. With `writeFiles` writes the package as
 // "5813RN_ISP_Package_Auth.bin" ("..._A2.bin" with `a2`) into "File For Linux Tool/" and then
 // "Firmware/" of the program folder; with [FUNCTION] SaveSHA256 replaces "File For Linux
-// Tool/Sha256.bin" with the 32 digest bytes, whole, on every call. File results are not looked at.
+// Tool/Sha256.bin" with the 32 digest bytes, whole, on every call. With `writeFiles`, a file
+// that could not be written gives false with "Cannot Write <path>" for each in `refusal` (the
+// block is placed all the same); without, file results are not looked at.
 bool BuildIspPackageAuth(std::span<uint8_t> image, size_t totalLength,
                          std::span<const uint8_t, kAuthOffsetCount> offsets, bool a2, bool writeFiles,
                          const __SYSTEM_INI& options, std::string& refusal);

@@ -1,6 +1,7 @@
 #include "engine/LoadMPFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -13,20 +14,14 @@
 #include "device/FirmwareFiles.h"
 #include "device/FlashType.h"
 #include "device/MessageFunctions.h"
-#include "device/TextHelpers.h"
+#include "engine/MPInfoBlock.h"
+#include "engine/RetryTable.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 
 namespace {
 
-constexpr size_t kLightSwitchFromCore0End = 0x10000;  // the block the ISP image carries
-constexpr size_t kRxBistSize = 0x30000;
-constexpr size_t kRxBistInCore0 = 0x60000;
-constexpr size_t kRetryTableSize = 512;
-constexpr size_t kRetryTableAt = 0x1D8;
-constexpr size_t kRetryTableTagAt = 0x1E1;
-constexpr std::string_view kRetryTableTag = "RrTable";
 constexpr size_t kVersionTextFrom = 16;  // in the A1 and A2 boot ISP images
 
 constexpr const char* kLightSwitchFromIsp = "Firmware/LightSwitch_FromISP.bin";
@@ -60,14 +55,6 @@ std::span<const uint8_t> ImageBytes(std::span<const uint8_t> image, int32_t leng
 bool Refuse(const std::string& text) {
   ShowErrorMessage(text);
   return false;
-}
-
-std::string_view RetryTableName(std::string_view partName) {
-  if (Contains(partName, "128Gbit")) return "Tables/SNDKBics3_128GRetryTab.bin";
-  if (Contains(partName, "256Gbit")) return "Tables/SNDKBics3_256GRetryTab.bin";
-  if (Contains(partName, "512Gbit")) return "Tables/SNDKBics3_512GRetryTab.bin";
-  ShowErrorMessage("There is no this Sandisk Bics3 Retry Table File, Please Check FW RD");
-  return "Tables/SNDKBics3_256GRetryTab.bin";
 }
 
 bool UsesSeedTable2304(uint32_t flashType) {
@@ -183,23 +170,19 @@ bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs) {
   const size_t core1Length = static_cast<size_t>(store.IspCore1Length);
 
   if (options.ShowRXBIST != 0 && programRdt && config.EnableRXBIST != 0) {
-    std::vector<uint8_t> bist(kRxBistSize);
+    std::vector<uint8_t> bist(kRxBistImageSize);
     if (!ReadRunFile("Firmware/RX_BIST.bin", bist)) return false;
-    if (core0Length < kRxBistInCore0 + kRxBistSize) {
+    if (core0Length < kRxBistInCore0 + kRxBistImageSize) {
       return Refuse(platform::Format("The core-0 ISP image (%zu bytes) is too small for the BIST image at %zXh",
                                      core0Length, kRxBistInCore0));
     }
     std::copy(bist.begin(), bist.end(), store.IspImageBuffer + core1Length + kRxBistInCore0);
   }
 
-  if (options.Halvard == 0 && RunFlashType == 3) {
-    std::vector<uint8_t> retryTable(kRetryTableSize);
-    if (!ReadRunFile(std::string(RetryTableName(inputs.FlashPartName)), retryTable)) return false;
-    const size_t total = core0Length + core1Length;
-    if (total >= kRetryTableAt + kRetryTableSize &&
-        std::equal(kRetryTableTag.begin(), kRetryTableTag.end(), store.IspImageBuffer + kRetryTableTagAt)) {
-      std::copy(retryTable.begin(), retryTable.end(), store.IspImageBuffer + kRetryTableAt);
-    }
+  if (UsesRetryTable(options.Halvard != 0, RunFlashType)) {
+    std::array<uint8_t, kRetryTableSize> retryTable{};
+    if (!ReadRetryTable(inputs.FlashPartName, retryTable)) return false;
+    PlaceRetryTable(std::span(store.IspImageBuffer, kIspImageBufferSize), core0Length + core1Length, retryTable);
   }
 
   if (options.ShowEfuseSecurity != 0 && inputs.DownloadEfuseKey &&

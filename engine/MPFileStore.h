@@ -22,6 +22,9 @@ inline constexpr size_t kMPInfoImageSize = 4096;  // the second half: Firmware/M
 inline constexpr size_t kSpiImageSize = 65536;
 inline constexpr size_t kI2CTableSize = 512;
 inline constexpr size_t kManufacturingKeyFileSize = 1024;
+// The RX built-in self-test image (Firmware/RX_BIST.bin) and where it goes inside a core-0 image.
+inline constexpr size_t kRxBistImageSize = 0x30000;
+inline constexpr size_t kRxBistInCore0 = 0x60000;
 
 struct RunFileStore {
   uint8_t BootIspImage[kBootIspImageSize];  // Firmware/BootISP5813.bin

@@ -33,6 +33,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   };
   idTablePage.OpenLathkit = [](int port) { OpenLathkit(port); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
+  parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);

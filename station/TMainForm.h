@@ -15,7 +15,9 @@
 #include "config/SerialNumberMask.h"
 #include "config/SettingsDialogButtons.h"
 #include "devinfo/IDTablePage.h"
+#include "engine/LoadMPFiles.h"
 #include "engine/MPFileStore.h"
+#include "engine/MPInfoBlock.h"
 #include "station/PortPanels.h"
 #include "station/StationScan.h"
 #include "toolkit/Buttons.h"
@@ -159,6 +161,15 @@ class TMainForm : public toolkit::Form {
   // The window title and MI_Version from the options and the bound pretest library's version
   // (station/MainTitle.cpp); after a successful library load.
   void ChangeMPTitleDependOnOption();
+
+  // The Linux tool's file set (station/MainLinuxFileSet.cpp): the parameter page's settings as
+  // the run files and the MP info block take them; the set written from them (1 when every
+  // file was written); and the "Gen Linux Bin" button, which reloads the chosen flash part
+  // first and tells "Gen Linux Bin Success!" only for a whole set.
+  RunFileInputs RunFileInputsFromPage();
+  MPInfoPageSettings MPInfoPageSettingsFromPage();
+  int SaveFileForLinuxBin(toolkit::Component& Sender);
+  void Button_GenLinuxFileClick(toolkit::Component& Sender);
 
  private:
   // The first show's set-up of the configuration, fixture boards, contexts and mutexes.

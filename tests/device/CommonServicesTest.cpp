@@ -55,6 +55,16 @@ TEST_F(CommonServicesTest, MarkerFilesHoldOneZeroByteAndStayInTheFolder) {
   for (const char* bad : {"../SN1", "a/b", "a\\b", "C:b", "..", ""}) EXPECT_FALSE(WriteResultMarkerFile(bad, true)) << bad;
 }
 
+// A serial read from a drive or a barcode may hold anything; only a plain name makes a file.
+TEST_F(CommonServicesTest, SerialsWithControlCharactersAreNoFileNames) {
+  for (const std::string bad : {std::string("SN\0X", 4), std::string("SN\r\n1"), std::string("SN\t1"), std::string("SN\x7F")}) {
+    EXPECT_FALSE(IsBareFileName(bad));
+    EXPECT_FALSE(WriteResultMarkerFile(bad, false));
+  }
+  EXPECT_TRUE(platform::ListFolder(Folder(), "*_FAIL.ini").empty());
+  for (const char* good : {"SN 0012-A", "AB.CD", "\xC3\xA9SN"}) EXPECT_TRUE(IsBareFileName(good)) << good;
+}
+
 TEST_F(CommonServicesTest, ConfigFilesAndNames) {
   WriteFile("Config/Default.ini", "");
   EXPECT_TRUE(ConfigFileExists("Default.ini"));

@@ -1,0 +1,123 @@
+#pragma once
+// The 8 KB MP info block that a run writes to every drive: bytes 0-0FFFh the light-switch half
+// (the firmware option block, also embedded in the ISP image), 1000h-1FFFh the MP info area.
+// Both start as loaded from the firmware files. The configuration record is mapped onto the
+// light-switch half by ApplyConfigToLightSwitchBlock; its two writers (the Linux tool's file
+// set and the per-port preparation) fill the identity fields and the MP info area themselves
+// with the helpers below. Multi-byte numbers are little-endian; hex-id texts are stored pair by
+// pair with the last pair at the lowest offset.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/LightSwitchBlock.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "engine/MPFileStore.h"
+
+using MPInfoBlockBytes = std::span<uint8_t, kMPInfoBlockSize>;
+
+// Offsets of the block that its writers fill.
+namespace mpinfo {
+// Light-switch half.
+inline constexpr size_t kFwRevision = 0x0008;
+inline constexpr size_t kSerial = 0x010C;
+inline constexpr size_t kModel = 0x0128;
+inline constexpr size_t kGuid = 0x0290;
+inline constexpr size_t kPpid = 0x04C0;
+inline constexpr size_t kSlcRdtLoop = 0x0E00;
+inline constexpr size_t kTlcRdtLoop = 0x0E20;
+// MP info area.
+inline constexpr size_t kMagTable = 0x1010;
+inline constexpr size_t kChipVersion = 0x1011;  // set by the worker's pretest step
+inline constexpr size_t kB1xMix = 0x1012;
+inline constexpr size_t kFlashPartName = 0x10C0;
+inline constexpr size_t kAuthOffsets = 0x11E0;
+inline constexpr size_t kAreaSerial = 0x1200;
+inline constexpr size_t kAreaModel = 0x1220;
+inline constexpr size_t kIeee = 0x1250;
+inline constexpr size_t kEui64 = 0x1260;
+inline constexpr size_t kAreaFwRevision = 0x1270;
+inline constexpr size_t kPciIds = 0x1280;  // six u16: PCI vendor, device, subsystem vendor, subsystem; NVMe vendor, subsystem vendor
+inline constexpr size_t kAreaPpid = 0x1290;
+inline constexpr size_t kAreaGuid = 0x12B0;
+inline constexpr size_t kMpIspVersion = 0x1300;
+inline constexpr size_t kBootIspA1Version = 0x1310;
+inline constexpr size_t kBootIspA2Version = 0x1320;
+inline constexpr size_t kPretestDllVersion = 0x1330;
+inline constexpr size_t kToolVersion = 0x1340;
+inline constexpr size_t kCore0Kilobytes = 0x1348;
+inline constexpr size_t kCore1Kilobytes = 0x134C;
+inline constexpr size_t kMsid = 0x13D0;
+inline constexpr size_t kPsid = 0x13E0;
+inline constexpr size_t kDriveSettingTable = 0x1400;
+inline constexpr size_t kDriveSettingTableBytes = 0x400;
+}  // namespace mpinfo
+
+// Each PSID byte of the MP info area is stored as the character exclusive-or this mask; the MP
+// info display and the drive firmware undo it the same way.
+inline constexpr uint8_t kPsidScrambleMask = 0xA5;
+
+// Where the light-switch half lies inside an ISP image (core 1, then core 0): 64 KB before the
+// end of core 0, with the image layout measured when System.ini was read.
+inline constexpr size_t kLightSwitchFromCore0End = 0x10000;
+// The 16 bytes inside the core-0 image that name the firmware; its first 8 are the revision.
+inline constexpr size_t kFirmwareNameInCore0 = 0xFFF0;
+inline constexpr size_t kFirmwareNameSize = 16;
+
+// The main window's texts that the block takes, as the run start or the Linux file set read
+// them from the parameter page.
+struct MPInfoPageSettings {
+  std::string FwRevision;  // Edit_FWRevision; blank: the revision the ISP image carries
+  // Edit_PciVID, Edit_PciDID, Edit_PciSSVID, Edit_PciSSID, Edit_NVMeVID, Edit_NVMeSSVID.
+  std::string PciIds[6];
+  std::string ModelName;    // EDT_ModelName
+  std::string PsidText;     // EDT_PsidSet
+  std::string SerialStart;  // EDT_SNStart; the "20 Bytes" rule advances it for the next port
+  std::string SerialMask;   // EDT_SNMask
+  std::string GuidText;     // EDT_Guid, 32 hex digits
+};
+
+// Maps the configuration onto the light-switch half in nine groups (general, PCIe, NVMe
+// identity, security, power and thermal, protection, VDT, platform, RDT); the first eight run
+// with ModifyISPCID (VDT also needs ModifyVDT), the RDT group with ProgramRDT. Reads the station
+// options of SystemIniSetting; touches no byte of the MP info area. An index outside its table
+// (NPSS, the PS0 clocks) leaves its field as it was. The numbers SmartTemperatureValue and
+// TestBlockCnt must be numbers where they apply (CheckConfigurationForMPInfo); otherwise
+// platform::ConvertError is raised with the block partly written.
+void ApplyConfigToLightSwitchBlock(_TestProcedureStruct config, MPInfoBlockBytes block);
+
+// What the run start and the Linux file set refuse before they write any block, with a message
+// naming the configuration key in `refusal`: a SmartTemperatureValue or TestBlockCnt that is no
+// number where the block takes it, and, with [OPTION] FWAuthentication and [FWAuth]
+// EnableFWAuth, authentication offsets that are not all different.
+bool CheckConfigurationForMPInfo(const _TestProcedureStruct& config, const __SYSTEM_INI& options,
+                                 std::string& refusal);
+
+// The 8-byte firmware revision: the first 8 of the image's firmware name bytes when the page's
+// revision is blank, else the first 8 characters of `configured` with NULs (and the bytes past
+// its end) as spaces.
+void FirmwareRevision(std::span<const uint8_t, kFirmwareNameSize> firmwareName, std::string_view pageRevision,
+                      std::string_view configured, std::span<uint8_t, 8> revision);
+
+// The bytes of a hex-id text ("1A2B" gives 2Bh, 1Ah): `count` pairs, the last pair first; a
+// pair past the text's end gives 0.
+void StoreHexIdReversed(std::span<uint8_t> to, std::string_view text, size_t count);
+
+// The MP info area fields both writers fill alike: the drive-setting table's first 400h bytes,
+// the flash part name, the authentication offsets (with FWAuthentication and EnableFWAuth), the
+// version texts, the two core lengths in KB as decimal text, the firmware revision and the six
+// ids of the page. Called after the writer's own area fields: the Linux file set's EUI-64 text
+// ends on 1270h, where the revision goes.
+void FillCommonMPInfoFields(MPInfoBlockBytes block, std::span<const uint8_t> driveSettingTable,
+                            const _TestProcedureStruct& config, const __SYSTEM_INI& options, int32_t core0Length,
+                            int32_t core1Length, std::span<const uint8_t, 8> fwRevision,
+                            const MPInfoPageSettings& page);
+
+// Copies the light-switch half into an ISP image buffer at IspCore1Size + IspImageSize - 10000h.
+// False, with the reason in `refusal` and the image unchanged, when that lies outside the buffer.
+bool EmbedLightSwitchHalf(std::span<const uint8_t> lightSwitchHalf, std::span<uint8_t> ispImage,
+                          std::string& refusal);
