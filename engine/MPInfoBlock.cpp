@@ -202,6 +202,12 @@ void PutKilobytes(MPInfoBlockBytes block, size_t at, int32_t length) {
   std::copy_n(digits.begin(), std::min<size_t>(digits.size(), 4), block.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// A page edit's id: at most four hexadecimal digits from its start, after a "0x" or "0X".
+uint16_t PageHexId(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  return static_cast<uint16_t>(ParseHexString(text, 4));
+}
+
 }  // namespace
 
 void ApplyConfigToLightSwitchBlock(_TestProcedureStruct config, MPInfoBlockBytes block) {
@@ -291,7 +297,7 @@ void FillCommonMPInfoFields(MPInfoBlockBytes block, std::span<const uint8_t> dri
   PutKilobytes(block, kCore1Kilobytes, core1Length);
   std::copy(fwRevision.begin(), fwRevision.end(), block.begin() + kAreaFwRevision);
   for (size_t id = 0; id < std::size(page.PciIds); ++id) {
-    PutU16(block, kPciIds + 2 * id, static_cast<int32_t>(ParseHexString(page.PciIds[id], 4)));
+    PutU16(block, kPciIds + 2 * id, PageHexId(page.PciIds[id]));
   }
 }
 

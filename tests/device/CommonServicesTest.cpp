@@ -57,7 +57,7 @@ TEST_F(CommonServicesTest, MarkerFilesHoldOneZeroByteAndStayInTheFolder) {
 
 // A serial read from a drive or a barcode may hold anything; only a plain name makes a file.
 TEST_F(CommonServicesTest, SerialsWithControlCharactersAreNoFileNames) {
-  for (const std::string bad : {std::string("SN\0X", 4), std::string("SN\r\n1"), std::string("SN\t1"), std::string("SN\x7F")}) {
+  for (const std::string& bad : {std::string("SN\0X", 4), std::string("SN\r\n1"), std::string("SN\t1"), std::string("SN\x7F")}) {
     EXPECT_FALSE(IsBareFileName(bad));
     EXPECT_FALSE(WriteResultMarkerFile(bad, false));
   }
