@@ -44,10 +44,11 @@ void PadField(char* field, size_t size, size_t padding, std::string_view text) {
   std::memcpy(field, characters.data(), characters.size());
 }
 
-// The same with exactly `padding` raw bytes of a table entry (NULs included) over the spaces.
-void PadFieldWithBytes(char* field, size_t size, size_t padding, const char* bytes) {
+// The field zeroed, then the first `count` bytes of a barcode entry, NULs included: they cover
+// all of the spaces a padded field would start with.
+void FieldFromEntry(char* field, size_t size, size_t count, const char* entry) {
   std::memset(field, 0, size);
-  std::memcpy(field, bytes, padding);
+  std::memcpy(field, entry, count);
 }
 
 // The port's serial text by the serial rule, taken from a zero-filled 128-byte buffer so that a
@@ -80,12 +81,12 @@ void TakeIdentity(PortMPContext& context, const _TestProcedureStruct& config, co
                   MPInfoPageSettings& page) {
   const size_t port = context.UiPortIndex;
   if (BarcodeInputDone) {
-    PadFieldWithBytes(context.SerialText, sizeof context.SerialText, kSerialFieldSize, BarcodeSN[port]);
+    FieldFromEntry(context.SerialText, sizeof context.SerialText, kSerialFieldSize, BarcodeSN[port]);
     if (options.EnablePPID != 0) {
-      PadFieldWithBytes(context.PpidText, sizeof context.PpidText, kIdFieldSize, BarcodePPID[port]);
+      FieldFromEntry(context.PpidText, sizeof context.PpidText, kIdFieldSize, BarcodePPID[port]);
     }
     if (options.ShowSupportPSID != 0) {
-      PadFieldWithBytes(context.PsidText, sizeof context.PsidText, kIdFieldSize, BarcodePSID[port]);
+      FieldFromEntry(context.PsidText, sizeof context.PsidText, kIdFieldSize, BarcodePSID[port]);
     }
     return;
   }
