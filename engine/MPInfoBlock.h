@@ -32,7 +32,6 @@ inline constexpr size_t kSlcRdtLoop = 0x0E00;
 inline constexpr size_t kTlcRdtLoop = 0x0E20;
 // MP info area.
 inline constexpr size_t kMagTable = 0x1010;
-inline constexpr size_t kChipVersion = 0x1011;  // set by the worker's pretest step
 inline constexpr size_t kB1xMix = 0x1012;
 inline constexpr size_t kFlashPartName = 0x10C0;
 inline constexpr size_t kAuthOffsets = 0x11E0;
