@@ -10,6 +10,7 @@
 #include "device/FileHelpers.h"
 #include "device/FlashType.h"
 #include "device/QV5813RN.h"
+#include "engine/PortMPContext.h"
 #include "platform/Format.h"
 
 namespace {
@@ -282,4 +283,9 @@ void ApplyAutoDriveSetting(QV5813RN* controller, int uiPort, uint32_t& pretestOp
   if (options.SaveProductionModeBin != 0) {
     WriteTemplatePart(table, platform::Format("DriveSetting/DriveSettingTable_Auto_Port%d.bin", uiPort));
   }
+}
+
+void ApplyAutoDriveSetting(PortMPContext& context, DriveSettingTableBytes table, const __SYSTEM_INI& options) {
+  QV5813RN* controller = context.PortMapEntry != nullptr ? context.PortMapEntry->Controller : nullptr;
+  ApplyAutoDriveSetting(controller, static_cast<int>(context.UiPortIndex), context.PretestOption, table, options);
 }

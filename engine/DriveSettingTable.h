@@ -15,6 +15,7 @@
 #include "engine/MPFileStore.h"
 
 class QV5813RN;
+struct PortMPContext;
 
 using DriveSettingTableBytes = std::span<uint8_t, kDriveSettingTableSize>;
 
@@ -38,3 +39,6 @@ int DetectAutoDriveSetting(QV5813RN* controller);
 // AppDir + "DriveSetting/DriveSettingTable_Auto_Port<uiPort>.bin".
 void ApplyAutoDriveSetting(QV5813RN* controller, int uiPort, uint32_t& pretestOption, DriveSettingTableBytes table,
                            const __SYSTEM_INI& options);
+// The same for a port's context: the controller of its port-map entry (none without one), its
+// UI port index and its pretest option.
+void ApplyAutoDriveSetting(PortMPContext& context, DriveSettingTableBytes table, const __SYSTEM_INI& options);

@@ -141,11 +141,7 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
 
   CopyImages(context, store, options);
   if (!BuildDriveSettingTable(context.DriveSettingTable, store, config, options, refusal)) return Refuse(refusal);
-  if (options.EnProductionMode != 0) {
-    QV5813RN* controller = context.PortMapEntry != nullptr ? context.PortMapEntry->Controller : nullptr;
-    ApplyAutoDriveSetting(controller, static_cast<int>(context.UiPortIndex), context.PretestOption,
-                          context.DriveSettingTable, options);
-  }
+  if (options.EnProductionMode != 0) ApplyAutoDriveSetting(context, context.DriveSettingTable, options);
   if (options.SetPMIC != 0) CopyZeroed(context.I2CTable, store.I2CTable, kI2CTableSize);
   std::memset(context.ParamTable, 0, sizeof context.ParamTable);
   std::memset(context.InfoBlockScratch, 0, sizeof context.InfoBlockScratch);

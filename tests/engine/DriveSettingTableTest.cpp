@@ -13,6 +13,7 @@
 #include "device/CommonServices.h"
 #include "device/QV5813RN.h"
 #include "device/StorageDevice.h"
+#include "engine/PortMPContext.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "sim/FaultInjector.h"
@@ -400,6 +401,25 @@ TEST_F(AutoDriveSettingTest, SavedTableOfThePort) {
   const auto written = platform::ReadFileBytes(InFolder("DriveSetting/DriveSettingTable_Auto_Port11.bin"));
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, std::vector<uint8_t>(table.begin(), table.begin() + kDriveSettingTemplateSize));
+}
+
+// A port's context gives its drive, its port index and its pretest option.
+TEST_F(AutoDriveSettingTest, ByThePortsContext) {
+  auto context = std::make_unique<PortMPContext>();
+  PortMapEntry entry{Drive(0)};
+  context->PortMapEntry = &entry;
+  context->UiPortIndex = 7;
+  context->PretestOption = 1;
+  Table table{};
+  __SYSTEM_INI options{};
+  options.SaveProductionModeBin = 1;
+  ApplyAutoDriveSetting(*context, table, options);
+  EXPECT_EQ(context->PretestOption, 3u) << "the RDT firmware";
+  EXPECT_TRUE(platform::FileExists(InFolder("DriveSetting/DriveSettingTable_Auto_Port7.bin")));
+  entry.Controller = nullptr;
+  context->PretestOption = 1;
+  ApplyAutoDriveSetting(*context, table, options);
+  EXPECT_EQ(context->PretestOption, 1u) << "no drive: the normal setting";
 }
 
 }  // namespace
