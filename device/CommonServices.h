@@ -29,8 +29,8 @@ bool IsNewDay(const platform::SystemTime& saved);
 
 // True for a name that stays inside the folder it is put in and names one plain file: not
 // empty, and no path separator, drive colon, "..", or control character (NUL, CR, LF, ...).
-// Every file name built from a serial number (from a barcode or a drive) is checked with it,
-// and the file is refused when it fails.
+// A file named after a serial number that fails it is refused (the marker files below);
+// SerialFileName's names always pass it.
 bool IsBareFileName(std::string_view name);
 
 // The one way a serial number (from a drive, a barcode or a port label) becomes part of a file

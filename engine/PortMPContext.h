@@ -13,11 +13,10 @@
 #include "device/PortMap.h"
 #include "engine/MPFileStore.h"
 #include "engine/PretestReport.h"
+#include "engine/RdtResultBlock.h"
 #include "maker/VendorLibraryEntries.h"
 
 inline constexpr size_t kPortIdentityTextSize = 64;
-inline constexpr size_t kRdtResultCopySize = 163840;  // one drive's RDT result block
-inline constexpr size_t kRdtReadStatusSize = 74;
 inline constexpr size_t kCopyCompareBlockSize = 20;  // the configuration's copy-compare group
 inline constexpr size_t kPortWorkBufferCount = 16;
 
@@ -109,7 +108,7 @@ struct PortMPContext {
   uint8_t DllStatus;
   uint8_t DllReturnCode;
 
-  uint8_t RdtResultCopy[kRdtResultCopySize];  // the drive's RDT result as its read left it
+  RdtResultBlock RdtResultCopy;  // the drive's RDT result as its read left it
   uint8_t StatusDetail[64];
   uint16_t RdtFailFlags;
   uint32_t BadBlocksPerChCe[16];
@@ -158,7 +157,7 @@ struct PortMPContext {
   uint8_t* WorkBuffers[kPortWorkBufferCount];
 
   ::PortReportRecord PortReportRecord;
-  uint8_t RdtReadStatus[kRdtReadStatusSize];
+  RdtReadStatusRecord RdtReadStatus;
   uint8_t CopyCompareBlock[kCopyCompareBlockSize];
   ::PortRunSettings PortRunSettings;
 };

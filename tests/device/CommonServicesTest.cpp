@@ -63,6 +63,9 @@ TEST_F(CommonServicesTest, SerialsWithControlCharactersAreNoFileNames) {
   }
   EXPECT_TRUE(platform::ListFolder(Folder(), "*_FAIL.ini").empty());
   for (const char* good : {"SN 0012-A", "AB.CD", "\xC3\xA9SN"}) EXPECT_TRUE(IsBareFileName(good)) << good;
+  for (const std::string& bad : {std::string("..\\..\\x"), std::string(20, '/'), std::string("S\0N\r", 4)}) {
+    EXPECT_TRUE(IsBareFileName(SerialFileName(bad))) << "the sanitised name passes";
+  }
 }
 
 TEST_F(CommonServicesTest, ConfigFilesAndNames) {
