@@ -14,7 +14,6 @@
 #include "device/FileHelpers.h"
 #include "device/FlashType.h"
 #include "device/MessageFunctions.h"
-#include "device/TextHelpers.h"
 #include "engine/DriveSettingTable.h"
 #include "engine/IspImageFinishing.h"
 #include "engine/RetryTable.h"
@@ -213,10 +212,7 @@ bool FillStoreMPInfoBlock(RunFileStore& store, std::span<const uint8_t> driveSet
   std::copy(model.begin(), model.end(), block.begin() + kAreaModel);
   std::memcpy(block.data() + kIeee, config.IEEE, sizeof config.IEEE);
   std::memcpy(block.data() + kEui64, config.EUI64, sizeof config.EUI64);
-  const std::string_view guid = platform::FieldText(config.GUID);
-  for (size_t i = 0; i < 16; ++i) {
-    block[kAreaGuid + i] = static_cast<uint8_t>(2 * i < guid.size() ? ParseHexString(guid.substr(2 * i), 2) : 0);
-  }
+  StoreHexPairs(block.subspan(kAreaGuid, 16), platform::FieldText(config.GUID));
   FillCommonMPInfoFields(block, driveSettingTable, config, inputs.Options, store.IspCore0Length, store.IspCore1Length,
                          revision, page);
   return true;
@@ -337,7 +333,10 @@ int WriteLinuxFileSet(RunFileStore& store, const RunFileInputs& inputs, const MP
   }
   FileSetWriter files;
   files.Write("DriveSettingTable.bin", std::span(table).first(kDriveSettingTemplateSize));
-  if (!FillStoreMPInfoBlock(store, table, inputs, page)) return 0;
+  if (!FillStoreMPInfoBlock(store, table, inputs, page)) {
+    files.Report();
+    return 0;
+  }
 
   files.Write("BootISP5813RNA1.bin", Bytes(store.BootIspA1Image, store.BootIspLength, kBootIspImageSize));
   files.Write("BootISP5813RNA2.bin", Bytes(store.BootIspA2Image, store.BootIspLength, kBootIspImageSize));

@@ -277,6 +277,13 @@ void StoreHexIdReversed(std::span<uint8_t> to, std::string_view text, size_t cou
   }
 }
 
+void StoreHexPairs(std::span<uint8_t> to, std::string_view text) {
+  for (size_t pair = 0; pair < to.size(); ++pair) {
+    const size_t from = 2 * pair;
+    to[pair] = static_cast<uint8_t>(from < text.size() ? ParseHexString(text.substr(from), 2) : 0);
+  }
+}
+
 void FillCommonMPInfoFields(MPInfoBlockBytes block, std::span<const uint8_t> driveSettingTable,
                             const _TestProcedureStruct& config, const __SYSTEM_INI& options, int32_t core0Length,
                             int32_t core1Length, std::span<const uint8_t, 8> fwRevision,

@@ -106,6 +106,10 @@ void FirmwareRevision(std::span<const uint8_t, kFirmwareNameSize> firmwareName, 
 // pair past the text's end gives 0.
 void StoreHexIdReversed(std::span<uint8_t> to, std::string_view text, size_t count);
 
+// The bytes of a hex text pair by pair in order (a GUID's 32 digits give 16 bytes); a pair
+// past the text's end gives 0.
+void StoreHexPairs(std::span<uint8_t> to, std::string_view text);
+
 // The MP info area fields both writers fill alike: the drive-setting table's first 400h bytes,
 // the flash part name, the authentication offsets (with FWAuthentication and EnableFWAuth), the
 // version texts, the two core lengths in KB as decimal text, the firmware revision and the six

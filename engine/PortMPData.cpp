@@ -9,7 +9,6 @@
 #include "config/SerialNumberMask.h"
 #include "device/MessageFunctions.h"
 #include "device/RandomHelpers.h"
-#include "device/TextHelpers.h"
 #include "engine/BarcodeInput.h"
 #include "engine/DriveSettingTable.h"
 #include "engine/IspImageFinishing.h"
@@ -164,11 +163,7 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
   }
   if (options.ShowGUID != 0) {
     std::memset(context.GuidBytes, 0, sizeof context.GuidBytes);
-    for (size_t i = 0; i < kGuidSize; ++i) {
-      const size_t from = 2 * i;
-      context.GuidBytes[i] =
-          static_cast<uint8_t>(from < page.GuidText.size() ? ParseHexString(std::string_view(page.GuidText).substr(from), 2) : 0);
-    }
+    StoreHexPairs(std::span(context.GuidBytes).first(kGuidSize), page.GuidText);
     std::memcpy(block.data() + kGuid, context.GuidBytes, kGuidSize);
     std::memcpy(block.data() + kAreaGuid, context.GuidBytes, kGuidSize);
   }
