@@ -406,7 +406,8 @@ TEST_F(AutoDriveSettingTest, SavedTableOfThePort) {
 // A port's context gives its drive, its port index and its pretest option.
 TEST_F(AutoDriveSettingTest, ByThePortsContext) {
   auto context = std::make_unique<PortMPContext>();
-  PortMapEntry entry{Drive(0)};
+  PortMapEntry entry{};
+  entry.Controller = Drive(0);
   context->PortMapEntry = &entry;
   context->UiPortIndex = 7;
   context->PretestOption = 1;
