@@ -306,6 +306,9 @@ bool Control::HandleEvent(QEvent* event, const std::function<bool(QEvent*)>& wid
       case QEvent::KeyPress:
         if (!widget_->isEnabled()) return widgetEvent(event);
         return HandleKeyPress(event, widgetEvent);
+      case QEvent::KeyRelease:
+        if (!widget_->isEnabled()) return widgetEvent(event);
+        return HandleKeyRelease(event, widgetEvent);
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick: {
@@ -411,6 +414,21 @@ bool Control::HandleKeyPress(QEvent* event, const std::function<bool(QEvent*)>& 
   widgetEvent(event);
   if (!event->isAccepted()) UnhandledKey(code);
   event->accept();
+  return true;
+}
+
+bool Control::HandleKeyRelease(QEvent* event, const std::function<bool(QEvent*)>& widgetEvent) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  widgetEvent(event);
+  // Taken here, so that the parents do not see the release again.
+  event->accept();
+  uint16_t code = VirtualKeyOf(*key);
+  if (key->isAutoRepeat() || code == 0) return true;
+  Form& form = OwnerForm();
+  const bool preview = &form != this && form.KeyPreview();
+  const ShiftState shift = ShiftStateOf(key->modifiers());
+  if (preview && form.OnKeyUp) form.OnKeyUp(form, code, shift);
+  if (code != 0 && OnKeyUp) OnKeyUp(*this, code, shift);
   return true;
 }
 

@@ -159,6 +159,8 @@ class Control : public Component {
   MouseEvent OnMouseUp;
   KeyEvent OnKeyDown;
   KeyPressEvent OnKeyPress;
+  // The key released, after the control took its press (Enter that ends a scanned code).
+  KeyEvent OnKeyUp;
   NotifyEvent OnEnter;
   NotifyEvent OnExit;
 
@@ -207,6 +209,7 @@ class Control : public Component {
   void ChildAdded(Control& child);
   void ApplyFont(const std::function<void(QFont&)>& change);
   bool HandleKeyPress(QEvent* event, const std::function<bool(QEvent*)>& widgetEvent);
+  bool HandleKeyRelease(QEvent* event, const std::function<bool(QEvent*)>& widgetEvent);
 
   Control* parent_;
   QWidget* widget_ = nullptr;

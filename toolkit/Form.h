@@ -107,7 +107,8 @@ class Form : public Control {
   // Ends a modal showing with mrCancel without asking OnCloseQuery (the test seam's last word).
   void EndModalShowing();
 
-  // With the key preview the form's OnKeyDown and OnKeyPress see every key before the control.
+  // With the key preview the form's OnKeyDown, OnKeyPress and OnKeyUp see every key before the
+  // control.
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool preview) { keyPreview_ = preview; }
 

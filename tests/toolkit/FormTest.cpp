@@ -194,6 +194,27 @@ TEST_F(FormTest, KeysPassTheFormsPreviewAndTheControlsFilter) {
   EXPECT_EQ(password.PasswordChar(), '*');
 }
 
+TEST_F(FormTest, AKeysReleaseFollowsItsPressOnceForTheFormsPreviewAndOnceForTheControl) {
+  auto form = ShowForm("KeyUp", R"(
+    {"kind": "Panel", "name": "PL_Base", "left": 0, "top": 0, "width": 200, "height": 60},
+    {"kind": "Edit", "name": "EDT_Code", "parent": "PL_Base", "left": 10, "top": 10, "width": 100, "height": 22})");
+  form->SetKeyPreview(true);
+  auto& edit = form->Find<Edit>("EDT_Code");
+  std::vector<std::string> released;
+  form->OnKeyUp = [&](Component&, uint16_t& key, ShiftState) { released.push_back("form:" + std::to_string(key)); };
+  edit.OnKeyUp = [&](Component&, uint16_t& key, ShiftState) {
+    released.push_back("edit:" + std::to_string(key) + ":" + edit.Text());
+  };
+  Operator::Type(edit, "7\r");
+  EXPECT_EQ(released, (std::vector<std::string>{"form:55", "edit:55:7", "form:13", "edit:13:7"}));
+  released.clear();
+  // Without the preview the control's release does not travel up to the form.
+  form->SetKeyPreview(false);
+  edit.OnKeyUp = nullptr;
+  Operator::PressKey(edit, 13);
+  EXPECT_TRUE(released.empty());
+}
+
 TEST_F(FormTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   auto form = ShowForm("Dialog", R"(
     {"kind": "Edit", "name": "EDT_Name", "left": 10, "top": 10, "width": 100, "height": 22},
