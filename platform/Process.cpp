@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -16,8 +17,10 @@ extern char** environ;
 
 namespace platform {
 
-std::optional<Process> Process::Start(const std::string& path, const std::vector<std::string>& arguments) {
-  std::string program = ResolvePath(path).string();
+std::optional<Process> Process::Start(const std::string& path, const std::vector<std::string>& arguments,
+                                      const std::string& workingFolder) {
+  // Absolute, since the child looks the program up after it changed its folder.
+  std::string program = std::filesystem::absolute(ResolvePath(path)).string();
   std::vector<std::string> argvText;
   argvText.push_back(program);
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -25,8 +28,13 @@ std::optional<Process> Process::Start(const std::string& path, const std::vector
   for (auto& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  const std::string folder = workingFolder.empty() ? std::string() : ResolvePath(workingFolder).string();
+  if (!folder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = -1;
-  int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     SetLastError(ErrorCodeFromErrno(error));
     return std::nullopt;

@@ -12,9 +12,11 @@ namespace platform {
 
 class Process {
  public:
-  // Starts the program at `path` (a station file name) with the given arguments; nullopt
+  // Starts the program at `path` (a station file name) with the given arguments, in the
+  // working folder given (a station folder name; empty: this process's current folder); nullopt
   // with the last error set when it cannot be started.
-  static std::optional<Process> Start(const std::string& path, const std::vector<std::string>& arguments);
+  static std::optional<Process> Start(const std::string& path, const std::vector<std::string>& arguments,
+                                      const std::string& workingFolder = {});
 
   Process(Process&& other) noexcept;
   Process& operator=(Process&& other) noexcept;

@@ -100,13 +100,15 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
   fs::path program = ResolvePath(name);
   if (!FileExists(program.string())) return FailWith(ERROR_FILE_NOT_FOUND);
 
+  const fs::path workingFolder =
+      info.lpDirectory.empty() ? fs::current_path() : ResolvePath(NormalizeSeparators(info.lpDirectory));
   std::vector<std::string> arguments = SplitCommandLine(info.lpParameters);
   std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
   ProgramBackend* programs = backend ? backend->Programs() : nullptr;
   std::shared_ptr<RunningProgram> started;
   if (programs && programs->Provides(program)) {
-    started = programs->Start(program, info.lpParameters, arguments, info.nShow);
-  } else if (auto process = Process::Start(program.string(), arguments)) {
+    started = programs->Start(program, info.lpParameters, arguments, workingFolder, info.nShow);
+  } else if (auto process = Process::Start(program.string(), arguments, workingFolder.string())) {
     started = std::make_shared<HostProgram>(std::move(*process));
   } else if (GetLastError() == ERROR_GEN_FAILURE || GetLastError() == ERROR_ACCESS_DENIED) {
     SetLastError(ERROR_BAD_EXE_FORMAT);

@@ -1,6 +1,6 @@
 #pragma once
-// Starting a program as the system's shell does it: a file with a parameter line, in a window or
-// hidden, optionally keeping the process to wait for it. The installed device backend may run a
+// Starting a program as the system's shell does it: a file with a parameter line, in a working
+// folder, in a window or hidden, optionally keeping the process to wait for it. The installed device backend may run a
 // stand-in of its own in place of a host program (ProgramBackend); any other file is started as
 // a host program, its parameter line split into arguments as the system splits a command line,
 // without a shell in between. While a started program runs, its file is in use: it can be
@@ -35,10 +35,11 @@ class ProgramBackend {
   virtual ~ProgramBackend() = default;
   // Whether the backend runs the program with that file (a host path) in place of the host.
   virtual bool Provides(const std::filesystem::path& program) = 0;
-  // Starts it with the parameter line and the arguments split from it; null with the last error
-  // set when it cannot be started.
+  // Starts it with the parameter line and the arguments split from it, in the working folder (a
+  // host path); null with the last error set when it cannot be started.
   virtual std::unique_ptr<RunningProgram> Start(const std::filesystem::path& program, const std::string& parameters,
-                                                const std::vector<std::string>& arguments, int show) = 0;
+                                                const std::vector<std::string>& arguments,
+                                                const std::filesystem::path& workingFolder, int show) = 0;
 };
 
 // SHELLEXECUTEINFO, with the fields the station fills.
@@ -46,7 +47,8 @@ struct ShellExecuteInfo {
   uint32_t fMask = 0;
   std::string lpFile;        // a station file name
   std::string lpParameters;  // the parameter line
-  std::string lpDirectory;   // where a relative file name is looked up; empty: the current folder
+  std::string lpDirectory;   // the program's working folder, where a relative file name is also
+                             // looked up; empty: the current folder
   int nShow = SW_SHOWNORMAL;
   std::shared_ptr<RunningProgram> hProcess;  // out, with SEE_MASK_NOCLOSEPROCESS
 };

@@ -52,7 +52,8 @@ bool InstallerTool::Provides(const std::filesystem::path& program) {
 
 std::unique_ptr<platform::RunningProgram> InstallerTool::Start(const std::filesystem::path& program,
                                                                const std::string& parameters,
-                                                               const std::vector<std::string>& arguments, int show) {
+                                                               const std::vector<std::string>& arguments,
+                                                               const std::filesystem::path&, int show) {
   LogEntry entry;
   entry.layer = Layer::Program;
   entry.device = program.string();

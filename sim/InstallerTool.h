@@ -37,7 +37,8 @@ class InstallerTool : public platform::ProgramBackend {
 
   bool Provides(const std::filesystem::path& program) override;
   std::unique_ptr<platform::RunningProgram> Start(const std::filesystem::path& program, const std::string& parameters,
-                                                  const std::vector<std::string>& arguments, int show) override;
+                                                  const std::vector<std::string>& arguments,
+                                                  const std::filesystem::path& workingFolder, int show) override;
 
   std::vector<InstallerRun> Runs();
 

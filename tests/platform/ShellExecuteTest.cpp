@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,24 @@ TEST(ShellExecuteTest, ARunningProgramsFileCannotBeDeletedOrWritten) {
   EXPECT_TRUE(info.hProcess->HasEnded());
   EXPECT_FALSE(platform::IsRunningProgramImage(image));
   EXPECT_TRUE(platform::DeleteFile(image));
+}
+
+TEST(ShellExecuteTest, AProgramRunsInTheFolderGivenAndThisProcessKeepsItsOwn) {
+  test_support::TemporaryFolder folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  platform::ShellExecuteInfo info;
+  info.fMask = platform::SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = "/bin/sh";
+  info.lpParameters = "-c \"pwd > where.txt\"";
+  info.lpDirectory = folder.Path();
+  ASSERT_TRUE(platform::ShellExecuteEx(info));
+  ASSERT_TRUE(info.hProcess->Wait(platform::INFINITE));
+  const std::optional<std::vector<uint8_t>> where = platform::ReadFileBytes(folder / "where.txt");
+  ASSERT_TRUE(where);
+  EXPECT_EQ(std::string(where->begin(), where->end()), std::filesystem::canonical(folder.Path()).string() + "\n");
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  info.lpDirectory = folder / "NoSuchFolder";
+  EXPECT_FALSE(platform::ShellExecuteEx(info));
 }
 
 TEST(ShellExecuteTest, AFileThatIsNoProgramDoesNotStart) {
