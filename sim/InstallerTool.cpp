@@ -6,6 +6,7 @@
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "sim/StandInImages.h"
+#include "sim/TimedRun.h"
 
 namespace sim {
 
@@ -13,27 +14,6 @@ namespace {
 
 // The commands after which the tool has the system look for devices again.
 constexpr const char* kReenumeratingCommands[] = {"restart", "rescan", "chgproperty"};
-
-// A run that ends at a fixed tick.
-class ToolRun : public platform::RunningProgram {
- public:
-  explicit ToolRun(uint64_t endTick) : endTick_(endTick) {}
-  bool HasEnded() override { return platform::GetTickCount64() >= endTick_; }
-  bool Wait(uint32_t timeoutMilliseconds) override {
-    uint64_t now = platform::GetTickCount64();
-    if (now >= endTick_) return true;
-    uint64_t left = endTick_ - now;
-    if (timeoutMilliseconds != platform::INFINITE && timeoutMilliseconds < left) {
-      platform::Sleep(timeoutMilliseconds);
-      return false;
-    }
-    platform::Sleep(static_cast<uint32_t>(left));
-    return true;
-  }
-
- private:
-  uint64_t endTick_;
-};
 
 }  // namespace
 
@@ -72,7 +52,7 @@ std::unique_ptr<platform::RunningProgram> InstallerTool::Start(const std::filesy
     reenumerates |= !arguments.empty() && platform::EqualsIgnoreCase(arguments.front(), command);
   }
   if (reenumerates) reenumerateAt_(start + runMs_);
-  return std::make_unique<ToolRun>(start + runMs_);
+  return std::make_unique<TimedRun>(start + runMs_);
 }
 
 std::vector<InstallerRun> InstallerTool::Runs() {

@@ -23,10 +23,12 @@
 #include "platform/PlxDriverIoControl.h"
 #include "sim/AtaDevice.h"
 #include "sim/CommandLog.h"
+#include "sim/CompanionTool.h"
 #include "sim/FaultInjector.h"
 #include "sim/InstallerTool.h"
 #include "sim/NvmeDrive.h"
 #include "sim/ServiceManager.h"
+#include "sim/StandInPrograms.h"
 
 namespace sim {
 
@@ -168,17 +170,19 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   // The bridge driver answers every request this long after it was sent without waiting.
   void SetBridgeDriverPendingMs(uint32_t ms);
   void SetInstallerRunMs(uint32_t ms);
+  void SetCompanionToolRunMs(uint32_t ms) { companion_.SetRunMs(ms); }
   platform::ServiceControlBackend* Services() override { return &services_; }
-  platform::ProgramBackend* Programs() override { return &installer_; }
+  platform::ProgramBackend* Programs() override { return &programs_; }
   std::optional<bool> Wow64Process() override;
   // What tests read: a board's slot indicator (Off for a disk that is no fixture board), whether
   // a disk is present, whether the bridge driver is loaded, the service table, the installer's
-  // runs.
+  // and the companion utility's runs.
   SlotIndicator Indicator(uint32_t boardDisk, uint32_t slot);
   bool DiskPresent(uint32_t number);
   bool BridgeDriverLoaded();
   ServiceManager& ServiceTable() { return services_; }
   std::vector<InstallerRun> InstallerRuns() { return installer_.Runs(); }
+  std::vector<CompanionToolRun> CompanionToolRuns() { return companion_.Runs(); }
 
   // The device backend.
   std::unique_ptr<platform::DeviceChannel> Open(std::string_view name, uint32_t access, uint32_t share) override;
@@ -275,6 +279,8 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   std::string loadedDriverImage_;
   ServiceManager services_;
   InstallerTool installer_;
+  CompanionTool companion_{log_};
+  StandInPrograms programs_{{&installer_, &companion_}};
   std::vector<std::unique_ptr<UsbDevice>> usbDevices_;
   std::map<std::string, UsbHubNode*> hubs_;  // "HCD<k>", "Hub<h>"
   uint32_t hubCount_ = 0;                    // hubs numbered so far ("Hub_#" of the locations)
