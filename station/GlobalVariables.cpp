@@ -7,6 +7,7 @@
 #include "config/TestProcedure.h"
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
+#include "engine/BarcodeInput.h"
 #include "engine/MPFileStore.h"
 #include "engine/PortRunSummary.h"
 #include "engine/RunState.h"
@@ -21,6 +22,7 @@ void InitGlobalVariables() {
   MPParameter.Clear();
   ClearPortRunSummaries();
   RepeatMPChecked = 0;
+  ClearBarcodeInput();
   if (SystemIniSetting.ReadRDTThenPowerOff != 0 && !AllocateRdtResultMemory()) {
     ShowErrorMessage("RDT Result Memory Init Fail");
   }

@@ -8,13 +8,17 @@
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
 #include "devinfo/TFM_ReportStatus.h"
-#include "toolkit/Application.h"
 #include "config/TFM_Password.h"
+#include "station/TFM_About.h"
+#include "station/TFM_Barcode.h"
+#include "station/TFM_MPFinishPopChangeDevice.h"
 #include "station/TMainForm.h"
+#include "toolkit/Application.h"
 
 void CreateStationForms() {
   toolkit::Application& application = toolkit::Application::Instance();
   application.CreateForm(MainForm);
+  application.CreateForm(FM_About);
   application.CreateForm(FM_Password);
   application.CreateForm(FM_ManualDriving);
   application.CreateForm(FM_LightSwitchEditOption);
@@ -22,6 +26,8 @@ void CreateStationForms() {
   application.CreateForm(FM_LightSwtichCheckBoxOption);
   application.CreateForm(FM_RDTSetting);
   application.CreateForm(FM_ReportStatus);
+  application.CreateForm(FM_Barcode);
   application.CreateForm(FM_FWAuthentication);
+  application.CreateForm(FM_MPFinishPopChangeDevice);
   application.CreateForm(FM_VDTSetting);
 }

@@ -34,6 +34,10 @@ TMainForm::TMainForm() : Form("TMainForm") {
   idTablePage.OpenLathkit = [](int port) { OpenLathkit(port); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
+  MI_About.OnClick = [this](toolkit::Component& sender) { MI_AboutClick(sender); };
+  Button_ShowBarcodeInput.OnClick = [this](toolkit::Component& sender) { Button_ShowBarcodeInputClick(sender); };
+  CheckBox_RepeatMP.OnClick = [this](toolkit::Component& sender) { CheckBox_RepeatMPClick(sender); };
+  Button_GetMPS.OnClick = [this](toolkit::Component& sender) { Button_GetMPSClick(sender); };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);

@@ -72,9 +72,13 @@ class TMainForm : public toolkit::Form {
   COMPONENT(TabSheet, TS_OrvelKMB);
   COMPONENT(GroupBox, GroupBox_TesterDebugSection);
   COMPONENT(Button, Button_GetMPInfo);
+  COMPONENT(Button, Button_GetMPS);
+  COMPONENT(Label, Label_MPS);
   COMPONENT(GroupBox, GroupBox_OneSlot447Tester);
   COMPONENT(Timer, TM_SystemInit);
   COMPONENT(Timer, TM_ClearStatus);
+  // Armed by the finish prompt's choice; run completion takes the choice up.
+  COMPONENT(Timer, TM_DeviceChangeDialog);
 
   // Main page.
   COMPONENT(Button, BTN_MultiDeviceStart);
@@ -153,6 +157,17 @@ class TMainForm : public toolkit::Form {
 
   // The hidden shortcuts with Ctrl and Shift held (station/MainShortcuts.cpp).
   void FormKeyDown(toolkit::Component& Sender, uint16_t& Key, toolkit::ShiftState Shift);
+
+  // The about box, and the barcode entry that fills the engine's barcode tables for the next run
+  // (BarcodeInputDone when the operator finished it; station/MainDialogs.cpp).
+  void MI_AboutClick(toolkit::Component& Sender);
+  void Button_ShowBarcodeInputClick(toolkit::Component& Sender);
+
+  // The repeat-run switch, and the debug group's probe of each detected drive's maximum payload
+  // size (station/MainRunTools.cpp).
+  void CheckBox_RepeatMPClick(toolkit::Component& Sender);
+  void ShowMaxPayloadSize();
+  void Button_GetMPSClick(toolkit::Component& Sender);
 
   // The working area, disabled around long operations.
   void DisableFormBase();
