@@ -88,6 +88,12 @@ void Application::Adopt(Form* form, std::function<void()> clearVariable) {
   });
 }
 
+std::vector<Form*> Application::Forms() const {
+  std::vector<Form*> forms;
+  for (const OwnedForm& owned : forms_) forms.push_back(owned.form.get());
+  return forms;
+}
+
 void Application::DestroyForms() {
   while (!forms_.empty()) {
     OwnedForm owned = std::move(forms_.back());

@@ -48,6 +48,8 @@ class Application {
   template <class T, class... Args>
   void CreateForm(T*& variable, Args&&... args);
   Form* MainForm() const { return mainForm_; }
+  // The forms it owns, in the order they were created.
+  std::vector<Form*> Forms() const;
   // Destroys every created form, last first, and clears the form variables.
   void DestroyForms();
 
