@@ -223,4 +223,5 @@ void TFM_Barcode::ShowInputLength() {
 void TFM_Barcode::RefuseFinish(const char* message) {
   Edit_BarcodeInput.SetFocus();
   ShowErrorMessage(message);
+  Edit_BarcodeInput.SelectAll();
 }

@@ -74,7 +74,8 @@ class TFM_Barcode : public toolkit::Form {
   // The prompt and the length limit of the column the next code goes to.
   void ShowColumnPrompt();
   void ShowInputLength();
-  // A message about a row's codes; the focus returns to the edit.
+  // A message about a row's codes; the focus returns to the edit, whose text the next scan
+  // replaces.
   void RefuseFinish(const char* message);
 
   Column currentColumn_ = kSerialColumn;
