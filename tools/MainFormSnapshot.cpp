@@ -3,8 +3,8 @@
 // window, to look at it as an operator sees it:
 //   mainform_snapshot <picture.png> [page or dialog] [configuration name] [program folder]
 // The page is a tab sheet's name (TS_Parameter by default, TS_MultiDevice the main page), the dialog a form's name
-// (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication), shown as its
-// button opens it; the configuration one of Config/. Another program folder brings its own bench,
+// (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication, TFM_About,
+// TFM_MPFinishPopChangeDevice, TFM_Barcode), shown as its button opens it; the configuration one of Config/. Another program folder brings its own bench,
 // System.ini (the options decide which optional rows a dialog shows) and Config/. The
 // light-switch page shows the configuration's table; a light-switch editor
 // (TFM_LightSwitchEditOption, TFM_LightSwitchComboboxOption, TFM_LightSwtichCheckBoxOption)
@@ -33,6 +33,9 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "station/StationForms.h"
+#include "station/TFM_About.h"
+#include "station/TFM_Barcode.h"
+#include "station/TFM_MPFinishPopChangeDevice.h"
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
 #include "station/TMainForm.h"
@@ -46,6 +49,9 @@ toolkit::Form* Dialog(const std::string& name) {
       {"TFM_VDTSetting", FM_VDTSetting},
       {"TFM_ManualDriving", FM_ManualDriving},
       {"TFM_FWAuthentication", FM_FWAuthentication},
+      {"TFM_About", FM_About},
+      {"TFM_MPFinishPopChangeDevice", FM_MPFinishPopChangeDevice},
+      {"TFM_Barcode", FM_Barcode},
   };
   for (const auto& [dialogName, form] : dialogs) {
     if (name == dialogName) return form;
@@ -132,7 +138,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no light switch row for %s\n", page.c_str());
     return 1;
   }
+  // The barcode entry asks for the selected ports (all twelve when none is), with two codes scanned.
+  if (dialog == FM_Barcode) FM_Barcode->GetDeviceList(SelectedPortMask != 0 ? SelectedPortMask : 0xFFF);
   if (dialog != nullptr) dialog->Show();
+  if (dialog == FM_Barcode) {
+    for (const char* code : {"SN0000000001", "SN0000000002"}) FM_Barcode->UpdateStringToListView(code);
+  }
   for (int i = 0; i < 20; ++i) application.ProcessMessages();
 
   const bool saved = WindowPicture((dialog != nullptr ? *dialog : form).Widget()).save(QString::fromStdString(picture));
