@@ -31,9 +31,6 @@ constexpr ColumnText kColumns[] = {
 };
 constexpr int kIdColumnWidth = 255;
 
-// A twelve-port switch numbers its ports from 1, any other station from 0.
-int ShownPortNumber(int port) { return GetTesterType(0) == 12 ? port + 1 : port; }
-
 // A selected port the dialog asks for: on a USB-bridge station only a drive that reports its
 // capacity.
 bool PortUsable(int port) {

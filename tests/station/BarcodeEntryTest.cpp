@@ -16,6 +16,7 @@
 #include "station/TFM_Barcode.h"
 #include "station/TMainForm.h"
 #include "tests/support/MainFormTest.h"
+#include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -80,6 +81,26 @@ TEST_F(BarcodeEntryTest, TwelvePortsOneAfterTheOtherWithACodeGivenTwiceRefused) 
   EXPECT_TRUE(BarcodeInputDone);
   for (int port = 0; port < 12; ++port) {
     EXPECT_EQ(SlotOf(BarcodeSN[port], 21), Slot(platform::Format("SN%02d", port), 20)) << port;
+  }
+}
+
+// The twelve-port fixture numbers its ports from 1; each code still lands in its UI port's slot.
+TEST_F(BarcodeEntryTest, OnTheTwelvePortFixtureTheRowsCountFromOne) {
+  UseBench(test_support::kTwelvePortFixture);
+  TMainForm& form = Create();
+  ShowMainForm();
+  ASSERT_EQ(SelectedPortMask, 0xFFFu);
+  toolkit::ModalAnswers answers;
+  AnswerBarcodes(answers, [] {
+    EXPECT_EQ(FM_Barcode->ListView_Barcode.ItemCaption(0), "Port 1");
+    EXPECT_EQ(FM_Barcode->ListView_Barcode.ItemCaption(11), "Port 12");
+    EXPECT_EQ(FM_Barcode->ComboBox_ChangeOption.Item(12), "Update Port 12");
+    for (int port = 0; port < 12; ++port) Scan(platform::Format("FX%02d", port));
+  });
+  ShowBarcodeInput(form);
+  EXPECT_TRUE(BarcodeInputDone);
+  for (int port = 0; port < 12; ++port) {
+    EXPECT_EQ(SlotOf(BarcodeSN[port], 21), Slot(platform::Format("FX%02d", port), 20)) << port;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
 #include "device/DriveScan.h"
+#include "device/PlxDriver.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
 #include "engine/MPFileStore.h"
@@ -85,6 +86,8 @@ class MainFormTest : public ToolkitTest {
     DailyLogPath.clear();
     FreeRdtResultMemory();
     ReleaseTesterBoards();
+    // The switch records of the last bridge-driver read (the tester type).
+    std::fill(std::begin(BridgeSwitchInfos), std::end(BridgeSwitchInfos), platform::BridgeSwitchInfo{});
     StartupFailed = 0;
     FirstShowDone = 0;
     AutoRunMode = 0;
