@@ -1,6 +1,6 @@
 // The main window's timers and small tools on the simulated bench with the test clock: the
 // key-program warning blinking from the window's creation, the repeat switch, the halt file's
-// wait, the companion utility's settings and start, and the maximum-payload-size probe.
+// wait and the maximum-payload-size probe. (The companion utility: CompanionUtilityTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
-#include "station/CompanionUtility.h"
 #include "station/HaltFile.h"
 #include "station/TMainForm.h"
 #include "tests/support/MainFormTest.h"
@@ -31,8 +30,7 @@ namespace {
 using toolkit::Operator;
 
 constexpr const char* kTwoDrives =
-    "[Disk0]\nKind=NvmeMiniport\nMaxPayloadSize=128\n[Disk1]\nKind=NvmeMiniport\nMaxPayloadSize=512\n"
-    "[CompanionUtility]\nRunMs=5000\n";
+    "[Disk0]\nKind=NvmeMiniport\nMaxPayloadSize=128\n[Disk1]\nKind=NvmeMiniport\nMaxPayloadSize=512\n";
 
 class RunToolsTest : public test_support::MainFormTest {
  protected:
@@ -42,13 +40,11 @@ class RunToolsTest : public test_support::MainFormTest {
     AspiDeviceList.ResetAll();
     platform::DebugOutputOff();
   }
-  // The bench's two drives found, the second one on UI port 0.
-  sim::Machine& UseTwoDrives(const std::string& more = "") {
-    sim::Machine& machine = UseBench(kTwoDrives + more);
+  // The bench's two drives found.
+  void UseTwoDrives(const std::string& more) {
+    UseBench(kTwoDrives + more);
     UsbBridgeMode = 0;
     EXPECT_EQ(ScanNvmeDevices(false), 2);
-    PortMap[0].Controller = &ControllerObjects[1];
-    return machine;
   }
   // Lets the station clock run until the warning timer has ticked up to `count`.
   static void WaitForTick(int32_t count) {
@@ -120,37 +116,6 @@ TEST_F(RunToolsTest, TheHaltFileHoldsTheStationWithItsWindowRespondingUntilTheFi
   const uint64_t again = platform::GetTickCount64();
   WaitWhileHaltOnErrorFile();
   EXPECT_LT(platform::GetTickCount64() - again, 2000u);
-}
-
-TEST_F(RunToolsTest, TheCompanionUtilityStartsFromItsFolderWithItsSettingsForThePortsDrive) {
-  sim::Machine& machine = UseTwoDrives();
-  CreateForms();
-  const std::filesystem::path currentFolder = std::filesystem::current_path();
-  OpenLathkit(0);
-  EXPECT_FALSE(std::filesystem::exists(InFolder("LkTool/AP_Setting.cfg"))) << "no utility";
-  WriteFile("LkTool/Lathkits_5813.exe", "the utility");
-  OpenLathkit(1);
-  OpenLathkit(-1);
-  OpenLathkit(12);
-  EXPECT_FALSE(std::filesystem::exists(InFolder("LkTool/AP_Setting.cfg"))) << "no drive";
-  EXPECT_TRUE(machine.CompanionToolRuns().empty());
-
-  const uint64_t start = platform::GetTickCount64();
-  OpenLathkit(0);
-  EXPECT_GE(platform::GetTickCount64() - start, 5000u) << "the station waits for the utility's end";
-  const std::string settings =
-      "[Setting]\r\nMPMode=1\r\nDevice=PHYSICALDRIVE1\r\nSheetCnt=7\r\nActiveSheet=SSD Info\r\n"
-      "SheetName_0=Read Flash ID\r\nSheetName_1=ID Table Controller\r\nSheetName_2=ID Table Namespace\r\n"
-      "SheetName_3=Mark Bad Info\r\nSheetName_4=Flash Diagnosis\r\nSheetName_5=Card Info\r\n"
-      "SheetName_6=SSD Info\r\n";
-  EXPECT_EQ(ReadFile("LkTool/AP_Setting.cfg"), settings);
-  const std::vector<sim::CompanionToolRun> runs = machine.CompanionToolRuns();
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_TRUE(std::filesystem::equivalent(runs[0].program, InFolder("LkTool/Lathkits_5813.exe")));
-  EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"", ""}));
-  EXPECT_TRUE(std::filesystem::equivalent(runs[0].workingFolder, InFolder("LkTool")));
-  EXPECT_EQ(runs[0].settings, settings) << "written before the start";
-  EXPECT_EQ(std::filesystem::current_path(), currentFolder);
 }
 
 TEST_F(RunToolsTest, TheMaximumPayloadSizeOfTheLastDriveReadIsShownAndAFailedReadIsSkipped) {

@@ -28,7 +28,7 @@ TEST_F(SmallDialogsTest, TheDialogsAreCreatedInTheProgramEntrysOrder) {
   for (toolkit::Form* form : toolkit::Application::Instance().Forms()) names.push_back(form->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TFM_About", "TFM_Password", "TFM_ManualDriving",
                                              "TFM_LightSwitchEditOption", "TFM_LightSwitchComboboxOption",
-                                             "TFM_LightSwtichCheckBoxOption", "TFM_RDTSetting", "TFM_Barcode",
+                                             "TFM_LightSwtichCheckBoxOption", "TFM_RDTSetting", "TFM_ReportStatus", "TFM_Barcode",
                                              "TFM_FWAuthentication", "TFM_MPFinishPopChangeDevice",
                                              "TFM_VDTSetting"}));
 }
