@@ -87,6 +87,23 @@ std::vector<uint8_t> NvmeDrive::FlashPage(uint8_t mode, uint32_t block, uint32_t
   return found == flashPages_.end() ? std::vector<uint8_t>(kSimFlashPageBytes, 0xFF) : found->second;
 }
 
+void NvmeDrive::ReadRam(uint32_t address, std::span<uint8_t> out) const {
+  std::fill(out.begin(), out.end(), 0);
+  const uint64_t begin = address, end = begin + out.size();
+  for (const auto& [at, bytes] : ram_) {
+    const uint64_t from = std::max<uint64_t>(begin, at), to = std::min<uint64_t>(end, uint64_t{at} + bytes.size());
+    if (from < to) std::copy(bytes.begin() + (from - at), bytes.begin() + (to - at), out.begin() + (from - begin));
+  }
+}
+
+void NvmeDrive::WriteRam(uint32_t address, std::span<const uint8_t> data) {
+  // A write that covers an earlier one whole makes it unneeded.
+  std::erase_if(ram_, [&](const auto& earlier) {
+    return earlier.first >= address && uint64_t{earlier.first} + earlier.second.size() <= uint64_t{address} + data.size();
+  });
+  ram_.emplace_back(address, std::vector<uint8_t>(data.begin(), data.end()));
+}
+
 void NvmeDrive::WriteFlashPage(uint8_t mode, uint32_t block, uint32_t page, std::span<const uint8_t> data) {
   std::vector<uint8_t> stored(kSimFlashPageBytes, 0xFF);
   std::copy_n(data.begin(), std::min<size_t>(data.size(), stored.size()), stored.begin());

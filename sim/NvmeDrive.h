@@ -92,6 +92,9 @@ inline constexpr uint8_t kSimInfoBlockFlashBlock = 1;
 inline constexpr uint8_t kSimMpInfoFlashBlock = 2;
 inline constexpr uint8_t kSimFirstInfoBlockPage = 4;
 inline constexpr uint8_t kSimMpInfoReadMode = 2;  // the read mode of the MP info's flash copy
+inline constexpr uint8_t kSimInfoBlockCopies = 2;  // read modes 0 and 1: the info block's two copies
+inline constexpr uint32_t kSimRxMpispDataBytes = 2048;  // one of the RX MPISP's seven data reads
+inline constexpr uint32_t kSimRxMpispDataReads = 7;
 inline constexpr uint32_t kSimMaxNamespaces = 2;
 inline constexpr uint16_t kSimControllerId = 0;  // the one controller, as the controller lists name it
 inline constexpr uint16_t kBadBlockEraseCount = 0xFFFF;  // erase-count entry of a bad block
@@ -147,6 +150,10 @@ class NvmeDrive {
   bool CodeImageFinal() const { return codeImageFinal_; }
   const std::vector<uint8_t>& MpInfoBlock() const { return mpInfo_; }
   std::vector<uint8_t> FlashPage(uint8_t mode, uint32_t block, uint32_t page) const;
+  // RAM from `address` on as the writes left it (a later write over an earlier), zeros where
+  // none was written.
+  void ReadRam(uint32_t address, std::span<uint8_t> out) const;
+  void WriteRam(uint32_t address, std::span<const uint8_t> data);
   void WriteFlashPage(uint8_t mode, uint32_t block, uint32_t page, std::span<const uint8_t> data);
   const std::vector<uint16_t>& EraseCounts() const { return eraseCounts_; }
   const std::vector<uint8_t>& DownloadedEfuse() const { return efuseDownloaded_; }
@@ -200,7 +207,8 @@ class NvmeDrive {
   bool productionFlag_ = false;
   bool ispInFlash_;  // the flash holds ISP firmware that a reset starts
   std::vector<uint8_t> ispImage_, infoBlock_, spiImage_;
-  std::map<uint32_t, std::vector<uint8_t>> ram_;
+  // RAM writes in the order they came, each with its address; a later write covers an earlier.
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ram_;
   uint32_t resetCount_ = 0;
 };
 

@@ -27,6 +27,7 @@ constexpr uint32_t kLastPacket = 0x80000000;      // CDW13 bit 31
 constexpr uint8_t kSubResetCpu = 0x02, kSubSramTest = 0x03, kSubEraseBlock = 0x04;
 constexpr uint8_t kSubScanBadBlocks = 0x60, kSubConnectivity = 0x61, kSubReadRam = 0x62, kSubReadInfoBlock = 0x63,
                   kSubRdtReport = 0x64, kSubProgramTimes = 0x65, kSubGrade = 0x66;
+constexpr uint8_t kSubRxMpispData = 0xFE;  // the RX MPISP's data reads
 constexpr uint8_t kSubDownloadIsp = 0x89, kSubSaveInfoBlock = 0x8A, kSubWriteRam = 0x8B, kSubProgramSpi = 0x8C,
                   kSubWritePage = 0x8D;
 constexpr uint32_t kScanOriginal = 0, kScanErase = 1, kScanTotal = 2;  // CDW13 of the bad-block scan
@@ -127,6 +128,20 @@ NvmeResult ReadFlashPage(const NvmeDrive& drive, const platform::NvmeCommand& co
   }
   std::vector<uint8_t> stored = drive.FlashPage(mode, block, page);
   std::copy_n(stored.begin(), std::min(stored.size(), data.size()), data.begin());
+  return {};
+}
+
+// The RX MPISP's data read k (CDW13, 0 to 6) gives 2 KB k of the running code image (zeros
+// past its end); only while an MPISP runs.
+NvmeResult ReadRxMpispData(const NvmeDrive& drive, const platform::NvmeCommand& command, std::span<uint8_t> data) {
+  const uint32_t k = command.cdw13;
+  if (drive.RunMode() != kRunModeMpisp) return Failed(kScCommandSequenceError);
+  if (k >= kSimRxMpispDataReads || RequestedLength(command) > kSimRxMpispDataBytes) return Failed(kScInvalidField);
+  std::fill(data.begin(), data.end(), 0);
+  const std::vector<uint8_t>& image = drive.CodeImage();
+  const size_t from = std::min<size_t>(image.size(), size_t{k} * kSimRxMpispDataBytes);
+  const size_t count = std::min({image.size() - from, data.size(), size_t{kSimRxMpispDataBytes}});
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), count, data.begin());
   return {};
 }
 
@@ -232,12 +247,14 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           return {};
         case kSubSaveInfoBlock:
           drive.infoBlock_.assign(sent.begin(), sent.end());
-          for (size_t at = 0, page = kSimFirstInfoBlockPage; at < sent.size(); at += kSimFlashPageBytes, ++page) {
-            drive.WriteFlashPage(0, kSimInfoBlockFlashBlock, static_cast<uint32_t>(page),
-                                 sent.subspan(at, std::min<size_t>(kSimFlashPageBytes, sent.size() - at)));
+          for (uint8_t copy = 0; copy < kSimInfoBlockCopies; ++copy) {
+            for (size_t at = 0, page = kSimFirstInfoBlockPage; at < sent.size(); at += kSimFlashPageBytes, ++page) {
+              drive.WriteFlashPage(copy, kSimInfoBlockFlashBlock, static_cast<uint32_t>(page),
+                                   sent.subspan(at, std::min<size_t>(kSimFlashPageBytes, sent.size() - at)));
+            }
           }
           return {};
-        case kSubWriteRam: drive.ram_[command.cdw13].assign(sent.begin(), sent.end()); return {};
+        case kSubWriteRam: drive.WriteRam(command.cdw13, sent); return {};
         case kSubProgramSpi: drive.spiImage_.assign(sent.begin(), sent.end()); return {};
         case kSubWritePage: {
           uint32_t block = command.cdw13 & 0xFFFF, page = command.cdw13 >> 16;
@@ -288,14 +305,8 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
         case kSubReadFlashPage: return ReadFlashPage(drive, command, data);
         case kSubScanBadBlocks: return ScanBadBlocks(drive, command.cdw13, data);
         case kSubConnectivity: return ReadConnectivity(drive, data);
-        case kSubReadRam: {
-          std::fill(data.begin(), data.end(), 0);
-          auto found = drive.ram_.find(command.cdw13);
-          if (found != drive.ram_.end()) {
-            std::copy_n(found->second.begin(), std::min(found->second.size(), data.size()), data.begin());
-          }
-          return {};
-        }
+        case kSubReadRam: drive.ReadRam(command.cdw13, data); return {};
+        case kSubRxMpispData: return ReadRxMpispData(drive, command, data);
         case kSubReadInfoBlock:
           std::fill(data.begin(), data.end(), 0);
           std::copy_n(drive.infoBlock_.begin(), std::min(drive.infoBlock_.size(), data.size()), data.begin());

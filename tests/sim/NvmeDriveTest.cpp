@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -282,6 +283,70 @@ TEST(NvmeDriveTest, FlashPagesReadErasedUntilWrittenAndOnlyWithTheStoredPageSele
   EXPECT_EQ(page[100], 0xFF);
   ExpectStatus(drive.Execute(Vendor(0xC2, 1024, 0x824E, 3 | 5 << 16, 1), page, true), 0, 0x02);
   ExpectStatus(drive.Execute(Vendor(0xC2, 1024, 0x814E, 5000, 1), page, true), 0, 0x02);  // no such block
+}
+
+TEST(NvmeDriveTest, TheInfoBlockIsStoredInBothCopiesFromItsFirstPage) {
+  NvmeDrive drive(Settings());
+  std::vector<uint8_t> block(20000);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 20000, 0x8A), block, true).Succeeded());
+  for (uint8_t copy : {0, 1}) {
+    std::vector<uint8_t> first = drive.FlashPage(copy, sim::kSimInfoBlockFlashBlock, sim::kSimFirstInfoBlockPage);
+    std::vector<uint8_t> second = drive.FlashPage(copy, sim::kSimInfoBlockFlashBlock, sim::kSimFirstInfoBlockPage + 1);
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 16384, first.begin())) << int(copy);
+    EXPECT_TRUE(std::equal(block.begin() + 16384, block.end(), second.begin())) << int(copy);
+    EXPECT_EQ(second[20000 - 16384], 0xFF);  // the rest of the last page stays erased
+  }
+  EXPECT_EQ(drive.FlashPage(2, sim::kSimInfoBlockFlashBlock, sim::kSimFirstInfoBlockPage)[0], 0xFF);
+}
+
+TEST(NvmeDriveTest, RamReadsWhatTheWritesLeftAtAnyAddress) {
+  NvmeDrive drive(Settings());
+  std::vector<uint8_t> pattern(65536, 0x5A), patch(16, 0x11), back(32768);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 65536, 0x8B, 0x40040000), pattern, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 16, 0x8B, 0x40048008), patch, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC2, 32768, 0x62, 0x40048000), back, true).Succeeded());
+  EXPECT_EQ(back[0], 0x5A);
+  EXPECT_EQ(back[8], 0x11);
+  EXPECT_EQ(back[24], 0x5A);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC2, 32768, 0x62, 0x4004C000), back, true).Succeeded());
+  EXPECT_EQ(back[0x3FFF], 0x5A);  // the write's last byte
+  EXPECT_EQ(back[0x4000], 0);     // past it: never written
+}
+
+TEST(NvmeDriveTest, RxMpispDataReadsShowTheRunningImageOnlyUnderTheMpisp) {
+  NvmeDrive drive(Settings());  // runs its ISP firmware
+  std::vector<uint8_t> data(2048);
+  ExpectStatus(drive.Execute(Vendor(0xC2, 2048, 0xFE, 0), data, true), 0, 0x0C);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x01, 1), {}, true).Succeeded());
+  std::vector<uint8_t> image(5120);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i / 2048 + 1);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 5120, 0x88), image, true).Succeeded());
+  for (uint32_t k = 0; k < 7; ++k) {
+    std::fill(data.begin(), data.end(), 0xEE);
+    ASSERT_TRUE(drive.Execute(Vendor(0xC2, 2048, 0xFE, k), data, true).Succeeded()) << k;
+    EXPECT_EQ(data[0], k < 3 ? k + 1 : 0) << k;
+    EXPECT_EQ(data[2047], k < 2 ? k + 1 : 0) << k;  // the image ends at 5 KB
+  }
+  ExpectStatus(drive.Execute(Vendor(0xC2, 2048, 0xFE, 7), data, true), 0, 0x02);
+}
+
+TEST(NvmeDriveTest, AResetStartsTheIspInFlashOrTheRom) {
+  NvmeDrive drive(Settings());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x01, 1), {}, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x02), {}, true).Succeeded());
+  EXPECT_EQ(drive.RunMode(), 2);  // it began in ISP mode: its flash holds the ISP
+  sim::NvmeDriveSettings blank = Settings();
+  blank.runMode = 0;
+  NvmeDrive rom(blank);
+  std::vector<uint8_t> code(1024, 1), isp(2048, 2);
+  ASSERT_TRUE(rom.Execute(Vendor(0xC1, 1024, 0x88), code, true).Succeeded());
+  ASSERT_TRUE(rom.Execute(Vendor(0xC0, 0, 0x02), {}, true).Succeeded());
+  EXPECT_EQ(rom.RunMode(), 0);  // nothing in flash: back to the ROM
+  ASSERT_TRUE(rom.Execute(Vendor(0xC1, 1024, 0x88), code, true).Succeeded());
+  ASSERT_TRUE(rom.Execute(Vendor(0xC1, 2048, 0x89), isp, true).Succeeded());
+  ASSERT_TRUE(rom.Execute(Vendor(0xC0, 0, 0x02), {}, true).Succeeded());
+  EXPECT_EQ(rom.RunMode(), 2);
 }
 
 }  // namespace
