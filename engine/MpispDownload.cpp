@@ -1,0 +1,49 @@
+#include "engine/MpispDownload.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "device/BufferHelpers.h"
+#include "device/QV5810.h"
+#include "device/VendorCommandBuilders.h"
+#include "engine/DllEntryPoints.h"
+#include "engine/LibraryBuffers.h"
+#include "engine/MPFileStore.h"
+
+namespace {
+
+constexpr uint32_t kFlashIdBlockBytes = 2048;
+constexpr uint8_t kRunModeRom = 0;
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kVendorReadOpcode = 0xC2;
+constexpr uint32_t kReadStoredMPInfo = 0x58;
+constexpr size_t kStoredMPInfoBytes = 8192;
+constexpr size_t kKeepRdtResultOffset = 0x1010;  // in the MP info block
+
+}  // namespace
+
+uint8_t DownloadMPISPBySmallPacket(QV5810& controller, std::span<const uint8_t> image, int32_t length,
+                                   int32_t packetBytes) {
+  std::array<uint8_t, kFlashIdBlockBytes> flashId{};
+  if (controller.ReadFlashId(flashId.data(), kFlashIdBlockBytes, 0) != 0) return kErrorReadFlashId;
+  if (flashId[kFlashIdRunModeOffset] != kRunModeRom && controller.ForceRom(true) != 0) return kErrorForceRom;
+  if (packetBytes <= 0) packetBytes = kDefaultMpispPacketBytes;
+  std::vector<uint8_t> copy(kMpIspImageSize);
+  std::copy_n(image.begin(), std::min(image.size(), copy.size()), copy.begin());
+  const uint32_t bytes = std::min<uint32_t>(SectorsFor(static_cast<size_t>(std::max(length, 0))) * kSectorBytes,
+                                            static_cast<uint32_t>(copy.size()));
+  const int result = controller.DownloadMpisp(copy.data(), bytes, static_cast<uint32_t>(packetBytes) / kSectorBytes, 0);
+  return result == 0 ? 0 : kErrorMpispDownload;
+}
+
+bool ProbeRdtResult(QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo, uint8_t* statusTable) {
+  if (!dll_QvxDataInVendorCmdReadDriveInfo(slot, driveInfo.data(), 2, statusTable)) return false;
+  const bool rdtFirmware = IsRdtDriveInfo(driveInfo);
+  std::vector<uint8_t> mpInfo(kStoredMPInfoBytes);
+  if (!dll_QvxNVMePassThrough(slot, mpInfo.data(), kStoredMPInfoBytes / kSectorBytes, kVendorReadOpcode,
+                              kReadStoredMPInfo, 0, 0, 0, statusTable)) {
+    return false;
+  }
+  return !rdtFirmware && mpInfo[kKeepRdtResultOffset] != 0;
+}
