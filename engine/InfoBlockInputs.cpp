@@ -1,0 +1,35 @@
+#include "engine/InfoBlockInputs.h"
+
+#include <algorithm>
+#include <array>
+
+#include "device/BufferHelpers.h"
+#include "device/CommonServices.h"
+#include "platform/Files.h"
+
+namespace {
+constexpr size_t kBadBlockCountOffset = 0x32;
+constexpr uint32_t kDefaultRdtSectors = 0x140;
+constexpr uint32_t kMinimumRdtSizeKb = 160;
+}  // namespace
+
+uint32_t InfoBlockBitmapSectors(std::span<const uint8_t, 1024> parameterTable) {
+  const uint32_t blocks = parameterTable[kBadBlockCountOffset] | parameterTable[kBadBlockCountOffset + 1] << 8;
+  return (blocks * 64 + 511) / 512;
+}
+
+uint32_t InfoBlockRdtSectors(const __SYSTEM_INI& options, uint32_t rdtResultSizeKb) {
+  return options.Fw2Firmware && rdtResultSizeKb >= kMinimumRdtSizeKb ? rdtResultSizeKb * 2 : kDefaultRdtSectors;
+}
+
+bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, 8192> mpInfoBlock) {
+  std::array<uint8_t, kDataTypeRleCapacity> code{};
+  const int length = RleEncode(dataTypes, code);
+  if (length <= 0) return false;
+  std::copy_n(code.begin(), length, mpInfoBlock.begin() + kDataTypeRleOffset);
+  return true;
+}
+
+bool WriteLinuxToolParameterTable(std::span<const uint8_t, 1024> parameterTable) {
+  return platform::WriteFileAtomic(AppDir + "File For Linux Tool/ParameterTable.bin", parameterTable);
+}
