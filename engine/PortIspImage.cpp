@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "engine/MPInfoBlock.h"
 #include "engine/Sha256Digest.h"
 #include "platform/Format.h"
 
 namespace {
 
 constexpr size_t kOptionBlockBytes = 4096;         // the first half of the MP info block
-constexpr size_t kOptionBlockFromEnd = 0x10000;    // its place before the image's end
 constexpr size_t kDigestHeaderPointer = 0x290;     // u32: where the large core-1 header lies
 constexpr size_t kDigestOffset = 0x10;             // the digest's place in that header
 
@@ -24,17 +25,21 @@ bool PlaceRomCore0(const PortIspImage& port, const RunFileStore& store, std::str
   const uint8_t* core0 = port.RomIsA1 ? store.IspImageBufferA1 : store.IspImageBufferA2;
   const int32_t length = port.RomIsA1 ? store.IspA1Length : store.IspA2Length;
   if (length <= 0 || !core0) return true;
-  const size_t core1 = static_cast<size_t>(std::max(port.Core1Length, 0));
-  const size_t total = static_cast<size_t>(std::max(port.TotalLength, 0));
-  if (core1 + static_cast<size_t>(length) > port.Image.size() || total < kOptionBlockFromEnd) {
-    refusal = platform::Format("The %s core-0 image of %d bytes does not fit the port's ISP image of %zu bytes",
-                               port.RomIsA1 ? "A1" : "A2", length, total);
+  const size_t core1 = static_cast<size_t>(port.Core1Length);
+  if (core1 + static_cast<size_t>(length) > port.Image.size()) {
+    refusal = platform::Format("The %s core-0 image of %d bytes does not fit the port's ISP image buffer",
+                               port.RomIsA1 ? "A1" : "A2", length);
     return false;
   }
+  std::vector<uint8_t> before(port.Image.begin() + static_cast<std::ptrdiff_t>(core1),
+                              port.Image.begin() + static_cast<std::ptrdiff_t>(core1) + length);
   std::memcpy(port.Image.data() + core1, core0, static_cast<size_t>(length));
-  std::copy_n(port.MPInfoBlock.begin(), std::min(port.MPInfoBlock.size(), kOptionBlockBytes),
-              port.Image.begin() + static_cast<std::ptrdiff_t>(total - kOptionBlockFromEnd));
-  return true;
+  if (EmbedLightSwitchHalf(port.MPInfoBlock.first(std::min(port.MPInfoBlock.size(), kOptionBlockBytes)), port.Image,
+                           refusal)) {
+    return true;
+  }
+  std::copy(before.begin(), before.end(), port.Image.begin() + static_cast<std::ptrdiff_t>(core1));
+  return false;
 }
 
 // The large core-1 image's digest: the header at the u32 of 290h names the part it covers.

@@ -1,8 +1,8 @@
 #pragma once
 // The port's ISP image made ready for its download: the A1 or A2 core-0 image that matches the
-// drive's ROM with the option block, the authentication block, the flash vendor's command record
-// and, for a large core-1 image, its digest. Every position comes from the lengths of the image
-// loaded for the run, and is checked against the image: an image too small for it is refused
+// drive's ROM with the option block (where the per-port preparation embeds it), the
+// authentication block, the flash vendor's command record and, for a large core-1 image, its
+// digest. Every position is checked against the image: an image too small for it is refused
 // (false, the reason in `refusal`).
 
 #include <cstdint>
