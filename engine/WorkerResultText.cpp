@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/PortMPContext.h"
+#include "platform/FixedText.h"
 #include "platform/Format.h"
 
 namespace {
@@ -237,4 +239,24 @@ std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& input
   const char* step = FindText(kStepRows, inputs.MajorStepCode);
   std::string text = platform::Format(step ? step : "Unkown Fail(%.2X)", inputs.MajorStepCode);
   return WorkerResultLine{text + ErrorPart(inputs), false};
+}
+
+WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t currentLaneWidth,
+                                        uint32_t pcieLaneIndex, bool usbBridgeMode) {
+  WorkerResultInputs inputs;
+  inputs.MajorStepCode = context.MajorStepCode;
+  inputs.SubErrorCode = context.SubErrorCode;
+  inputs.DllApiCode = context.DllApiCode;
+  inputs.DllReturnCode = context.DllReturnCode;
+  inputs.ResultExtra = context.ResultExtra;
+  inputs.FirmwareName = std::string(platform::FieldText(context.FirmwareNameText));
+  inputs.PretestBadCount = context.PortReportRecord.PretestBadCount;
+  inputs.SpareBlockCount = context.PortReportRecord.SpareBlockCount;
+  inputs.CurrentLaneWidth = currentLaneWidth;
+  inputs.PCIeLaneIndex = pcieLaneIndex;
+  inputs.ProgramRDT = context.ProgramRDT != 0;
+  inputs.FormatAfterRun = context.PortRunSettings.FormatAfterRun;
+  inputs.UsbBridgeMode = usbBridgeMode;
+  inputs.StatusDetail = context.StatusDetail;
+  return inputs;
 }

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+struct PortMPContext;
+
 // What the line is made from: the port's failure record and the few run values it names.
 struct WorkerResultInputs {
   uint8_t MajorStepCode = 0;
@@ -36,3 +38,8 @@ struct WorkerResultLine {
 
 // The line to show, or none: a passed main flow whose drive the run's end formats reports there.
 std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& inputs);
+
+// The inputs as a port's context holds them; the lane width comes from the PCIe-lane check and
+// the required index from the configuration, neither of which the context keeps.
+WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t currentLaneWidth,
+                                        uint32_t pcieLaneIndex, bool usbBridgeMode);

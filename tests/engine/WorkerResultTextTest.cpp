@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <memory>
+
+#include "engine/PortMPContext.h"
 
 namespace {
 
@@ -132,6 +136,31 @@ TEST(WorkerResultTextTest, PassLinesChooseByStepAndTheRunEndFormatting) {
     EXPECT_TRUE(line->Passed);
     EXPECT_EQ(line->Progress(), 100);
   }
+}
+
+TEST(WorkerResultTextTest, TheInputsOfAPortsContext) {
+  auto context = std::make_unique<PortMPContext>();
+  context->MajorStepCode = 0x30;
+  context->SubErrorCode = 0x0C;
+  context->DllApiCode = 0x0A;
+  context->DllReturnCode = 0x02;
+  context->StatusDetail[5] = 1;
+  EXPECT_EQ(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, false))->Text,
+            "Pretest Fail(30)/(0C/0A.02)Tran. Adj. Fail\r\nCh1_Ce1, ");
+  context->SubErrorCode = 0;
+  context->MajorStepCode = 0x63;
+  std::memcpy(context->FirmwareNameText, "QFW1.00", 7);
+  context->PortReportRecord.PretestBadCount = 7;
+  context->PortReportRecord.SpareBlockCount = 90;
+  EXPECT_EQ(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, false))->Text,
+            "Pass! Firmware : QFW1.00 \r\nPretest Total FBlock Bad:7, Spare FBlock:90");
+  context->PortRunSettings.FormatAfterRun = true;
+  EXPECT_FALSE(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, false)).has_value());
+  EXPECT_TRUE(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, true)).has_value());
+  context->MajorStepCode = 0x65;
+  context->SubErrorCode = 0xB0;
+  EXPECT_EQ(WorkerResultText(WorkerResultInputsOf(*context, 1, 1, false))->Text,
+            "Check PCIe Lane Fail(65)/(B0)Lane Mismatch(Current:X1, Q:X2)");
 }
 
 }  // namespace
