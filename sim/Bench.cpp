@@ -82,6 +82,15 @@ class Reader {
     }
     return numbers;
   }
+  // A list of at most `most` numbers (any base), none above `limit`; no key: an empty list.
+  std::vector<uint64_t> BoundedNumbers(const char* key, size_t most, uint64_t limit) const {
+    std::vector<uint64_t> numbers = Has(key) ? Numbers(key, 0) : std::vector<uint64_t>{};
+    if (numbers.size() > most || std::any_of(numbers.begin(), numbers.end(), [limit](uint64_t n) { return n > limit; })) {
+      throw BenchError("[" + section_ + "] " + key + " holds more than " + std::to_string(most) +
+                       " values, or one above " + std::to_string(limit));
+    }
+    return numbers;
+  }
   // A list of disk numbers separated by commas, "-" for none ("3,4,-,5"); empty: no list.
   std::vector<std::optional<uint32_t>> DiskList(const char* key) const {
     std::vector<std::optional<uint32_t>> disks;
@@ -137,14 +146,6 @@ class Reader {
 
 // The RDT result of a drive's `Rdt...` keys.
 RdtResult ReadRdtResult(const Reader& reader, const std::string& section) {
-  auto list = [&reader, &section](const char* key, size_t most, uint64_t limit) {
-    std::vector<uint64_t> numbers = reader.Has(key) ? reader.Numbers(key, 0) : std::vector<uint64_t>{};
-    if (numbers.size() > most || std::any_of(numbers.begin(), numbers.end(), [limit](uint64_t n) { return n > limit; })) {
-      throw BenchError("[" + section + "] " + key + " holds more than " + std::to_string(most) +
-                       " values, or one above " + std::to_string(limit));
-    }
-    return numbers;
-  };
   auto narrow = [](const std::vector<uint64_t>& numbers, auto& into) {
     into.assign(numbers.begin(), numbers.end());
   };
@@ -152,25 +153,27 @@ RdtResult ReadRdtResult(const Reader& reader, const std::string& section) {
   result.signature = reader.Flag("RdtSignature", result.signature);
   result.finished = reader.Flag("RdtFinished", result.finished);
   result.failFlags = reader.Number16("RdtFailFlags", result.failFlags);
-  if (reader.Has("RdtMaxTemperature")) result.maxTemperature = static_cast<uint8_t>(list("RdtMaxTemperature", 1, 0xFF)[0]);
+  if (reader.Has("RdtMaxTemperature")) {
+    result.maxTemperature = static_cast<uint8_t>(reader.BoundedNumbers("RdtMaxTemperature", 1, 0xFF)[0]);
+  }
   if (reader.Has("RdtRunTime")) {
-    std::vector<uint64_t> time = list("RdtRunTime", 2, 0xFFFF);
+    std::vector<uint64_t> time = reader.BoundedNumbers("RdtRunTime", 2, 0xFFFF);
     if (time.size() != 2) throw BenchError("[" + section + "] RdtRunTime needs hours and seconds");
     result.runHours = static_cast<uint16_t>(time[0]);
     result.runSecondsInHour = static_cast<uint16_t>(time[1]);
   }
   if (reader.Has("RdtFailCounts")) {
-    std::vector<uint64_t> counts = list("RdtFailCounts", 4, 0xFFFF);
+    std::vector<uint64_t> counts = reader.BoundedNumbers("RdtFailCounts", 4, 0xFFFF);
     if (counts.size() != 4) throw BenchError("[" + section + "] RdtFailCounts needs total, erase, program and read");
     result.totalFails = static_cast<uint16_t>(counts[0]);
     result.eraseFails = static_cast<uint16_t>(counts[1]);
     result.programFails = static_cast<uint16_t>(counts[2]);
     result.readFails = static_cast<uint16_t>(counts[3]);
   }
-  narrow(list("RdtMaxEcc", kRdtDieValues, 0xFF), result.maxEcc);
-  narrow(list("RdtSettings", kRdtSettingsBytes, 0xFF), result.settings);
-  narrow(list("RdtSlcProgramTimes", kRdtDieValues, 0xFFFF), result.slcProgramTimes);
-  narrow(list("RdtTlcProgramTimes", kRdtDieValues, 0xFFFF), result.tlcProgramTimes);
+  narrow(reader.BoundedNumbers("RdtMaxEcc", kRdtDieValues, 0xFF), result.maxEcc);
+  narrow(reader.BoundedNumbers("RdtSettings", kRdtSettingsBytes, 0xFF), result.settings);
+  narrow(reader.BoundedNumbers("RdtSlcProgramTimes", kRdtDieValues, 0xFFFF), result.slcProgramTimes);
+  narrow(reader.BoundedNumbers("RdtTlcProgramTimes", kRdtDieValues, 0xFFFF), result.tlcProgramTimes);
   std::optional<std::vector<RdtBadBlock>> badBlocks = ParseRdtBadBlocks(reader.Text("RdtBadBlocks", ""));
   if (!badBlocks) throw BenchError("[" + section + "] RdtBadBlocks is no list of bad-block records");
   result.badBlocks = std::move(*badBlocks);
@@ -234,6 +237,14 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   drive.grade = static_cast<uint8_t>(reader.Number("Grade", drive.grade));
   drive.slcProgramUs = reader.Number32("SlcProgramUs", drive.slcProgramUs);
   drive.tlcProgramUs = reader.Number32("TlcProgramUs", drive.tlcProgramUs);
+  std::vector<uint64_t> dieGrades = reader.BoundedNumbers("DieGrades", kSimDieSlots, 0xFF);
+  drive.dieGrades.assign(dieGrades.begin(), dieGrades.end());
+  std::vector<uint64_t> programTimes = reader.BoundedNumbers("ProgramTimes", kSimProgramTimeEntries, 0xFFFFFFFF);
+  drive.programTimes.assign(programTimes.begin(), programTimes.end());
+  drive.channelMask = static_cast<uint8_t>(reader.Number("ChannelMask", drive.channelMask));
+  drive.ceMask = static_cast<uint8_t>(reader.Number("CeMask", drive.ceMask));
+  drive.rdtInfoBlockPage = static_cast<uint8_t>(reader.Number("RdtInfoBlockPage", drive.rdtInfoBlockPage));
+  drive.gpioFlags = static_cast<uint8_t>(reader.Number("GpioFlags", drive.gpioFlags));
   if (reader.Flag("Rdt", false)) drive.rdtResult = ReadRdtResult(reader, section);
   drive.pcieLanes = static_cast<uint8_t>(reader.Number("PcieLanes", drive.pcieLanes));
   if (reader.Has("FlashId")) {

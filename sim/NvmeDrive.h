@@ -60,6 +60,16 @@ struct NvmeDriveSettings {
   bool sramTestFails = false;
   uint8_t grade = 1;
   uint32_t slcProgramUs = 400, tlcProgramUs = 2500;
+  // The grade of each die slot (channel x 4 + CE; none: every slot has `grade`) and the program
+  // times per channel, CE and die (4 x 4 x 8; none: `slcProgramUs` and `tlcProgramUs` of dies 0
+  // and 1 of channel 0, CE 0).
+  std::vector<uint8_t> dieGrades;
+  std::vector<uint32_t> programTimes;
+  // The flash layout the drive information reports (bytes 16 and 17), the page of the info
+  // block at which its RDT result stands (byte 191) and the GPIO check flags (byte 208).
+  uint8_t channelMask = 0x0F, ceMask = 0x01;
+  uint8_t rdtInfoBlockPage = 0;
+  uint8_t gpioFlags = 0;
   std::optional<RdtResult> rdtResult;
 };
 
@@ -87,6 +97,9 @@ struct SimNamespace {
 
 // The geometry of the simulated flash, as the drive information reports it.
 inline constexpr uint32_t kSimFlashPageBytes = 16384;
+inline constexpr size_t kSimDieSlots = 16;             // channel x 4 + CE
+inline constexpr size_t kSimProgramTimeEntries = 128;  // channel, CE, die: 4 x 4 x 8
+inline constexpr size_t kSimGradeRecordsOffset = 1024;
 inline constexpr uint16_t kSimPagesPerBlock = 768;
 inline constexpr uint8_t kSimInfoBlockFlashBlock = 1;
 inline constexpr uint8_t kSimMpInfoFlashBlock = 2;

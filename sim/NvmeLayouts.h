@@ -164,7 +164,11 @@ struct DriveInformation {
   uint32_t namespaceGranularity;  // bytes 76-79: in logical blocks
   uint8_t reserved80[38];    // bytes 80-117
   uint8_t firstInfoBlockPage;// byte 118
-  uint8_t reserved119[121];  // bytes 119-239
+  uint8_t reserved119[72];   // bytes 119-190
+  uint8_t rdtInfoBlockPage;  // byte 191: the info block's page (of pageSectors) of the RDT result
+  uint8_t reserved192[16];   // bytes 192-207
+  uint8_t gpioFlags;         // byte 208: the GPIO check flags, bits 0 and 3
+  uint8_t reserved209[31];   // bytes 209-239
   uint8_t flashId[6];        // bytes 240-245: the flash id, its maker code first
   uint8_t reserved246[266];  // bytes 246-511
   char version[16];          // bytes 512-527: the running firmware's version text
@@ -179,6 +183,8 @@ static_assert(offsetof(DriveInformation, pageSectors) == 67);
 static_assert(offsetof(DriveInformation, pagesPerBlock) == 70);
 static_assert(offsetof(DriveInformation, namespaceGranularity) == 76);
 static_assert(offsetof(DriveInformation, firstInfoBlockPage) == 118);
+static_assert(offsetof(DriveInformation, rdtInfoBlockPage) == 191);
+static_assert(offsetof(DriveInformation, gpioFlags) == 208);
 static_assert(offsetof(DriveInformation, flashId) == 240);
 static_assert(offsetof(DriveInformation, version) == 512);
 

@@ -70,8 +70,8 @@ NvmeResult ReadFlashId(const NvmeDrive& drive, std::span<uint8_t> data) {
 NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
   const NvmeDriveSettings& settings = drive.Settings();
   DriveInformation info{};
-  info.channelMask = 0x0F;
-  info.ceMask = 0x01;
+  info.channelMask = settings.channelMask;
+  info.ceMask = settings.ceMask;
   info.chipEnables = 1;
   info.infoBlockFlashBlock = kSimInfoBlockFlashBlock;
   info.mpInfoFlashBlock = kSimMpInfoFlashBlock;
@@ -83,6 +83,8 @@ NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
   info.pageBytes = kSimFlashPageBytes;
   info.namespaceGranularity = settings.namespaceGranularity;
   info.firstInfoBlockPage = kSimFirstInfoBlockPage;
+  info.rdtInfoBlockPage = settings.rdtInfoBlockPage;
+  info.gpioFlags = settings.gpioFlags;
   std::copy(settings.flashId.begin(), settings.flashId.end(), info.flashId);
   std::string version = drive.RunMode() == kRunModeIsp     ? settings.ispVersion
                         : drive.RunMode() == kRunModeMpisp ? "MPISP"
@@ -177,6 +179,33 @@ NvmeResult ReadConnectivity(const NvmeDrive& drive, std::span<uint8_t> data) {
 
 void PutDword(std::span<uint8_t> data, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4 && at + i < data.size(); ++i) data[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A u32 per channel, CE and die (4 x 4 x 8, as far as the data reach).
+NvmeResult ReadProgramTimes(const NvmeDrive& drive, std::span<uint8_t> data) {
+  const NvmeDriveSettings& settings = drive.Settings();
+  std::fill(data.begin(), data.end(), 0);
+  std::vector<uint32_t> times = settings.programTimes;
+  if (times.empty()) times = {settings.slcProgramUs, settings.tlcProgramUs};
+  for (size_t entry = 0; entry < times.size(); ++entry) {
+    PutDword(data, entry * 4, times[entry]);
+  }
+  return {};
+}
+
+// Byte 0 the flash grade; from byte 1024 one record per die slot (channel x 4 + CE) with the
+// slot's grade in its first byte, records of 8 bytes on a flash of maker 89h, else 16.
+NvmeResult ReadGrades(const NvmeDrive& drive, std::span<uint8_t> data) {
+  const NvmeDriveSettings& settings = drive.Settings();
+  std::fill(data.begin(), data.end(), 0);
+  if (!data.empty()) data[0] = settings.grade;
+  const size_t recordBytes = settings.flashId[0] == 0x89 ? 8 : 16;
+  for (size_t slot = 0; slot < kSimDieSlots; ++slot) {
+    const size_t at = kSimGradeRecordsOffset + slot * recordBytes;
+    if (at >= data.size()) break;
+    data[at] = slot < settings.dieGrades.size() ? settings.dieGrades[slot] : settings.grade;
+  }
+  return {};
 }
 
 }  // namespace
@@ -321,15 +350,8 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           }
           return {};
         }
-        case kSubProgramTimes:
-          std::fill(data.begin(), data.end(), 0);
-          PutDword(data, 0, drive.Settings().slcProgramUs);
-          PutDword(data, 4, drive.Settings().tlcProgramUs);
-          return {};
-        case kSubGrade:
-          std::fill(data.begin(), data.end(), 0);
-          if (!data.empty()) data[0] = drive.Settings().grade;
-          return {};
+        case kSubProgramTimes: return ReadProgramTimes(drive, data);
+        case kSubGrade: return ReadGrades(drive, data);
         default: break;
       }
       break;

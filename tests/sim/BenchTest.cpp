@@ -48,7 +48,9 @@ Port=5
 TEST_F(BenchDescriptionTest, ReportsWhatItCannotRead) {
   for (const char* description :
        {"[Disk0]\nKind=Floppy\n", "[Disk0]\nKind=Sata\nCapacity=lots\n", "[Fault1]\nOn=usb:3\nFail=timeout\n",
-        "[Fault1]\nOn=scsi:0x12\nFail=explode\n", "[Fault1]\nOn=scsi\nFail=check:5,0x24\n"}) {
+        "[Fault1]\nOn=scsi:0x12\nFail=explode\n", "[Fault1]\nOn=scsi\nFail=check:5,0x24\n",
+        "[Disk1]\nKind=NvmeMiniport\nDieGrades=1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\n",
+        "[Disk1]\nKind=NvmeMiniport\nDieGrades=256\n", "[Disk1]\nKind=NvmeMiniport\nProgramTimes=0x100000000\n"}) {
     EXPECT_THROW(UseBench(description), sim::BenchError) << description;
   }
   EXPECT_THROW(sim::LoadBench(InFolder("missing.ini")), sim::BenchError);
