@@ -1,0 +1,185 @@
+#include "engine/PretestChecks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "device/FlashType.h"
+#include "device/TextHelpers.h"
+#include "engine/DllEntryPoints.h"
+
+namespace {
+
+constexpr uint32_t kDriveInfoSectors = 2;
+constexpr uint32_t kGradeSectors = 4;
+constexpr size_t kGradeRecordsOffset = 1024;
+constexpr size_t kGradeSlotBytes = 16;
+constexpr uint8_t kAbsentDieGrade = 'X';
+constexpr size_t kDriveSettingFlashMakerOffset = 0x200;
+
+constexpr size_t kChannelMapOffset = 16;
+constexpr size_t kCeMapOffset = 17;
+constexpr size_t kPageSectorsOffset = 67;
+constexpr size_t kPageBytesOffset = 72;
+constexpr size_t kRdtResultPageOffset = 191;
+
+uint16_t U16At(std::span<const uint8_t> bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+uint32_t U32At(std::span<const uint8_t> bytes, size_t offset) {
+  uint32_t value;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+void PutU32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// The drive information into the buffer (1 KB); true when the library read it.
+bool ReadDriveInfo(const LibraryPort& port, std::span<uint8_t> driveInfo) {
+  return dll_QvxPtestReadDriveInfo(port.Slot, driveInfo.data(), kDriveInfoSectors, port.StatusTable) != 0;
+}
+
+}  // namespace
+
+uint8_t FlashConfigurationError(std::span<const uint8_t> driveInfo) {
+  if (driveInfo[kChannelMapOffset] != 0x0F) return kErrorChannelMap;
+  constexpr std::array<uint8_t, 5> kCeMaps = {1, 3, 5, 9, 15};
+  if (std::find(kCeMaps.begin(), kCeMaps.end(), driveInfo[kCeMapOffset]) == kCeMaps.end()) return kErrorCeMap;
+  return 0;
+}
+
+CheckOutcome DoCheckDeviceFlashConfiguration(const LibraryPort& port) {
+  std::array<uint8_t, kDriveInfoSize> driveInfo{};
+  if (!ReadDriveInfo(port, driveInfo)) return {kErrorReadDriveInfoFailed, kApiReadDriveInfoCall};
+  return {FlashConfigurationError(driveInfo), 0};
+}
+
+size_t RdtResultBytes(uint32_t rdtResultSizeKb) {
+  return rdtResultSizeKb < 160 ? sizeof(RdtResultBlock) : size_t{rdtResultSizeKb} * 1024;
+}
+
+uint8_t CheckRdtResultBlock(const RdtResultBlock& block, const RdtCheckSettings& settings, RdtCheckValues& values) {
+  if (!HasRDTSignature(block)) return kErrorRdtNotFound;
+  if (!IsRDTFinished(block)) return kErrorRdtNotFinished;
+  if (settings.CheckRDTResult && settings.CheckTProg) {
+    uint32_t tlcMax = 0;
+    const bool withinLimits =
+        CheckRDTMaxEcc(block, settings.SlcTProgSorting, settings.SLCTProgTime, settings.TlcTProgSorting,
+                       settings.TLCTProgTime, values.SlcTProgResult, tlcMax, values.ResultExtra);
+    values.TlcTProgResult = tlcMax & 0xFFFF;
+    values.TlcTProgResult2 = tlcMax >> 16;
+    if (!withinLimits) return kErrorRdtProgramTime;
+  }
+  if (!IsRDTResultPass(block)) {
+    values.RdtFailFlags = block.FailFlags;
+    return kErrorRdtNotPassed;
+  }
+  return 0;
+}
+
+CheckOutcome CheckISPReadRDTResultForRefRDTBad(uint8_t flag, const LibraryPort& port, const InfoBlockRdtResult& rdt,
+                                               const RdtCheckSettings& settings, RdtCheckValues& values) {
+  if (!(flag & 0x01)) return {kErrorRdtNotFound, 0};
+  if (rdt.FromSystemBlock &&
+      !dll_QvxDataInVendorCmdReadDriveInfo(port.Slot, rdt.DriveInfo.data(), kDriveInfoSectors, port.StatusTable)) {
+    return {kErrorReadDriveInfoFailed, 0};
+  }
+  const size_t offset = size_t{rdt.DriveInfo[kPageSectorsOffset]} * rdt.DriveInfo[kRdtResultPageOffset] * 512;
+  const size_t bytes = RdtResultBytes(rdt.RdtResultSizeKb);
+  if (offset > rdt.InfoBlockDump.size() || bytes > rdt.InfoBlockDump.size() - offset ||
+      bytes > rdt.RdtResultBuffer.size() || rdt.RdtResultBuffer.size() < sizeof(RdtResultBlock)) {
+    return {kErrorRdtNotFound, 0};
+  }
+  std::copy_n(rdt.InfoBlockDump.begin() + static_cast<std::ptrdiff_t>(offset), bytes, rdt.RdtResultBuffer.begin());
+  const auto& block = *reinterpret_cast<const RdtResultBlock*>(rdt.RdtResultBuffer.data());
+  return {CheckRdtResultBlock(block, settings, values), 0};
+}
+
+bool UsesGradeCheck(std::string_view flashPartName) {
+  const uint8_t kind = GetFlashTypeFromName(flashPartName);
+  return kind == 5 || kind == 7 || kind == 10;
+}
+
+size_t GradeBytesOfFlashMaker(uint8_t flashMaker) { return flashMaker == 0x89 ? 8 : 16; }
+
+uint8_t MapDieGrades(std::span<const uint8_t> gradeBuffer, uint8_t channelMap, uint8_t ceMap, size_t gradeBytes,
+                     std::span<uint8_t> gradeDieMap) {
+  uint8_t error = 0;
+  std::span<const uint8_t> reference;
+  for (size_t channel = 0; channel < 4; ++channel) {
+    for (size_t ce = 0; ce < 4; ++ce) {
+      const size_t slot = channel * 4 + ce;
+      std::span<uint8_t> die = gradeDieMap.subspan(slot * kGradeSlotBytes, gradeBytes);
+      if (!(channelMap & (1u << channel)) || !(ceMap & (1u << ce))) {
+        std::fill(die.begin(), die.end(), kAbsentDieGrade);
+        continue;
+      }
+      std::span<const uint8_t> grade = gradeBuffer.subspan(kGradeRecordsOffset + gradeBytes * slot, gradeBytes);
+      std::copy(grade.begin(), grade.end(), die.begin());
+      if (reference.empty()) {
+        reference = grade;
+      } else if (!std::equal(grade.begin(), grade.end(), reference.begin())) {
+        error = kErrorGradeMix;
+      }
+    }
+  }
+  return error;
+}
+
+CheckOutcome DistinguishB1xGrade(const LibraryPort& port, std::span<const uint8_t> driveSettingTable,
+                                 uint8_t* parameterTable, std::string_view flashPartName,
+                                 std::span<uint8_t> gradeDieMap, const PretestFiles& files) {
+  std::fill(gradeDieMap.begin(), gradeDieMap.end(), 0);
+  const size_t gradeBytes = GradeBytesOfFlashMaker(driveSettingTable[kDriveSettingFlashMakerOffset]);
+  if (!UsesGradeCheck(flashPartName)) return {};
+  files.AppendTrace("       <13-1>QvxPtestDistinguishGrade()\r\n");
+  std::vector<uint8_t> grades(kGradeBufferBytes);
+  if (!dll_QvxPtestDistinguishGrade(port.Slot, grades.data(), kGradeSectors, parameterTable, port.StatusTable)) {
+    return {kErrorDistinguishGrade, kApiDistinguishGradeCall};
+  }
+  files.Dump("B1xGrade.bin", grades, true);
+  std::array<uint8_t, kDriveInfoSize> driveInfo{};
+  if (!ReadDriveInfo(port, driveInfo)) return {kErrorReadDriveInfoFailed, kApiReadDriveInfoCall};
+  return {MapDieGrades(grades, driveInfo[kChannelMapOffset], driveInfo[kCeMapOffset], gradeBytes, gradeDieMap), 0};
+}
+
+uint32_t ProgramSpeedFactor(std::span<const uint8_t> driveInfo) {
+  const uint32_t k = uint32_t{driveInfo[kPageSectorsOffset]} * U16At(driveInfo, kPageBytesOffset) / 2048;
+  return k == 0 ? 12 : k;
+}
+
+uint8_t RateProgramSpeeds(std::span<const uint8_t> programTimes, uint32_t k, int64_t required,
+                          std::span<uint8_t> speedTable) {
+  uint8_t error = 0;
+  for (size_t offset = 0; offset + 4 <= kProgramTimeTableBytes; offset += 4) {
+    const uint32_t time = U32At(programTimes, offset);
+    if (time == 0) continue;
+    const auto speed = static_cast<uint32_t>(1000000.0 * k / time);
+    PutU32(speedTable, offset, speed);
+    if (speed < required) error = kErrorProgramTooSlow;
+  }
+  return error;
+}
+
+CheckOutcome CheckWritePerformance(const LibraryPort& port, std::span<uint8_t> driveInfo,
+                                   std::string_view speedRequirementText, std::span<const uint8_t> programTimes,
+                                   std::span<uint8_t> speedTable) {
+  ReadDriveInfo(port, driveInfo);
+  const int64_t required = ParseLeadingInteger(speedRequirementText);
+  return {RateProgramSpeeds(programTimes, ProgramSpeedFactor(driveInfo), required, speedTable), 0};
+}
+
+void ApplyGpioCheckFlags(std::span<const uint8_t> driveInfo, std::span<uint8_t> driveSettingTable) {
+  uint32_t word = U32At(driveSettingTable, kGpioCheckFlagsWordOffset);
+  if (DriveInfoFlag208Bit3(driveInfo)) word |= 0x08;
+  if (DriveInfoFlag208Bit0(driveInfo)) word |= 0x01;
+  PutU32(driveSettingTable, kGpioCheckFlagsWordOffset, word);
+}
+
+void SetGpioCheckFlags(const LibraryPort& port, std::span<uint8_t> driveSettingTable) {
+  std::array<uint8_t, kDriveInfoSize> driveInfo{};
+  ReadDriveInfo(port, driveInfo);
+  ApplyGpioCheckFlags(driveInfo, driveSettingTable);
+}
