@@ -26,6 +26,8 @@ std::function<bool(SlotDrive&)> AnswersOnly(uint8_t* status) {
 constexpr char kRomVersionText[] = "QV5813 ROM A2";
 constexpr size_t kRdtResultBlockBytes = 163840;
 constexpr uint8_t kRdtErrorNoBlock = 2;
+// What the system-block dump reads of the drive's info block.
+constexpr size_t kDumpedInfoBlockBytes = 256 * 1024;
 
 bool SaveInfoBlock(SlotDrive& drive, const uint8_t* infoBlock, uint32_t sectors, uint8_t* status) {
   if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
@@ -83,13 +85,21 @@ uint8_t QvxPtestDownloadMpisp(QvxDriveHandle* slot, uint8_t* image, uint32_t sec
 }
 
 // The drive's system blocks hold nothing the library dumps: the flags say so (0).
+// The drive's saved info block (its first kDumpedInfoBlockBytes) into the info-block dump; dump
+// flags bit 0 tells that the drive keeps one.
 uint8_t QvxPtestDumpSysBlock(QvxDriveHandle* slot, uint8_t* systemInfo, uint8_t* infoBlockDump, uint8_t* ispBlockDump,
                              uint8_t* sideBuffer, uint8_t* badInfoBlockDump, uint8_t* dumpFlags, uint8_t* status) {
   return OnDrive(
       "QvxPtestDumpSysBlock", slot, status,
       [&](SlotDrive& drive) {
-        if (!drive.Answers(status)) return false;
-        if (dumpFlags) *dumpFlags = 0;
+        if (!infoBlockDump || !dumpFlags) {
+          SetStatus(status, kStatusBadArgument, 0);
+          return false;
+        }
+        if (!drive.Read(kSubReadInfoBlock, infoBlockDump, kDumpedInfoBlockBytes, status)) return false;
+        const bool kept =
+            std::any_of(infoBlockDump, infoBlockDump + kDumpedInfoBlockBytes, [](uint8_t b) { return b != 0; });
+        *dumpFlags = kept ? 0x01 : 0x00;
         return true;
       },
       slot, systemInfo, infoBlockDump, ispBlockDump, sideBuffer, badInfoBlockDump, dumpFlags, status);

@@ -134,12 +134,27 @@ TEST_F(StandInEntriesTest, DriveOutcomesComeFromTheBench) {
   EXPECT_EQ(StatusBytes(), std::make_pair(kRefused, uint8_t{0x81}));
 }
 
+TEST_F(StandInEntriesTest, SystemBlockDumpHoldsTheSavedInfoBlock) {
+  UseMiniportDrives(1);
+  ASSERT_EQ(OpenDrives(), 1);
+  std::vector<uint8_t> dump(4 * 1024 * 1024, 0xEE), block(8 * 512, 0x3C), other(512);
+  uint8_t flags = 0xFF;
+  ASSERT_EQ(dll_QvxPtestDumpSysBlock(Slot(0), other.data(), dump.data(), nullptr, nullptr, nullptr, &flags, Status()), 1);
+  EXPECT_EQ(flags, 0);  // the drive keeps no info block
+  ASSERT_EQ(dll_QvxPtestSaveInfoBlockOnly(Slot(0), block.data(), 8, nullptr, Status()), 1);
+  ASSERT_EQ(dll_QvxPtestDumpSysBlock(Slot(0), other.data(), dump.data(), nullptr, nullptr, nullptr, &flags, Status()), 1);
+  EXPECT_EQ(flags, 1);
+  EXPECT_EQ(std::vector<uint8_t>(dump.begin(), dump.begin() + 4096), block);
+  EXPECT_EQ(dump[256 * 1024 - 1], 0);       // zeros past the block
+  EXPECT_EQ(dump[256 * 1024], 0xEE);        // the rest of the dump untouched
+}
+
 // Every other entry on a drive in its ISP firmware succeeds and leaves the status clear.
 TEST_F(StandInEntriesTest, EveryEntryWorksOnItsDrive) {
   sim::Machine& bench = UseMiniportDrives(1, "Rdt=1\n");
   ASSERT_EQ(OpenDrives(), 1);
   std::vector<uint8_t> rdt(163840);
-  std::vector<uint8_t> buffer(64 * 1024, 0x5A), spi(128 * 512, 0x66), ram(128 * 512, 0x77), ramBack(64 * 512);
+  std::vector<uint8_t> buffer(256 * 1024, 0x5A), spi(128 * 512, 0x66), ram(128 * 512, 0x77), ramBack(64 * 512);
   uint8_t* b = buffer.data();
   uint8_t flag = 0xFF;
   QvxDriveHandle* s = Slot(0);
