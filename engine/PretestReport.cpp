@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "device/CommonServices.h"
 #include "device/MessageFunctions.h"
+#include "engine/PortMPContext.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 
@@ -59,4 +61,15 @@ void InitDailyLogFile() {
   DailyLogPath = AppDir + "Log File/" + platform::Format("%04d%02d%02d.txt", today.wYear, today.wMonth, today.wDay);
   ReportRunningNo = 0;
   GetLastPretestReportNo(DailyLogPath, ReportRunningNo);
+}
+
+void RecordPortTestStart(PortMPContext& context) {
+  PortReportRecord& record = context.PortReportRecord;
+  record = PortReportRecord{};
+  record.PortIndex = context.UiPortIndex;
+  record.StartTime = platform::GetLocalTime();
+  std::memcpy(record.Model, context.ModelText, sizeof record.Model);
+  std::memcpy(record.SerialNumber, context.SerialText, sizeof record.SerialNumber - 1);
+  std::memcpy(record.PPID, context.PpidText, sizeof record.PPID);
+  std::memcpy(record.Guid, context.GuidBytes, sizeof record.Guid);
 }

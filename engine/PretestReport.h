@@ -53,3 +53,10 @@ void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo);
 // Today's path (AppDir + "Log File/" + "%04d%02d%02d.txt" of the local date), and the
 // running number read back from it.
 void InitDailyLogFile();
+
+struct PortMPContext;
+// The port's report record started: cleared, then its port, the local time now, and the
+// context's model, serial number, PPID and GUID.
+void RecordPortTestStart(PortMPContext& context);
+// The run start's begin of a port's report.
+inline void BeginPortReport(PortMPContext& context) { RecordPortTestStart(context); }

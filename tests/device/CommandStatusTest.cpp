@@ -11,7 +11,7 @@
 #include "device/AdminCommandBuilders.h"
 #include "device/NamespaceCommands.h"
 #include "tests/device/CommandTestBench.h"
-#include "tests/device/OutOfMemory.h"
+#include "tests/support/OutOfMemory.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST_F(CommandStatusTest, ResultOfEachCommandKindUnderEachCompletion) {
       }
       int result;
       if (condition == Condition::NoMemory) {
-        device_test::ScopedOutOfMemory outOfMemory;
+        test_support::ScopedOutOfMemory outOfMemory;
         result = row.send(controller);
       } else {
         result = row.send(controller);

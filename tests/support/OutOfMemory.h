@@ -1,15 +1,18 @@
 #pragma once
 // Runs out of memory on purpose: while a ScopedOutOfMemory lives, every allocation with
-// `new (std::nothrow)[]` of the test executable fails, as the station's packets allocate.
+// `new (std::nothrow)[]` of the test executable of at least `fromSize` bytes fails, as the
+// station's packets and work buffers allocate.
 
-namespace device_test {
+#include <cstddef>
+
+namespace test_support {
 
 class ScopedOutOfMemory {
  public:
-  ScopedOutOfMemory();
+  explicit ScopedOutOfMemory(size_t fromSize = 0);
   ~ScopedOutOfMemory();
   ScopedOutOfMemory(const ScopedOutOfMemory&) = delete;
   ScopedOutOfMemory& operator=(const ScopedOutOfMemory&) = delete;
 };
 
-}  // namespace device_test
+}  // namespace test_support

@@ -1,0 +1,101 @@
+#include "engine/InitQvxDiskThread.h"
+
+#include "device/CommonServices.h"
+#include "device/FileHelpers.h"
+#include "device/TesterBoards.h"
+#include "engine/RunState.h"
+#include "engine/StepCodes.h"
+#include "engine/WorkMemory.h"
+#include "engine/WorkerFlows.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+
+namespace {
+constexpr uint32_t kStepOkPauseMs = 200;
+constexpr uint32_t kStepFailPauseMs = 50;
+constexpr std::string_view kTraceHeader = "============ Log MP initial card flow to File ============\r\n";
+}  // namespace
+
+InitQvxDiskThread::InitQvxDiskThread(PortRunDisplay& display) : display_(display), thread_([this] { Execute(); }) {}
+
+void InitQvxDiskThread::Execute() {
+  if (PortContext == nullptr) return;
+  PortMPContext& context = *PortContext;
+  context.Running = 1;
+  context.Finished = 0;
+  Result = RunSelectedFlow();
+  {
+    platform::NamedMutexLock lock(ThreadLedMutex);
+    const uint32_t portNumber = context.UiPortIndex + 1;
+    if (Result) {
+      SetTesterPortPassIndicator(portNumber);
+    } else {
+      SetTesterPortFailIndicator(portNumber);
+    }
+  }
+  context.Running = 0;
+  context.Finished = 1;
+  platform::NamedMutexLock lock(ThreadMapMutex);
+  RunningPortMask &= ~(uint32_t{1} << context.UiPortIndex);
+}
+
+bool InitQvxDiskThread::RunSelectedFlow() { return RunWorkerFlow(SelectWorkerFlow(*PortContext), *this); }
+
+void InitQvxDiskThread::UpdatePortStatus(int progress, std::string text, uint32_t sleepMs, PortColor color) {
+  StatusProgress = progress;
+  StatusText = std::move(text);
+  StatusColor = color;
+  display_.ShowPortStatus(Port(), PortStatus{StatusProgress, StatusText, StatusColor});
+  if (sleepMs > 0) Delay(sleepMs);
+}
+
+void InitQvxDiskThread::ShowStepStatus(std::string text, int progress, bool ok) {
+  if (PortContext->KMBMPMode) return;
+  if (ok) {
+    UpdatePortStatus(progress, std::move(text), kStepOkPauseMs, PortColor::Green);
+  } else {
+    UpdatePortStatus(progress, std::move(text), kStepFailPauseMs, PortColor::Red);
+  }
+}
+
+void InitQvxDiskThread::ResetPortStatus() {
+  ResetFailureRecord(*PortContext);
+  RdtResultFound = false;
+  RdtResultFromSysBlock = false;
+}
+
+bool InitQvxDiskThread::CheckStopRequest() {
+  if (!StopRequest) return false;
+  PortContext->MajorStepCode = kStepStopRequest;
+  PortContext->SubErrorCode = kErrorStopRequest;
+  return true;
+}
+
+void InitQvxDiskThread::CreateTraceFile() {
+  const platform::SystemTime today = platform::GetLocalTime();
+  TracePath = platform::Format("%s%s/%04d%02d%02d_Port%d_Trace.txt", AppDir.c_str(), "Log File/Trace", today.wYear,
+                               today.wMonth, today.wDay, Port());
+  if (!platform::FileExists(TracePath)) AppendTextToFile(TracePath, kTraceHeader);
+}
+
+void InitQvxDiskThread::AppendTrace(std::string_view text) {
+  if (PortContext->EnableDebugLog) AppendTextToFile(TracePath, text);
+}
+
+void InitQvxDiskThread::UpdateDeviceInformation() {
+  PortContext->MajorStepCode = kStepUpdateDeviceInformation;
+  display_.ShowDeviceInformation(Port(), ReadDeviceInformation());
+  Delay(100);
+}
+
+void InitQvxDiskThread::ShowFinalResult() {
+  const PortMPContext& context = *PortContext;
+  CompactResult result;
+  if (context.SubErrorCode != 0) {
+    result = {platform::Format("Error:%2X/%2X", context.MajorStepCode, context.SubErrorCode), PortColor::White,
+              PortColor::Red};
+  } else {
+    result = {"Pass", PortColor::Green, PortColor::Lime};
+  }
+  display_.ShowCompactResult(Port(), result);
+}

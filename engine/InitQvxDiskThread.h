@@ -1,0 +1,100 @@
+#pragma once
+// The per-port production worker: one thread per port for the length of a run. The run start
+// creates it suspended, hands it the port's context and resumes all workers together. It runs
+// one flow against its drive and ends in a fixed order: the fixture slot's pass or fail
+// indicator (under "ThreadLed"), the context marked finished, then the port's bit of
+// RunningPortMask cleared (under "ThreadMap"), so a port whose bit is clear has a finished
+// context. It shows its run only through the display it was made with.
+//
+// The routines the flows share between and after their steps are members: the status display,
+// the stop check, the trace file and the device display.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/PortMPContext.h"
+#include "engine/PortRunDisplay.h"
+#include "platform/Thread.h"
+
+class InitQvxDiskThread {
+ public:
+  // Created suspended; throws std::system_error when the system gives no thread.
+  explicit InitQvxDiskThread(PortRunDisplay& display);
+  // Joins a resumed worker; one never resumed ends without running.
+  ~InitQvxDiskThread() = default;
+  InitQvxDiskThread(const InitQvxDiskThread&) = delete;
+  InitQvxDiskThread& operator=(const InitQvxDiskThread&) = delete;
+
+  void SetPortContext(PortMPContext* context) { PortContext = context; }
+  void Resume() { thread_.Resume(); }
+  bool Started() const { return thread_.Started(); }
+  // True when the worker has ended within the time-out (station milliseconds, or INFINITE).
+  bool WaitFor(uint32_t timeoutMilliseconds) { return thread_.WaitFor(timeoutMilliseconds); }
+
+  // The pending status update.
+  PortColor StatusColor = PortColor::Black;
+  int32_t StatusProgress = 0;
+  int32_t FormatFileSystem = 0;  // the file system of the formatting step
+  // Bytes of the drive's info block that a failed pretest writes back.
+  uint32_t IspCodeLength = 0;
+  uint32_t InfoBlockSectors = 0;  // the info block's size in sectors, from the info-block step
+  PortMPContext* PortContext = nullptr;
+  bool RdtResultFound = false;         // the drive holds a finished RDT result that the pretest uses
+  bool RdtResultFromSysBlock = false;  // that result is read from the drive's system block
+  bool IspBlockFound = false;          // the system-block dump reported ISP code
+  bool InfoBlockRestorable = false;    // a failure from now on restores the drive's old info block
+  std::string TracePath;               // the port's trace file (CreateTraceFile)
+  char FormatDriveLetter = 0;          // the drive letter given for formatting, 0 none
+  uint8_t DriveRunMode = 0;            // the run mode the drive reported at the start of the main flow
+  std::string StatusText;
+  // Set by the main thread at the run's time limit; the flows' stop checks read it.
+  std::atomic<bool> StopRequest{false};
+  // The flow's result, true = pass; read by the main thread after the port's bit is clear.
+  std::atomic<bool> Result{false};
+  std::atomic<bool> CopyCompareRunning{false};  // set when the copy-compare step starts
+
+  PortMPContext& Context() const { return *PortContext; }
+  int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
+  QvxDriveHandle* HandleSlot() const { return PortContext->HandleSlot; }
+
+  // Runs the flow that the context's run options choose; true = pass.
+  bool RunSelectedFlow();
+
+  // Shows the status on the port's controls and waits until they show it, then pauses for
+  // `sleepMs` when above 0.
+  void UpdatePortStatus(int progress, std::string text, uint32_t sleepMs, PortColor color);
+  // A step's status: green with a 200 ms pause when `ok`, else red with 50 ms; nothing in the
+  // KMB mode, whose operator page shows only the compact result.
+  void ShowStepStatus(std::string text, int progress, bool ok);
+
+  // The failure record cleared (final result preset to fail) with the flow's RDT flags.
+  void ResetPortStatus();
+  // True, with step F0h and error 90h recorded, when a stop was requested.
+  bool CheckStopRequest();
+
+  // The port's trace file of today, "Log File/Trace/<yyyymmdd>_Port<i>_Trace.txt", begun with
+  // its header line when new; never truncated.
+  void CreateTraceFile();
+  // Appends to the trace file when the port's EnableDebugLog is set; a file that cannot be
+  // opened loses the text silently.
+  void AppendTrace(std::string_view text);
+
+  // The last step of the main flow: step 63h, the device lines read and shown, 100 ms pause.
+  void UpdateDeviceInformation();
+  // The device lines of the port: the identity (from the drive or the run's data, by the pretest
+  // library's date), the bad counts into the report record, the capacity and the run mode. A
+  // failing library call records its codes and ends the reading; the lines read so far remain.
+  DeviceInformation ReadDeviceInformation();
+  // The compact result of the operator page.
+  void ShowFinalResult();
+  // The drive information into the context's buffer, whatever the flow's outcome; not looked at.
+  void ReadDriveInfoToContext();
+
+ private:
+  void Execute();
+
+  PortRunDisplay& display_;
+  platform::Thread thread_;  // last: its body uses every field above
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The worker's result codes: the step codes written to MajorStepCode when a step starts, and
+// the error and library-call codes its failures record. One code space everywhere; the report
+// and error-code windows turn them into texts.
+
+#include <cstdint>
+
+// Step codes.
+inline constexpr uint8_t kStepInitMemory = 0x01;  // also the opening run-mode check
+inline constexpr uint8_t kStepDownloadMpisp = 0x20;
+inline constexpr uint8_t kStepDownloadRxMpisp = 0x21;
+inline constexpr uint8_t kStepDoPretest = 0x30;
+inline constexpr uint8_t kStepCheckRdtResult = 0x31;
+inline constexpr uint8_t kStepDownloadIsp = 0x40;
+inline constexpr uint8_t kStepWriteInfoBlock = 0x50;
+inline constexpr uint8_t kStepWriteMpInfo = 0x51;
+inline constexpr uint8_t kStepDownloadEfuseKey = 0x52;
+inline constexpr uint8_t kStepProgramEfuseKey = 0x53;
+inline constexpr uint8_t kStepProgramProductionFlag = 0x54;
+inline constexpr uint8_t kStepMpInfoCompare = 0x56;
+inline constexpr uint8_t kStepResetCpu = 0x60;
+inline constexpr uint8_t kStepCheckIspMode = 0x61;
+inline constexpr uint8_t kStepDoQc = 0x62;
+inline constexpr uint8_t kStepUpdateDeviceInformation = 0x63;
+inline constexpr uint8_t kStepCopyCompare = 0x64;
+inline constexpr uint8_t kStepCheckPcieLane = 0x65;
+inline constexpr uint8_t kStepSetPsidMsid = 0x66;
+inline constexpr uint8_t kStepClearSmart = 0x70;
+inline constexpr uint8_t kStepEraseSystemBlock = 0x71;
+inline constexpr uint8_t kStepGradeOnlyEnd = 0x72;
+inline constexpr uint8_t kStepStopRequest = 0xF0;
+
+// Error codes (SubErrorCode) of the frame's own steps.
+inline constexpr uint8_t kErrorInitMemory = 0x01;
+inline constexpr uint8_t kErrorCheckRunMode = 0x02;
+inline constexpr uint8_t kErrorIdentifyDevice = 0x24;
+inline constexpr uint8_t kErrorReadDriveInfo = 0x25;
+inline constexpr uint8_t kErrorStopRequest = 0x90;
+
+// Library-call numbers (DllApiCode); a failing vendor command of the device layer records
+// kApiVendorCommand.
+inline constexpr uint8_t kApiCheckRunMode = 0x01;
+inline constexpr uint8_t kApiIdentifyDevice = 0x1C;
+inline constexpr uint8_t kApiReadDriveInfo = 0x1D;
+inline constexpr uint8_t kApiVendorCommand = 0xF0;

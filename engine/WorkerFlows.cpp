@@ -1,0 +1,32 @@
+#include "engine/WorkerFlows.h"
+
+#include "engine/InitCardFlow.h"
+
+namespace {
+struct FlowEntry {
+  WorkerFlow Flow;
+  bool (*Run)(InitQvxDiskThread& worker);
+};
+
+// The flows the station carries.
+constexpr FlowEntry kFlows[] = {
+    {WorkerFlow::Main, InitCardFlow},
+};
+}  // namespace
+
+WorkerFlow SelectWorkerFlow(const PortMPContext& context) {
+  if (context.ReadRdtResultRun) return WorkerFlow::RdtResultRead;
+  if (context.QcRunMode) return WorkerFlow::QcOnly;
+  if (context.DoClearSmart) return WorkerFlow::ClearSmart;
+  if (context.DoEraseSysBlock) return WorkerFlow::EraseSystemBlock;
+  if (context.FfuRunMode) return WorkerFlow::FirmwareUpdate;
+  if (context.DownloadSPI) return WorkerFlow::SpiDownload;
+  return WorkerFlow::Main;
+}
+
+bool RunWorkerFlow(WorkerFlow flow, InitQvxDiskThread& worker) {
+  for (const FlowEntry& entry : kFlows) {
+    if (entry.Flow == flow) return entry.Run(worker);
+  }
+  return false;
+}
