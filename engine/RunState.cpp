@@ -19,6 +19,7 @@ uint8_t FfuRunMode = 0;
 uint8_t AutoRunMode = 0;
 uint8_t NoCloseAfterRun = 0;
 uint8_t OneSlotTesterPresent = 0;
+uint32_t UsedDriveLetterMask = 0;
 
 uint8_t* RdtResultMemory = nullptr;
 

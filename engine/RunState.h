@@ -24,6 +24,9 @@ extern uint8_t FfuRunMode;      // the run being started is a firmware update
 extern uint8_t AutoRunMode;     // "/s": a run starts at the first show, the program ends after it
 extern uint8_t NoCloseAfterRun; // "/noClose" after "/s": the program stays after that run
 extern uint8_t OneSlotTesterPresent;
+// The system's drive letters when the run started (bit 0 = A:); the formatting step gives a
+// drive a letter outside them.
+extern uint32_t UsedDriveLetterMask;
 
 // The RDT results of the twelve ports, one 163,840-byte block each; allocated only with
 // [OPTION] ReadRDTThenPowerOff.

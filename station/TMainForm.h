@@ -20,6 +20,7 @@
 #include "engine/MPInfoBlock.h"
 #include "station/PortPanels.h"
 #include "station/StationScan.h"
+#include "station/WindowPortDisplay.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/Form.h"
@@ -79,6 +80,7 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Timer, TM_ClearStatus);
   // Armed by the finish prompt's choice; run completion takes the choice up.
   COMPONENT(Timer, TM_DeviceChangeDialog);
+  COMPONENT(Timer, TM_WaitInitializeCardFinish);  // polls the run's workers every 100 ms
 
   // Main page.
   COMPONENT(Button, BTN_MultiDeviceStart);
@@ -128,6 +130,8 @@ class TMainForm : public toolkit::Form {
   StationScan stationScan{*this, portPanels};
   // The ID-table page and the port strip's device-information buttons.
   IDTablePage idTablePage{*this};
+  // How the run's workers show their ports (station/WindowPortDisplay.h).
+  WindowPortDisplay portDisplay{PC_Main, TS_MultiDevice};
 
   // Fills the station options from System.ini (config/SystemIni.h) and, when the file was read,
   // shows the two options that change the window: LB_UnlockReadOnly with UnLockReadOnly, and the
