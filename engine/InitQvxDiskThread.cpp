@@ -36,7 +36,7 @@ void InitQvxDiskThread::Execute() {
   context.Running = 0;
   context.Finished = 1;
   platform::NamedMutexLock lock(ThreadMapMutex);
-  RunningPortMask &= ~(uint32_t{1} << context.UiPortIndex);
+  RunningPortMask &= ~PortBit(static_cast<int>(context.UiPortIndex));
 }
 
 bool InitQvxDiskThread::RunSelectedFlow() { return RunWorkerFlow(SelectWorkerFlow(*PortContext), *this); }

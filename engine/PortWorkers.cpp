@@ -10,7 +10,6 @@ std::unique_ptr<InitQvxDiskThread> PortThreads[kUiPortCount];
 
 namespace {
 uint8_t Flag(int64_t value) { return value != 0 ? 1 : 0; }
-uint32_t PortBitOf(int port) { return uint32_t{1} << port; }
 }  // namespace
 
 void CopyRunOptionsToPortContext(PortMPContext& context, const RunOptionSources& sources) {
@@ -73,7 +72,7 @@ bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& disp
   worker->CopyCompareRunning = false;
   worker->SetPortContext(&context);
   PortThreads[port] = std::move(worker);
-  RunningPortMask |= PortBitOf(port);
+  RunningPortMask |= PortBit(port);
   context.HandleSlot = handleSlot;
   BeginPortReport(context);
   if (!context.ReadRdtResultRun) ++TotalTestCount;
@@ -85,7 +84,7 @@ void ResumePortWorkers() {
   const uint32_t taking = RunningPortMask;
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    if (taking & PortBitOf(port)) {
+    if (taking & PortBit(port)) {
       PortThreads[port]->Resume();
     } else {
       PortThreads[port].reset();

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "device/TesterBoards.h"
-#include "tests/device/FixtureBenches.h"
+#include "tests/support/bench/FixtureBenches.h"
 #include "tests/engine/WorkerBench.h"
 
 namespace {
@@ -101,7 +101,7 @@ TEST_F(PortWorkersTest, APortWhoseBitIsClearHasSetItsIndicatorAndFinished) {
   while (seen != 0xFFFu) {
     platform::NamedMutexLock lock(ThreadMapMutex);
     for (int port = 0; port < kUiPortCount; ++port) {
-      const uint32_t bit = uint32_t{1} << port;
+      const uint32_t bit = PortBit(port);
       if ((seen & bit) || (RunningPortMask & bit)) continue;
       seen |= bit;
       EXPECT_EQ(PortMPContexts[port].Finished, 1) << port;
@@ -115,7 +115,7 @@ TEST_F(PortWorkersTest, APortWhoseBitIsClearHasSetItsIndicatorAndFinished) {
 // The indicator of port number UI port + 1 by the device layer's slot rule: on four-slot
 // boards port number 4 (UI port 3) lights board 1, slot 4, which is not the port's own slot.
 TEST_F(PortWorkersTest, EachPortLightsTheIndicatorOfItsPortNumber) {
-  UseDrives(device_test::kFourSlotFixture);
+  UseDrives(test_support::kFourSlotFixture);
   ReleaseTesterBoards();
   ASSERT_TRUE(InitTesterBoards());
   struct Case {

@@ -95,7 +95,7 @@ class WorkerBenchTest : public test_support::BenchTest {
   }
   // Runs the worker to its end, its port's bit set as the run start sets it.
   void RunToEnd(InitQvxDiskThread& worker) {
-    RunningPortMask |= uint32_t{1} << worker.Port();
+    RunningPortMask |= PortBit(worker.Port());
     worker.Resume();
     ASSERT_TRUE(worker.WaitFor(platform::INFINITE));
   }
