@@ -33,6 +33,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   };
   idTablePage.OpenLathkit = [](int port) { OpenLathkit(port); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
+  BTN_MultiDeviceStart.OnClick = [this](toolkit::Component& sender) { BTN_MultiDeviceStartClick(sender); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
   MI_About.OnClick = [this](toolkit::Component& sender) { MI_AboutClick(sender); };
   Button_ShowBarcodeInput.OnClick = [this](toolkit::Component& sender) { Button_ShowBarcodeInputClick(sender); };

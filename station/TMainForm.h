@@ -18,6 +18,7 @@
 #include "engine/LoadMPFiles.h"
 #include "engine/MPFileStore.h"
 #include "engine/MPInfoBlock.h"
+#include "engine/PortMPContext.h"
 #include "station/PortPanels.h"
 #include "station/StationScan.h"
 #include "station/WindowPortDisplay.h"
@@ -190,6 +191,13 @@ class TMainForm : public toolkit::Form {
   int SaveFileForLinuxBin(toolkit::Component& Sender);
   void Button_GenLinuxFileClick(toolkit::Component& Sender);
 
+  // The run start (station/RunStart.cpp): checks the run may start, loads the run files and
+  // the libraries' drive list, prepares every selected port with a drive and has the engine
+  // start their workers together; or refuses with BTN_MultiDeviceStart enabled again.
+  void BTN_MultiDeviceStartClick(toolkit::Component& Sender);
+  // The page's settings that a port's run takes (its label's serial among them).
+  PortRunSettings PortRunSettingsFromPage(int port);
+
  private:
   // The first show's set-up of the configuration, fixture boards, contexts and mutexes.
   void InitialiseOnFirstShow();
@@ -201,6 +209,14 @@ class TMainForm : public toolkit::Form {
   void ShowOptionDependentControls();
   // The window closes and the program ends.
   void CloseAndTerminate();
+  // The run start's refusal: the Start button enabled again.
+  void RefuseRunStart();
+  // Two zero sectors at LBA 0 of each selected drive with a volume letter, when the run
+  // programs the ISP or compares copies; true when a drive was written.
+  bool ClearBootSectorsOfSelectedDrives();
+  // Each selected port with a drive copied its options and settings, prepared, and given its
+  // worker; then all workers resumed.
+  void StartPortWorkers();
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

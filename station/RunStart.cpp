@@ -1,0 +1,161 @@
+// The run start of the main window (TMainForm::BTN_MultiDeviceStartClick): the checks that
+// may refuse the run, the run files, the libraries' drive list, and every taking-part port's
+// context prepared from the page before the engine starts its workers together.
+
+#include <initializer_list>
+#include <cstring>
+
+#include "config/ConfigFile.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/CommonServices.h"
+#include "device/DriveScan.h"
+#include "device/HwSetup.h"
+#include "device/MessageFunctions.h"
+#include "device/PortMap.h"
+#include "device/TesterBoards.h"
+#include "engine/LibraryHandleSlot.h"
+#include "engine/LoadMPFiles.h"
+#include "engine/PortMPData.h"
+#include "engine/PortRunSummary.h"
+#include "engine/PortWorkers.h"
+#include "engine/RunState.h"
+#include "engine/VendorLibraries.h"
+#include "engine/VendorLibraryScan.h"
+#include "platform/DeviceIo.h"
+#include "platform/FixedText.h"
+#include "station/PortControls.h"
+#include "station/TMainForm.h"
+#include "toolkit/Application.h"
+
+namespace {
+constexpr uint32_t kStartSettleMs = 250;
+constexpr uint16_t kClearedBootSectors = 2;
+
+
+// A port whose drive the last scan found and the port panels did not draw as empty.
+bool PortTakesPart(const PortMapEntry& entry) {
+  return entry.Controller != nullptr && entry.RunMode != kRunModeNoCard && entry.Controller->IsDetected();
+}
+
+bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
+
+// The library's handle slot of the port's drive: by its location text on USB-bridge stations,
+// else by its controller id.
+QvxDriveHandle* HandleSlotOfPort(const PortMapEntry& entry) {
+  if (!UsbBridgeMode) {
+    std::string why;
+    return FindHandleSlotOfController(entry.DeviceId, why);
+  }
+  for (int index = 0; index < kDllDeviceIdEntries && index < kQvxDriveHandleSlots; ++index) {
+    if (std::strncmp(ScannedDeviceIdTexts[index], entry.LocationText, kLocationTextLength) == 0 &&
+        entry.LocationText[0] != '\0') {
+      return &DriveHandleInfo.slots[index];
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TMainForm::RefuseRunStart() { BTN_MultiDeviceStart.SetEnabled(true); }
+
+PortRunSettings TMainForm::PortRunSettingsFromPage(int port) {
+  const ParameterPage& page = parameterPage;
+  PortRunSettings settings;
+  settings.DownloadEfuseKey = TickedAndVisible(page.CB_DownloadEfuseKey);
+  settings.ProgramEfuseKey = TickedAndVisible(page.CB_ProgramEfuseKey);
+  settings.ProgramProductionFlag = TickedAndVisible(page.CB_ProgramProductionKey);
+  settings.SetPsidByButton = page.BTN_SetPSID.Visible() && page.CB_PsidSet.Checked();
+  settings.OemSecurityIndex = page.ComboBox_OEMSecurity.ItemIndex();
+  platform::CopyToField(settings.MsidText, page.EDT_MsidSet.Text().substr(0, 16));
+  settings.SplitSlcNamespace = page.CB_SlcNsPercentage.Checked();
+  settings.SlcNsPercentageIndex = page.CMB_SlcNsPercentage.ItemIndex();
+  settings.FormatAfterRun = TickedAndVisible(page.CB_Format);
+  settings.TestWritePerformance = TickedAndVisible(page.CheckBox_TestWritePerformance);
+  settings.FlashPartName = page.CMB_FlashList.Text();
+  settings.UseMagTableFile = TickedAndVisible(page.CB_MagTableFile);
+  settings.MagTableFileName = page.EDT_MagTableFile.Text();
+  settings.FormatLabel = FormatLabelText();
+  settings.FileSystemFat32 = page.RB_FAT32.Checked();
+  settings.FileSystemNtfs = page.RB_NTFS.Checked();
+  if (const toolkit::Label* label = PortContextControls[port].DeviceLabel) {
+    platform::CopyToField(settings.LabelSerialText, SerialFromDeviceCaption(label->Caption()));
+  }
+  return settings;
+}
+
+bool TMainForm::ClearBootSectorsOfSelectedDrives() {
+  if (!MPParameter.ProgramISP && !MPParameter.DoCopyCompare) return false;
+  static const uint8_t zeros[kClearedBootSectors * 512] = {};
+  bool cleared = false;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    const PortMapEntry& entry = PortMap[port];
+    if (!(SelectedPortMask & PortBit(port)) || !PortTakesPart(entry)) continue;
+    char name[64] = {};
+    entry.Controller->GetDeviceName(name);
+    if (name[1] != ':') continue;  // only a drive with a volume letter carries a file system
+    entry.Controller->WriteSectors(0, kClearedBootSectors, zeros);
+    cleared = true;
+  }
+  return cleared;
+}
+
+void TMainForm::StartPortWorkers() {
+  const RunOptionSources sources{SystemIniSetting, MPParameter, QcRunMode, FfuRunMode, GetTesterType(0)};
+  MPInfoPageSettings page = MPInfoPageSettingsFromPage();
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!(SelectedPortMask & PortBit(port)) || !PortTakesPart(PortMap[port])) continue;
+    PortMPContext& context = PortMPContexts[port];
+    CopyRunOptionsToPortContext(context, sources);
+    context.PortRunSettings = PortRunSettingsFromPage(port);
+    const bool prepared = PreparePortMPJob(context, page);
+    serialNumberFields.EDT_SNStart.SetText(page.SerialStart);
+    if (!prepared) continue;
+    CreatePortWorker(port, HandleSlotOfPort(PortMap[port]), portDisplay);
+  }
+  ResumePortWorkers();
+}
+
+void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
+  stationScan.Label_DriveCountMismatch.SetVisible(false);
+  if (SelectedPortMask == 0) return;
+  if (!LoadVendorLibraries()) return;
+  BTN_MultiDeviceStart.SetEnabled(false);
+
+  if (!serialNumberFields.CheckSNOverFlow()) return RefuseRunStart();
+  if (parameterPage.CMB_FlashList.Text().empty()) {
+    configList.LoadConfigList();
+    parameterPage.UpdateParameterPageUI(*this);
+    if (parameterPage.CMB_FlashList.Text().empty()) {
+      ShowErrorMessage("No flash selected\n\r Please checking flash information before initial card");
+      return RefuseRunStart();
+    }
+  }
+  flashSelection.CMB_FlashListChange(*this);
+  SaveFileForLinuxBin(*this);
+  if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage())) return RefuseRunStart();
+
+  if (!MPParameter.ReadRdtResultRun && ClearBootSectorsOfSelectedDrives()) {
+    HwSetupRestart();
+    stationScan.BTN_InitSystemHddClick(*this);
+  }
+  UsedDriveLetterMask = platform::GetLogicalDrives();
+  if (ScanDevicesByVendorLibraries(true) == 0 || DriveHandleInfo.count == 0) return RefuseRunStart();
+  if (stationScan.CheckDLLScanCountSameAsRUReze(DriveHandleInfo.count) == 0) return RefuseRunStart();
+  toolkit::Application::Instance().ProcessMessages();
+
+  RunningPortMask = 0;
+  ClearPortRunSummaries();
+  SetAllTesterSlotIndicators();
+  DisableFormBase();
+  StartPortWorkers();
+
+  for (toolkit::Control* control :
+       std::initializer_list<toolkit::Control*>{&BTN_PowerOn, &BTN_PowerOff, &GroupBox_PCIeTesterPower,
+                                                &BTN_MultiDeviceStart, &stationScan.BTN_FixPort, &GroupBox_OneSlotPower}) {
+    control->SetVisible(false);
+  }
+  Delay(kStartSettleMs);
+  TM_WaitInitializeCardFinish.SetEnabled(true);
+  BTN_MultiDeviceStart.SetEnabled(true);
+}
