@@ -34,11 +34,14 @@ void TMainForm::FormShow(toolkit::Component&) {
     CloseAndTerminate();
     return;
   }
-  if (AutoRunMode && firstShow && SelectedPortMask == 0) {
-    ShowErrorMessage("There is no device!It will close AP!");
-    SaveIniNameToSystemIni("Default.ini");
-    CloseAndTerminate();
+  if (!AutoRunMode || !firstShow) return;
+  if (SelectedPortMask != 0) {
+    BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
+    return;
   }
+  ShowErrorMessage("There is no device!It will close AP!");
+  SaveIniNameToSystemIni("Default.ini");
+  CloseAndTerminate();
 }
 
 void TMainForm::InitialiseOnFirstShow() {

@@ -156,4 +156,17 @@ TEST_F(RunStartTest, BootSectorsAreClearedOnlyOnSelectedDrivesWithAVolume) {
   }
 }
 
+TEST_F(RunStartTest, TheCommandLinesRunStartsAtTheFirstShow) {
+  bench_ = &UseBench(MiniportDrives(2));
+  std::filesystem::copy(std::filesystem::path(test_support::BuiltProgramFolder()) / "Config", InFolder("Config"),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  // System.ini gives the ISP image's layout, measured when the window reads it.
+  std::filesystem::copy_file(test_support::BuiltProgramFolder() + "System.ini", InFolder("System.ini"));
+  TMainForm& form = CreateForms({"/s", "Default.ini"});
+  ShowMainForm();
+  WaitForRunEnd();
+  EXPECT_EQ(TotalTestCount, 2u);
+  EXPECT_TRUE(form.TM_WaitInitializeCardFinish.Enabled());
+}
+
 }  // namespace
