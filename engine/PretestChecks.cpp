@@ -136,7 +136,10 @@ CheckOutcome DistinguishB1xGrade(const LibraryPort& port, std::span<const uint8_
   if (!UsesGradeCheck(flashPartName)) return {};
   files.AppendTrace("       <13-1>QvxPtestDistinguishGrade()\r\n");
   std::vector<uint8_t> grades(kGradeBufferBytes);
-  if (!dll_QvxPtestDistinguishGrade(port.Slot, grades.data(), kGradeSectors, parameterTable, port.StatusTable)) {
+  // The entry is bound only where the station's options show the grade check; a configuration
+  // that asks for the check without them fails it instead of calling nothing.
+  if (dll_QvxPtestDistinguishGrade == nullptr ||
+      !dll_QvxPtestDistinguishGrade(port.Slot, grades.data(), kGradeSectors, parameterTable, port.StatusTable)) {
     return {kErrorDistinguishGrade, kApiDistinguishGradeCall};
   }
   files.Dump("B1xGrade.bin", grades, true);

@@ -134,7 +134,11 @@ int BindPretestStepEntries(const EntryLookup& module) {
       {DLL_BINDING(QvxPtestRomCodeTag, 78), plainFirmware && date >= kRomCodeTagFirstDate},
   };
   for (const StepBinding& step : steps) {
-    if (!step.wanted) continue;
+    // An entry not wanted holds no pointer from an earlier load, whose library may be gone.
+    if (!step.wanted) {
+      step.binding.store(nullptr);
+      continue;
+    }
     if (step.optional) {
       Bind(module, step.binding, options.Halvard != 0);
       continue;

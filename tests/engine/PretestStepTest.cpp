@@ -16,6 +16,7 @@
 
 #include "config/TestProcedure.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/PretestChecks.h"
 #include "engine/StepCodes.h"
 #include "platform/Files.h"
 #include "tests/engine/WorkerBench.h"
@@ -286,6 +287,7 @@ TEST_F(PretestStepTest, StopRequestEndsTheStepAtItsNextCheck) {
 
 TEST_F(PretestStepTest, GradeCheckAlonePassesBeforeRow14) {
   SystemIniSetting.OnlyCheckB1xSameGrade = 1;
+  SystemIniSetting.ShowOnlyCheckB1xMix = 1;
   std::strcpy(MPParameter.FlashPartNum, "B16A_TLC_512Gb");
   UsePorts(1);
   PortMPContexts[0].OnlyCheckB1xSameGrade = 1;
@@ -294,6 +296,17 @@ TEST_F(PretestStepTest, GradeCheckAlonePassesBeforeRow14) {
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2], "QvxPtestDistinguishGrade");
   EXPECT_EQ(calls.back(), "QvxPtestReadDriveInfo");
+}
+
+TEST_F(PretestStepTest, GradeCheckWithoutItsBoundEntryFailsTheStep) {
+  SystemIniSetting.OnlyCheckB1xSameGrade = 1;
+  SystemIniSetting.ShowOnlyCheckB1xMix = 0;
+  SystemIniSetting.CheckB1xMix = 0;
+  std::strcpy(MPParameter.FlashPartNum, "B16A_TLC_512Gb");
+  UsePorts(1);
+  PortMPContexts[0].OnlyCheckB1xSameGrade = 1;
+  EXPECT_FALSE(Pretest(0));
+  EXPECT_EQ(PortMPContexts[0].SubErrorCode, kErrorDistinguishGrade);
 }
 
 TEST_F(PretestStepTest, TotalCountFailureDoesNotFailTheStep) {
