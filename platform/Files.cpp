@@ -380,6 +380,7 @@ size_t File::Read(void* buffer, size_t size) {
 
 bool File::Write(const void* data, size_t size) {
   if (!stream_) return FailWith(ERROR_INVALID_HANDLE);
+  if (size == 0) return true;
   if (!textMode_) {
     if (std::fwrite(data, 1, size, stream_) == size) return true;
     return FailWithErrno();

@@ -58,9 +58,10 @@ TEST(IspRevisionOffsetTest, MarkAtKilobyteBoundariesBelowFourMegabytes) {
     if (test.markAt != SIZE_MAX) std::copy_n("ISP Rev:", 8, image.begin() + static_cast<long>(test.markAt));
     EXPECT_EQ(FindIspRevisionOffset(image), test.expected) << test.markAt;
   }
-  // An image shorter than the search is looked at only as far as it goes.
+  // An image shorter than the search is looked at only as far as it goes: a mark cut by its end
+  // is no mark.
   std::vector<uint8_t> small(0x804, 0);
-  std::copy_n("ISP Rev:", 8, small.begin() + 0x800);
+  std::copy_n("ISP Rev:", 4, small.begin() + 0x800);
   EXPECT_EQ(FindIspRevisionOffset(small), 0x400000u);
   std::copy_n("ISP Rev:", 8, small.begin() + 0x400);
   EXPECT_EQ(FindIspRevisionOffset(small), 0x10400u);
