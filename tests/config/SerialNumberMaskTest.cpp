@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "tests/config/MainWindowPagesTest.h"
+#include "tests/support/TestEnvironment.h"
 #include "toolkit/Operator.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr platform::SystemTime kNovember30Late = {2026, 11, 1, 30, 23, 59, 0, 0}
 class SerialNumberMaskTest : public test_support::MainWindowPagesTest {
  protected:
   SerialNumberMaskTest() { InitParameterPage(); }
+  ~SerialNumberMaskTest() override { test_support::ResetTestClock(); }
 
   // A record with the serial-number page of one product, shown.
   void Show(const char* begin, const char* end, const char* mask, int32_t length, bool autoDate = false,

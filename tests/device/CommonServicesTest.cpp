@@ -141,8 +141,7 @@ TEST(DayChangeTest, OnlyTheDayOfMonthCounts) {
     platform::SetLocalTime(c.now);
     EXPECT_EQ(IsNewDay(c.saved), c.newDay);
   }
-  platform::ResetClock();
-  platform::SetClockSpeed(1000.0);
+  test_support::ResetTestClock();
 }
 
 TEST(DelayTest, WaitsLongerThanAskedAndKeepsMessagesFlowingOnlyOnTheMainThread) {

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "tools/SampleImageLayout.h"
 
@@ -321,7 +322,7 @@ TEST_F(LoadMPFilesTest, TestResultFolderCarriesTheUtcDate) {
   morning.wMinute = 30;
   platform::SetLocalTime(morning);
   Load(0, true);
-  platform::ResetClock();
+  test_support::ResetTestClock();
   if (previous) {
     ::setenv("TZ", saved.c_str(), 1);
   } else {

@@ -6,11 +6,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 namespace test_support {
 
 namespace fs = std::filesystem;
+
+void ResetTestClock() {
+  platform::ResetClock();
+  platform::SetClockSpeed(kFastClockSpeed);
+}
 
 TemporaryFolder::TemporaryFolder() {
   std::string pattern = (fs::temp_directory_path() / "station-test-XXXXXX").string();

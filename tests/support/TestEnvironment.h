@@ -10,6 +10,10 @@ namespace test_support {
 // How much faster than real time the station clock runs in tests.
 inline constexpr double kFastClockSpeed = 1000.0;
 
+// Puts the station clock back on the host's time after a test set the date, still running at
+// the tests' speed.
+void ResetTestClock();
+
 // A fresh, empty folder below the system's temporary folder, removed again at the end of the
 // test; the path ends in "/".
 class TemporaryFolder {
