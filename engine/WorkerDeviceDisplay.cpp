@@ -98,9 +98,10 @@ DeviceInformation InitQvxDiskThread::ReadDeviceInformation() {
   context.PortReportRecord.OriginalBadCount = ReadU16(driveInfo + 60);
   context.PortReportRecord.PretestBadCount = ReadU16(driveInfo + 62);
 
-  // The namespace's capacity; a failed read leaves the buffer as it was, as the library leaves it.
-  if (context.PortMapEntry && context.PortMapEntry->Controller) {
-    context.PortMapEntry->Controller->ReadIdentify(identify, kCapacityNamespace, false);
+  // The namespace's capacity; without it the size shows as 0, not as bytes of the controller's data.
+  if (!context.PortMapEntry || !context.PortMapEntry->Controller ||
+      !context.PortMapEntry->Controller->ReadIdentify(identify, kCapacityNamespace, false)) {
+    std::memset(identify, 0, sizeof identify);
   }
   const uint64_t gigabytes = ReadU64(identify + 8) * 512 / 1000 / 1000 / 1000;
   information.DeviceButtonCaption =

@@ -156,6 +156,16 @@ TEST_F(WorkerFlowTest, WorkMemoryThatRunsOutFailsThePortWithItsCode) {
                                                             {5, "Init Memory Fail", PortColor::Red}}));
 }
 
+TEST_F(WorkerFlowTest, FailedCapacityReadShowsNoSize) {
+  UseDrives(MiniportDrives(1, "Model=QV5813 Test Drive\nSerial=SERIAL9999999\n"));
+  // The library's Identify passes; the namespace's Identify after it fails.
+  Bench().Faults().Add(sim::FaultRule{.layer = sim::Layer::Nvme, .code = 0x06, .after = 1, .times = 0,
+                                      .kind = sim::FaultKind::NvmeStatus, .sc = 2});
+  auto worker = MakeWorker(0);
+  RunToEnd(*worker);
+  EXPECT_EQ(Shown<DeviceInformation>(0).back().DeviceButtonCaption, "QV5813 Tes\n\rDisk0:0GB\n\r ");
+}
+
 TEST_F(WorkerFlowTest, DeviceLinesFromTheRunsDataAndByTesterType) {
   struct Case {
     uint32_t testerType;
