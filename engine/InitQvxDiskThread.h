@@ -48,6 +48,7 @@ class InitQvxDiskThread {
   std::string TracePath;               // the port's trace file (CreateTraceFile)
   char FormatDriveLetter = 0;          // the drive letter given for formatting, 0 none
   uint8_t DriveRunMode = 0;            // the run mode the drive reported at the start of the main flow
+  uint8_t CurrentLaneWidth = 0;        // the PCIe lane width the lane check read
   std::string StatusText;
   // Set by the main thread at the run's time limit; the flows' stop checks read it.
   std::atomic<bool> StopRequest{false};

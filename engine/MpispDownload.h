@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/StepCodes.h"
 #include "maker/VendorLibraryEntries.h"
 
 class QV5810;
-
-inline constexpr uint8_t kErrorMpispDownload = 0x04;
-inline constexpr uint8_t kErrorForceRom = 0x2D;
-inline constexpr uint8_t kErrorReadFlashId = 0x30;
 
 inline constexpr int32_t kDefaultMpispPacketBytes = 16384;  // a packet size of 0 or less
 

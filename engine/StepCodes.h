@@ -37,9 +37,43 @@ inline constexpr uint8_t kErrorIdentifyDevice = 0x24;
 inline constexpr uint8_t kErrorReadDriveInfo = 0x25;
 inline constexpr uint8_t kErrorStopRequest = 0x90;
 
+// Error codes of the firmware, info-block and read-back steps.
+inline constexpr uint8_t kErrorReadGlobEraseCount = 0x03;
+inline constexpr uint8_t kErrorMpispDownload = 0x04;
+inline constexpr uint8_t kErrorNotMpispMode = 0x05;
+inline constexpr uint8_t kErrorDownloadIsp = 0x16;
+inline constexpr uint8_t kErrorCalculateInfoBlockSize = 0x17;
+inline constexpr uint8_t kErrorAllocInfoBlockMemory = 0x18;  // also the read-back buffer of the compare
+inline constexpr uint8_t kErrorAllocDataTypeMemory = 0x19;
+inline constexpr uint8_t kErrorGenInfoBlock = 0x1A;
+inline constexpr uint8_t kErrorSaveInfoBlock = 0x1B;
+inline constexpr uint8_t kErrorWriteMpInfo = 0x1C;
+inline constexpr uint8_t kErrorResetCpu = 0x1D;
+inline constexpr uint8_t kErrorNotIspMode = 0x1E;
+inline constexpr uint8_t kErrorCompareInfoChecksum = 0x28;
+inline constexpr uint8_t kErrorForceRom = 0x2D;
+inline constexpr uint8_t kErrorReadFlashId = 0x30;
+inline constexpr uint8_t kErrorWriteRam = 0x3A;
+inline constexpr uint8_t kErrorReadRam = 0x3B;
+inline constexpr uint8_t kErrorRxMpispFunctionTest = 0x3C;
+inline constexpr uint8_t kErrorReadFlashPage = 0x45;
+inline constexpr uint8_t kErrorMPInfoMismatch = 0x46;
+inline constexpr uint8_t kErrorInfoBlockMismatch = 0x47;
+
 // Library-call numbers (DllApiCode); a failing vendor command of the device layer records
 // kApiVendorCommand.
 inline constexpr uint8_t kApiCheckRunMode = 0x01;
 inline constexpr uint8_t kApiIdentifyDevice = 0x1C;
 inline constexpr uint8_t kApiReadDriveInfo = 0x1D;
 inline constexpr uint8_t kApiVendorCommand = 0xF0;
+inline constexpr uint8_t kApiReadGlobEraseCount = 0x02;
+inline constexpr uint8_t kApiDownloadIsp = 0x16;
+inline constexpr uint8_t kApiCalculateInfoBlockSize = 0x17;
+inline constexpr uint8_t kApiGenInfoBlock = 0x18;
+inline constexpr uint8_t kApiSaveInfoBlock = 0x19;
+inline constexpr uint8_t kApiWriteMpInfo = 0x1A;
+inline constexpr uint8_t kApiResetDrive = 0x1B;
+inline constexpr uint8_t kApiCompareInfoChecksum = 0x21;
+inline constexpr uint8_t kApiWriteRam = 0x28;
+inline constexpr uint8_t kApiReadRam = 0x29;
+inline constexpr uint8_t kApiNvmePassThrough = 0x2A;

@@ -42,7 +42,7 @@ ReadBackResult CompareMPInfoData(StoredBlockReader& reader, std::span<const uint
   std::array<uint8_t, 1024> driveInfo{};
   if (reader.ReadDriveInfo(driveInfo.data(), driveInfo.size()) != 0) {
     driveInfo.fill(0);
-    result.Fail(kErrorReadBackDriveInfo);
+    result.Fail(kErrorReadDriveInfo);
   }
   std::array<uint8_t, kMPInfoReadBackBytes> page{};
   if (reader.ReadStoredPage(page.data(), page.size(), driveInfo[kDriveInfoMPInfoBlock], 0, kMPInfoPageMode) != 0) {
@@ -67,17 +67,17 @@ ReadBackResult CompareInfoBlockCopies(StoredBlockReader& reader, std::span<const
   try {
     readBack.resize(std::max(size + kMaxPageBytes, mpInfoOffset + kSignatureBytes));
   } catch (const std::bad_alloc&) {
-    result.Fail(kErrorReadBackNoMemory);
+    result.Fail(kErrorAllocInfoBlockMemory);
     return result;
   }
   std::array<uint8_t, 1024> driveInfo{};
   if (reader.ReadDriveInfo(driveInfo.data(), driveInfo.size()) != 0) {
-    result.Fail(kErrorReadBackDriveInfo);
+    result.Fail(kErrorReadDriveInfo);
     return result;
   }
   const uint32_t pageBytes = std::min<uint32_t>(driveInfo[kDriveInfoPageSectors] * 512u, kMaxPageBytes);
   if (pageBytes == 0) {  // a drive information without a page size is as good as none
-    result.Fail(kErrorReadBackDriveInfo);
+    result.Fail(kErrorReadDriveInfo);
     return result;
   }
   const uint32_t pages = static_cast<uint32_t>((size + pageBytes - 1) / pageBytes);

@@ -9,13 +9,9 @@
 #include <span>
 #include <string_view>
 
-class QV5813RN;
+#include "engine/StepCodes.h"
 
-inline constexpr uint8_t kErrorReadBackNoMemory = 0x18;
-inline constexpr uint8_t kErrorReadBackDriveInfo = 0x25;
-inline constexpr uint8_t kErrorReadFlashPage = 0x45;
-inline constexpr uint8_t kErrorMPInfoMismatch = 0x46;
-inline constexpr uint8_t kErrorInfoBlockMismatch = 0x47;
+class QV5813RN;
 
 // The drive's reads the compares use; 0 = success.
 class StoredBlockReader {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "config/TestProcedure.h"
+#include "device/DriveScan.h"
+#include "engine/InitQvxDiskThread.h"
 #include "engine/PortMPContext.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -259,4 +262,11 @@ WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t cu
   inputs.UsbBridgeMode = usbBridgeMode;
   inputs.StatusDetail = context.StatusDetail;
   return inputs;
+}
+
+void ShowResultText(InitQvxDiskThread& worker) {
+  const std::optional<WorkerResultLine> line = WorkerResultText(WorkerResultInputsOf(
+      worker.Context(), worker.CurrentLaneWidth, static_cast<uint32_t>(std::max(MPParameter.PCIeLaneIndex, 0)),
+      UsbBridgeMode != 0));
+  if (line) worker.ShowStepStatus(line->Text, line->Progress(), line->Passed);
 }

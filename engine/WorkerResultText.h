@@ -9,6 +9,7 @@
 #include <string>
 
 struct PortMPContext;
+class InitQvxDiskThread;
 
 // What the line is made from: the port's failure record and the few run values it names.
 struct WorkerResultInputs {
@@ -43,3 +44,6 @@ std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& input
 // the required index from the configuration, neither of which the context keeps.
 WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t currentLaneWidth,
                                         uint32_t pcieLaneIndex, bool usbBridgeMode);
+
+// The port's line at the end of a flow on its status label, when there is one.
+void ShowResultText(InitQvxDiskThread& worker);

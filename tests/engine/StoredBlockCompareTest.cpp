@@ -86,7 +86,7 @@ TEST(StoredBlockCompareTest, MPInfoCompareGoesOnAfterAReadFailure) {
     Dumps dumps;
     const ReadBackResult result = CompareMPInfoData(drive, written, dumps.Sink());
     EXPECT_FALSE(result.Passed);
-    EXPECT_EQ(result.SubErrorCode, kErrorReadBackDriveInfo);
+    EXPECT_EQ(result.SubErrorCode, kErrorReadDriveInfo);
     ASSERT_EQ(drive.reads.size(), 1u);
     EXPECT_EQ(std::get<1>(drive.reads[0]), 0u);
   }
@@ -195,7 +195,7 @@ TEST(StoredBlockCompareTest, InfoBlockCopyFailuresEndTheCompare) {
     if (noPageSize) drive.driveInfo[kDriveInfoPageSectors] = 0;
     else drive.driveInfoFails = true;
     Dumps dumps;
-    EXPECT_EQ(CompareInfoBlockCopies(drive, written, sectors, 0, dumps.Sink()).SubErrorCode, kErrorReadBackDriveInfo);
+    EXPECT_EQ(CompareInfoBlockCopies(drive, written, sectors, 0, dumps.Sink()).SubErrorCode, kErrorReadDriveInfo);
     EXPECT_TRUE(drive.reads.empty());
   }
 }
