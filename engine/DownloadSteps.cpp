@@ -233,8 +233,12 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   step.Trace("1", "QvxPtestCalculateInfoBlockBufSize");
   // The library reads that many sectors of each bad-block status buffer.
   if (bitmapSectors > kBadBlockStatusSectors) return step.Fail(kErrorCalculateInfoBlockSize);
-  const uint32_t seedLength = static_cast<uint32_t>(
-      std::clamp<int32_t>(context.SeedTableLength, 0, static_cast<int32_t>(sizeof context.SeedTable)));
+  // The seeds the block is built with; the block's size must count the same bytes, or the
+  // build writes past it.
+  const uint32_t seedLength =
+      context.Halvard ? kSeedWithBadCountBytes
+                      : static_cast<uint32_t>(std::clamp<int32_t>(context.SeedTableLength, 0,
+                                                                   static_cast<int32_t>(sizeof context.SeedTable)));
   uint32_t infoSectors = 0;
   uint16_t dataTypeBytes = 0;
   const bool sized =
@@ -266,14 +270,13 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   }
   uint8_t* bootIsp = context.RomIsA1 ? context.BootIspA1Image : context.BootIspA2Image;
   uint8_t* seed = context.Halvard ? buffer[SeedTableWithBadCount] : context.SeedTable;
-  const uint32_t seedBytes = context.Halvard ? kSeedWithBadCountBytes : seedLength;
   const uint32_t bootIspBytes = static_cast<uint32_t>(context.BootIspLength);
   const uint32_t ispSectors = IspDownloadSectors(context.IspTotalLength);
   const bool generated =
       halvard2
           ? dll_QvxPtestGenInfoBlockBuf2(
                 dataType.get(), context.InfoBlockScratch, infoBlock.get(), infoSectors, bootIsp, bootIspBytes,
-                context.ParamTable, kInfoBlockLayout, seed, seedBytes, buffer[OrgBadBlockStatus], bitmapSectors,
+                context.ParamTable, kInfoBlockLayout, seed, seedLength, buffer[OrgBadBlockStatus], bitmapSectors,
                 buffer[EraseBadBlockStatus], bitmapSectors, buffer[ProgramBadBlockStatus], bitmapSectors,
                 buffer[TotalBadBlockStatus], bitmapSectors, buffer[BadBlockBitMap], kBitmapSectors,
                 buffer[TotalDiffAddrTable], kDiffAddrSectors, buffer[InfoBlockDataBuffer], kInfoDataSectors,
@@ -281,7 +284,7 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
                 ispSectors, step.status_)
           : dll_QvxPtestGenInfoBlockBuf(
                 dataType.get(), context.InfoBlockScratch, infoBlock.get(), infoSectors, bootIsp, bootIspBytes,
-                context.ParamTable, kInfoBlockLayout, seed, seedBytes, buffer[OrgBadBlockStatus], bitmapSectors,
+                context.ParamTable, kInfoBlockLayout, seed, seedLength, buffer[OrgBadBlockStatus], bitmapSectors,
                 buffer[EraseBadBlockStatus], bitmapSectors, buffer[ProgramBadBlockStatus], bitmapSectors,
                 buffer[TotalBadBlockStatus], bitmapSectors, buffer[BadBlockBitMap], kBitmapSectors,
                 buffer[TotalDiffAddrTable], kDiffAddrSectors, buffer[InfoBlockDataBuffer], kInfoDataSectors,

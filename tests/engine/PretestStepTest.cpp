@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -30,13 +29,8 @@ constexpr uint8_t kDetailByte = 0x77;
 
 void PutU32(uint8_t* bytes, size_t offset, uint32_t value) { std::memcpy(bytes + offset, &value, sizeof value); }
 
-class PretestStepTest : public engine_test::WorkerBenchTest {
+class PretestStepTest : public engine_test::WorkerStepBenchTest {
  protected:
-  PretestStepTest() { MPParameter = _TestProcedureStruct{}; }
-  ~PretestStepTest() override {
-    NextCase();
-    MPParameter = _TestProcedureStruct{};
-  }
 
   // Ports 0 to count-1 with their work memory, a drive-setting table that asks for both bad-block
   // scans on flash of maker 2Ch, and a status detail to copy.
@@ -55,31 +49,14 @@ class PretestStepTest : public engine_test::WorkerBenchTest {
       std::snprintf(context.SerialText, sizeof context.SerialText, "DRIVE%d", port + 1);
     }
   }
-  // The ports of the case before cleared away.
-  void NextCase() {
-    for (auto& worker : workers_) worker.reset();
-    engine_test::ClearRunState();
-  }
-  // The step on a thread of its own, as the port's worker runs it.
   bool Pretest(int port) {
     PortMPContexts[port].MajorStepCode = kStepDoPretest;
-    bool passed = false;
-    std::thread([&] { passed = DoPretest(*workers_[port]); }).join();
-    return passed;
-  }
-  // The pretest entries called on the port's slot, and the calculations (no slot) among them.
-  std::vector<std::string> CallsOf(int port) const {
-    std::vector<std::string> calls;
-    for (const MakerCallRecord& call : pretest_.Calls()) {
-      if (call.slot == port || call.slot == -1) calls.emplace_back(call.entry);
-    }
-    return calls;
+    return RunStep(DoPretest, port);
   }
   bool Dumped(int port, const std::string& name) const {
     return platform::FileExists(TestResultFolder + "/Port" + std::to_string(port) + "_" + name);
   }
 
-  std::unique_ptr<InitQvxDiskThread> workers_[kUiPortCount];
 };
 
 const std::vector<std::string> kDefaultCalls = {

@@ -6,8 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/SystemIni.h"
+#include "config/TestProcedure.h"
 #include "device/CommonServices.h"
 #include "device/DriveScan.h"
 #include "device/PortMap.h"
@@ -103,6 +106,38 @@ class WorkerBenchTest : public test_support::BenchTest {
   test_support::StandInLibrary pretest_;
   test_support::StandInLibrary command_;
   test_support::RecordingPortDisplay display_;
+};
+
+// The bench of a flow step's tests: workers on the ports, the step run on a thread of its own
+// as the port's worker runs it, and the pretest library's calls of each port.
+class WorkerStepBenchTest : public WorkerBenchTest {
+ protected:
+  WorkerStepBenchTest() { MPParameter = _TestProcedureStruct{}; }
+  ~WorkerStepBenchTest() override {
+    NextCase();
+    MPParameter = _TestProcedureStruct{};
+  }
+
+  // The ports of the case before cleared away.
+  void NextCase() {
+    for (auto& worker : workers_) worker.reset();
+    ClearRunState();
+  }
+  bool RunStep(bool (*step)(InitQvxDiskThread&), int port) {
+    bool passed = false;
+    std::thread([&] { passed = step(*workers_[port]); }).join();
+    return passed;
+  }
+  // The pretest entries called on the port's slot, and the calculations (no slot) among them.
+  std::vector<std::string> CallsOf(int port) const {
+    std::vector<std::string> calls;
+    for (const MakerCallRecord& call : pretest_.Calls()) {
+      if (call.slot == port || call.slot == -1) calls.emplace_back(call.entry);
+    }
+    return calls;
+  }
+
+  std::unique_ptr<InitQvxDiskThread> workers_[kUiPortCount];
 };
 
 }  // namespace engine_test

@@ -5,8 +5,13 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <thread>
 
+#include "config/TestProcedure.h"
+#include "engine/InitQvxDiskThread.h"
 #include "engine/PortMPContext.h"
+#include "tests/support/RecordingPortDisplay.h"
 
 namespace {
 
@@ -164,3 +169,48 @@ TEST(WorkerResultTextTest, TheInputsOfAPortsContext) {
 }
 
 }  // namespace
+
+// The line on the port's label, from the worker's context and its lane check.
+TEST(WorkerResultTextTest, ShownOnThePortsLabel) {
+  struct Case {
+    uint8_t step, error, call, returnCode;
+    bool formatAfterRun, kmb;
+    std::optional<PortStatus> shown;
+  } cases[] = {
+      {0x51, 0x1C, 0x1A, 0x01, false, false,
+       PortStatus{0, "Write MPInfo Fail(51)/(1C/1A.01)Write MPInfo Fail", PortColor::Red}},
+      {0x65, 0xB0, 0, 0, false, false,
+       PortStatus{0, "Check PCIe Lane Fail(65)/(B0)Lane Mismatch(Current:X2, Q:X4)", PortColor::Red}},
+      {0x63, 0, 0, 0, false, false,
+       PortStatus{100, "Pass! Firmware : FW1 \r\nPretest Total FBlock Bad:7, Spare FBlock:0", PortColor::Green}},
+      {0x63, 0, 0, 0, true, false, std::nullopt},  // the run's end formats the drive and reports
+      {0x51, 0x1C, 0x1A, 0x01, false, true, std::nullopt},  // the KMB page shows its compact result
+  };
+  MPParameter.PCIeLaneIndex = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    test_support::RecordingPortDisplay display;
+    auto context = std::make_unique<PortMPContext>();
+    context->UiPortIndex = 3;
+    context->MajorStepCode = c.step;
+    context->SubErrorCode = c.error;
+    context->DllApiCode = c.call;
+    context->DllReturnCode = c.returnCode;
+    context->KMBMPMode = c.kmb;
+    context->PortRunSettings.FormatAfterRun = c.formatAfterRun;
+    context->PortReportRecord.PretestBadCount = 7;
+    std::strcpy(context->FirmwareNameText, "FW1");
+    InitQvxDiskThread worker(display);
+    worker.SetPortContext(context.get());
+    worker.CurrentLaneWidth = 2;
+    std::thread([&] { ShowResultText(worker); }).join();
+    const auto shown = display.ShownOn(3);
+    if (!c.shown) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::get<PortStatus>(shown[0]), *c.shown);
+  }
+  MPParameter = _TestProcedureStruct{};
+}
