@@ -10,7 +10,7 @@
 
 namespace {
 
-void ShowMessage(toolkit::Control* owner, const char* title, uint32_t style, std::string_view text) {
+void ShowMessage(toolkit::Control* owner, std::string_view title, uint32_t style, std::string_view text) {
   if (!toolkit::Application::Exists()) {
     const std::string line = std::string(title) + ": " + std::string(text) + "\n";
     platform::OutputDebugString(line);
@@ -24,6 +24,10 @@ void ShowMessage(toolkit::Control* owner, const char* title, uint32_t style, std
 }
 
 }  // namespace
+
+void ShowTitledMessage(std::string_view title, uint32_t style, std::string_view text) {
+  ShowMessage(nullptr, title, style, text);
+}
 
 void MsgBoxError(toolkit::Control* owner, std::string_view text) { ShowMessage(owner, "Error", kMsgBoxErrorPicture, text); }
 

@@ -5,6 +5,7 @@
 // Called on another thread the box is shown on the main thread; without a window system the
 // message goes to standard error.
 
+#include <cstdint>
 #include <string_view>
 
 namespace toolkit {
@@ -14,6 +15,9 @@ class Control;
 void ShowErrorMessage(std::string_view text);
 void ShowWarningMessage(std::string_view text);
 void ShowInformationMessage(std::string_view text);
+
+// A box with a title of its own and a style of TFM_MsgBox (its picture: kMsgBox...Picture).
+void ShowTitledMessage(std::string_view title, uint32_t style, std::string_view text);
 
 void MsgBoxError(toolkit::Control* owner, std::string_view text);
 void MsgBoxWarning(toolkit::Control* owner, std::string_view text);
