@@ -101,6 +101,12 @@ inline constexpr size_t kSimDieSlots = 16;             // channel x 4 + CE
 inline constexpr size_t kSimProgramTimeEntries = 128;  // channel, CE, die: 4 x 4 x 8
 inline constexpr size_t kSimGradeRecordsOffset = 1024;
 inline constexpr uint16_t kSimPagesPerBlock = 768;
+inline constexpr uint8_t kSimPlanes = 2;
+// The flash's modes as the drive information reports them: interleave; TLC, toggle mode and
+// multi-plane; multi-plane read and program, cache program.
+inline constexpr uint8_t kSimCardMode = 0x02;
+inline constexpr uint8_t kSimFlashParameter = 0x2A;
+inline constexpr uint8_t kSimFlashOption = 0x13;
 inline constexpr uint8_t kSimInfoBlockFlashBlock = 1;
 inline constexpr uint8_t kSimMpInfoFlashBlock = 2;
 inline constexpr uint8_t kSimFirstInfoBlockPage = 4;

@@ -141,12 +141,20 @@ static_assert(offsetof(IdentifyNamespace, slcNamespace) == 1024);
 // The controller's drive-information block (vendor read C2h, sub-command 87h), with the bytes
 // the simulated controller fills; the others are zero.
 struct DriveInformation {
-  uint8_t reserved0[16];     // bytes 0-15
+  uint8_t reserved0[11];     // bytes 0-10
+  uint8_t cardMode;          // byte 11: 02h interleave, 04h multi-die, 10h SLC mode, ...
+  uint8_t flashParameter;    // byte 12: 02h TLC, 08h toggle mode, 20h multi-plane, ...
+  uint8_t flashOption;       // byte 13: 01h multi-plane read, 02h multi-plane program, 08h/10h cache
+  uint8_t reserved14[2];     // bytes 14-15
   uint8_t channelMask;       // byte 16: bit n = channel n
   uint8_t ceMask;            // byte 17: bit n = CE n
-  uint8_t reserved18[3];     // bytes 18-20
+  uint8_t reserved18;        // byte 18
+  uint8_t planes;            // byte 19
+  uint8_t channels;          // byte 20
   uint8_t chipEnables;       // byte 21
-  uint8_t reserved22[10];    // bytes 22-31
+  uint8_t interleaveChannels;// byte 22
+  uint8_t diesPerChipEnable; // byte 23
+  uint8_t reserved24[8];     // bytes 24-31
   uint8_t infoBlockFlashBlock;  // byte 32
   uint8_t reserved33[9];     // bytes 33-41
   uint8_t mpInfoFlashBlock;  // byte 42
@@ -154,7 +162,8 @@ struct DriveInformation {
   uint16_t flashBlocks;      // bytes 50-51: total FBlock number, entries of the erase-count table
   uint8_t reserved52[8];     // bytes 52-59
   uint16_t originalBadBlocks;// bytes 60-61
-  uint8_t reserved62[4];     // bytes 62-65
+  uint16_t pretestBadBlocks; // bytes 62-63
+  uint8_t reserved64[2];     // bytes 64-65
   uint8_t pageKilobytes;     // byte 66
   uint8_t pageSectors;       // byte 67: page size in 512-byte units
   uint8_t reserved68[2];     // bytes 68-69
@@ -175,10 +184,14 @@ struct DriveInformation {
   uint8_t reserved528[3568]; // bytes 528-4095
 };
 static_assert(sizeof(DriveInformation) == 4096);
+static_assert(offsetof(DriveInformation, cardMode) == 11);
+static_assert(offsetof(DriveInformation, planes) == 19);
+static_assert(offsetof(DriveInformation, diesPerChipEnable) == 23);
 static_assert(offsetof(DriveInformation, infoBlockFlashBlock) == 32);
 static_assert(offsetof(DriveInformation, mpInfoFlashBlock) == 42);
 static_assert(offsetof(DriveInformation, flashBlocks) == 50);
 static_assert(offsetof(DriveInformation, originalBadBlocks) == 60);
+static_assert(offsetof(DriveInformation, pretestBadBlocks) == 62);
 static_assert(offsetof(DriveInformation, pageSectors) == 67);
 static_assert(offsetof(DriveInformation, pagesPerBlock) == 70);
 static_assert(offsetof(DriveInformation, namespaceGranularity) == 76);

@@ -5,6 +5,7 @@
 // is listed in sim/README.md.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -34,7 +35,12 @@ constexpr uint32_t kScanOriginal = 0, kScanErase = 1, kScanTotal = 2;  // CDW13 
 // A test that the controller ran and that failed: vendor-specific status type, code 81h.
 constexpr uint8_t kSctVendorSpecific = 7, kScTestFailed = 0x81;
 constexpr uint8_t kStoredPageSelector = 0x81;
-constexpr int kFlashIdEntriesFilled = 4;  // CE 0, channels 0 to 3
+constexpr int kFlashIdEntries = 16;  // CE x 4 + channel
+
+// Whether the drive's channel and CE masks both hold the flash-ID entry's channel and CE.
+bool HasFlashAt(const NvmeDriveSettings& settings, int entry) {
+  return (settings.channelMask >> (entry % 4) & 1) != 0 && (settings.ceMask >> (entry / 4) & 1) != 0;
+}
 // Marks a flash-ID block whose flash id stands in the drive-information block.
 constexpr std::string_view kFlashIdInDriveInfoMark = "QV5813P";
 constexpr uint32_t kPsidMsidBytes = 512, kEfuseBytes = 1024, kLightSwitchBytes = 4096;
@@ -54,7 +60,8 @@ NvmeResult ReadFlashId(const NvmeDrive& drive, std::span<uint8_t> data) {
   if (drive.Settings().flashIdInDriveInfo) {
     std::memcpy(block.entries, kFlashIdInDriveInfoMark.data(), kFlashIdInDriveInfoMark.size());
   } else {
-    for (int i = 0; i < kFlashIdEntriesFilled; ++i) {
+    for (int i = 0; i < kFlashIdEntries; ++i) {
+      if (!HasFlashAt(drive.Settings(), i)) continue;
       std::memset(block.entries[i], 0, sizeof block.entries[i]);
       std::memcpy(block.entries[i], drive.Settings().flashId.data(), drive.Settings().flashId.size());
     }
@@ -72,7 +79,15 @@ NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
   DriveInformation info{};
   info.channelMask = settings.channelMask;
   info.ceMask = settings.ceMask;
+  info.cardMode = kSimCardMode;
+  info.flashParameter = kSimFlashParameter;
+  info.flashOption = kSimFlashOption;
+  info.planes = kSimPlanes;
+  info.channels = static_cast<uint8_t>(std::popcount(settings.channelMask));
   info.chipEnables = 1;
+  info.interleaveChannels = info.channels;
+  info.diesPerChipEnable = 1;
+  info.pretestBadBlocks = static_cast<uint16_t>(settings.badBlocks.size() + settings.eraseBadBlocks.size());
   info.infoBlockFlashBlock = kSimInfoBlockFlashBlock;
   info.mpInfoFlashBlock = kSimMpInfoFlashBlock;
   info.flashBlocks = settings.flashBlocks;
