@@ -147,6 +147,16 @@ void Picture::SetStockPicture(std::string_view name) {
   Widget().update();
 }
 
+void Picture::LoadPictureFile(const std::string& fileName) {
+  QPixmap pixmap;
+  if (!pixmap.load(QString::fromStdString(LayoutFolder() + fileName))) {
+    throw std::invalid_argument("picture file '" + fileName + "' cannot be read");
+  }
+  *pixmap_ = std::move(pixmap);
+  pictureName_ = fileName;
+  Widget().update();
+}
+
 void Picture::CopyPicture(const Picture& other) {
   *pixmap_ = *other.pixmap_;
   pictureName_ = other.pictureName_;
@@ -187,6 +197,7 @@ void Picture::Load(PropertyReader& properties) {
   if (auto stretch = properties.Bool("stretch")) SetStretch(*stretch);
   if (auto center = properties.Bool("center")) SetCenter(*center);
   if (auto picture = properties.Text("picture")) SetStockPicture(*picture);
+  if (auto file = properties.Text("file")) LoadPictureFile(*file);
 }
 
 }  // namespace toolkit

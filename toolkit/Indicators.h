@@ -79,6 +79,9 @@ class Picture : public Control {
   // The name of the stock picture shown, empty for none.
   const std::string& PictureName() const { return pictureName_; }
   void SetStockPicture(std::string_view name);
+  // A picture file (PNG, JPEG) of the window layouts' folder, as a layout names it; raises
+  // std::invalid_argument when it cannot be read.
+  void LoadPictureFile(const std::string& fileName);
   void CopyPicture(const Picture& other);
   void Clear();
   const QPixmap& Pixmap() const { return *pixmap_; }
