@@ -1,9 +1,12 @@
+#include "devinfo/TFM_ErrorCodeDefine.h"
 #include "engine/BarcodeInput.h"
 #include "station/TFM_About.h"
 #include "station/TFM_Barcode.h"
 #include "station/TMainForm.h"
 
 void TMainForm::MI_AboutClick(toolkit::Component&) { FM_About->ShowModal(); }
+
+void TMainForm::MI_ErrorCodeDefineClick(toolkit::Component&) { FM_ErrorCodeDefine->ShowModal(); }
 
 void TMainForm::Button_ShowBarcodeInputClick(toolkit::Component&) {
   ClearBarcodeInput();

@@ -7,6 +7,9 @@
 #include "config/TFM_ManualDriving.h"
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
+#include "devinfo/TFM_DeviceInfomation.h"
+#include "devinfo/TFM_DisplayAllFlashID.h"
+#include "devinfo/TFM_ErrorCodeDefine.h"
 #include "devinfo/TFM_ReportStatus.h"
 #include "config/TFM_Password.h"
 #include "station/TFM_About.h"
@@ -19,6 +22,8 @@ void CreateStationForms() {
   toolkit::Application& application = toolkit::Application::Instance();
   application.CreateForm(MainForm);
   application.CreateForm(FM_About);
+  application.CreateForm(FM_DisplayAllFlashID);
+  application.CreateForm(FM_DeviceInfomation);
   application.CreateForm(FM_Password);
   application.CreateForm(FM_ManualDriving);
   application.CreateForm(FM_LightSwitchEditOption);
@@ -29,5 +34,6 @@ void CreateStationForms() {
   application.CreateForm(FM_Barcode);
   application.CreateForm(FM_FWAuthentication);
   application.CreateForm(FM_MPFinishPopChangeDevice);
+  application.CreateForm(FM_ErrorCodeDefine);
   application.CreateForm(FM_VDTSetting);
 }

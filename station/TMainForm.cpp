@@ -2,6 +2,7 @@
 
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
+#include "devinfo/TFM_DeviceInfomation.h"
 #include "devinfo/TFM_ReportStatus.h"
 #include "engine/MPFileStore.h"
 #include "engine/PretestReport.h"
@@ -32,10 +33,16 @@ TMainForm::TMainForm() : Form("TMainForm") {
     FM_ReportStatus->ShowModal();
   };
   idTablePage.OpenLathkit = [](int port) { OpenLathkit(port); };
+  idTablePage.ShowDeviceInformationDialog = [](int port) {
+    if (FM_DeviceInfomation == nullptr) return;
+    FM_DeviceInfomation->SetPort(port);
+    FM_DeviceInfomation->ShowModal();
+  };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
   BTN_MultiDeviceStart.OnClick = [this](toolkit::Component& sender) { BTN_MultiDeviceStartClick(sender); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
   MI_About.OnClick = [this](toolkit::Component& sender) { MI_AboutClick(sender); };
+  MI_ErrorCodeDefine.OnClick = [this](toolkit::Component& sender) { MI_ErrorCodeDefineClick(sender); };
   Button_ShowBarcodeInput.OnClick = [this](toolkit::Component& sender) { Button_ShowBarcodeInputClick(sender); };
   CheckBox_RepeatMP.OnClick = [this](toolkit::Component& sender) { CheckBox_RepeatMPClick(sender); };
   Button_GetMPS.OnClick = [this](toolkit::Component& sender) { Button_GetMPSClick(sender); };

@@ -14,7 +14,9 @@
 #include "config/PsidPanel.h"
 #include "config/SerialNumberMask.h"
 #include "config/SettingsDialogButtons.h"
+#include "devinfo/FlashMapPanel.h"
 #include "devinfo/IDTablePage.h"
+#include "devinfo/IDTableSave.h"
 #include "engine/LoadMPFiles.h"
 #include "engine/MPFileStore.h"
 #include "engine/MPInfoBlock.h"
@@ -131,6 +133,8 @@ class TMainForm : public toolkit::Form {
   StationScan stationScan{*this, portPanels};
   // The ID-table page and the port strip's device-information buttons.
   IDTablePage idTablePage{*this};
+  IDTableSave idTableSave{*this, idTablePage};
+  FlashMapPanel flashMapPanel{*this};
   // How the run's workers show their ports (station/WindowPortDisplay.h).
   WindowPortDisplay portDisplay{PC_Main, TS_MultiDevice};
 
@@ -166,6 +170,8 @@ class TMainForm : public toolkit::Form {
   // The about box, and the barcode entry that fills the engine's barcode tables for the next run
   // (BarcodeInputDone when the operator finished it; station/MainDialogs.cpp).
   void MI_AboutClick(toolkit::Component& Sender);
+  // The error-code reference window (station/MainDialogs.cpp).
+  void MI_ErrorCodeDefineClick(toolkit::Component& Sender);
   void Button_ShowBarcodeInputClick(toolkit::Component& Sender);
 
   // The repeat-run switch, and the debug group's probe of each detected drive's maximum payload

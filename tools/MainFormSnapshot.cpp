@@ -2,14 +2,20 @@
 // on one of its pages, or one of its settings dialogs over it, and saves a picture of that
 // window, to look at it as an operator sees it:
 //   mainform_snapshot <picture.png> [page or dialog] [configuration name] [program folder]
-// The page is a tab sheet's name (TS_Parameter by default, TS_MultiDevice the main page), the dialog a form's name
-// (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication, TFM_About,
-// TFM_MPFinishPopChangeDevice, TFM_Barcode), shown as its button opens it; the configuration one of Config/. Another program folder brings its own bench,
+// The page is a tab sheet's name (TS_Parameter by default, TS_MultiDevice the main page), the
+// dialog a form's name (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication,
+// TFM_About, TFM_MPFinishPopChangeDevice, TFM_Barcode, TFM_ErrorCodeDefine, TFM_DeviceInfomation,
+// TFM_DisplayAllFlashID), shown as its button opens it; the configuration one of Config/.
+// Another program folder brings its own bench,
 // System.ini (the options decide which optional rows a dialog shows) and Config/. The
 // light-switch page shows the configuration's table; a light-switch editor
 // (TFM_LightSwitchEditOption, TFM_LightSwitchComboboxOption, TFM_LightSwtichCheckBoxOption)
 // opens on the table's first row of its UI type, or on the row named after a colon
-// (TFM_LightSwitchEditOption:Customer Tag).
+// (TFM_LightSwitchEditOption:Customer Tag). The error-code window shows the list that its
+// button after a colon shows (TFM_ErrorCodeDefine:Button_ShowSubErrorCode); the device
+// information is that of the first listed drive, with its card mode, and "Display All" opens
+// TFM_DisplayAllFlashID over it. The ID-table page can show the flash map of the first drive
+// (TS_IDTable:PL_FlashMap) or that drive's MP info (TS_IDTable:Button_GetMPInfo).
 
 // Before Qt's headers, whose keyword macros ("slots") the simulated machine's names would meet.
 #include "sim/Bench.h"
@@ -18,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/ConfigFile.h"
 #include "config/LightSwitchItem.h"
@@ -28,7 +35,13 @@
 #include "config/TFM_ManualDriving.h"
 #include "config/TFM_RDTSetting.h"
 #include "config/TFM_VDTSetting.h"
+#include "device/PortMap.h"
+#include "device/VendorCommandBuilders.h"
+#include "engine/MPInfoBlock.h"
 #include "device/CommonServices.h"
+#include "devinfo/TFM_DeviceInfomation.h"
+#include "devinfo/TFM_DisplayAllFlashID.h"
+#include "devinfo/TFM_ErrorCodeDefine.h"
 #include "platform/DeviceIo.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -38,6 +51,7 @@
 #include "station/TFM_MPFinishPopChangeDevice.h"
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
+#include "toolkit/ModalAnswers.h"
 #include "station/TMainForm.h"
 #include "tools/WindowPicture.h"
 
@@ -52,6 +66,9 @@ toolkit::Form* Dialog(const std::string& name) {
       {"TFM_About", FM_About},
       {"TFM_MPFinishPopChangeDevice", FM_MPFinishPopChangeDevice},
       {"TFM_Barcode", FM_Barcode},
+      {"TFM_ErrorCodeDefine", FM_ErrorCodeDefine},
+      {"TFM_DeviceInfomation", FM_DeviceInfomation},
+      {"TFM_DisplayAllFlashID", FM_DeviceInfomation},
   };
   for (const auto& [dialogName, form] : dialogs) {
     if (name == dialogName) return form;
@@ -85,6 +102,23 @@ bool ChooseLightSwitchRow(const LightSwitchEditor& editor, const std::string& it
     }
   }
   return false;
+}
+
+// An MP info block with a few fields filled, written to the drive as a run writes it.
+void WriteSampleMPInfo(QV5813RN& drive) {
+  std::vector<uint8_t> block(kMPInfoBlockSize);
+  auto put = [&block](size_t offset, std::string_view text) { std::copy(text.begin(), text.end(), block.begin() + offset); };
+  block[mpinfo::kMagTable] = 1;
+  block[mpinfo::kMagTable + 1] = 0xAB;
+  put(mpinfo::kFlashPartName, "B47R_TLC_512Gb");
+  put(mpinfo::kMpIspVersion, "MPISP-Q1000");
+  put(mpinfo::kPretestDllVersion, "1.2.3");
+  put(mpinfo::kToolVersion, "A00001");
+  for (size_t i = 0; i < 16; ++i) block[mpinfo::kAreaGuid + i] = static_cast<uint8_t>(0x10 + i);
+  const std::string_view psid = "PSID0123456789ABCDEF0123456789AB";
+  for (size_t i = 0; i < psid.size(); ++i) block[mpinfo::kPsid + i] = static_cast<uint8_t>(psid[i] ^ kPsidScrambleMask);
+  for (size_t i = 0; i < 0x400; ++i) block[mpinfo::kDriveSettingTable + i] = static_cast<uint8_t>(i);
+  drive.SendVendorCommand(block.data(), kMPInfoBlockSize, BuildVendorCommand(0xC1, kMPInfoBlockSize, 0x58));
 }
 
 }  // namespace
@@ -128,25 +162,53 @@ int main(int argc, char** argv) {
   const std::string dialogName = page.substr(0, page.find(':'));
   const std::string rowName = page.find(':') == std::string::npos ? "" : page.substr(page.find(':') + 1);
   const std::optional<LightSwitchEditor> editor = LightSwitchDialog(dialogName);
-  toolkit::Form* dialog = editor ? editor->form : Dialog(page);
+  toolkit::Form* dialog = editor ? editor->form : Dialog(dialogName);
   toolkit::TabSheet& shown = editor              ? form.TS_LightSwitch
                              : dialog != nullptr ? form.parameterPage.TS_Parameter
-                                                 : form.Find<toolkit::TabSheet>(page);
+                                                 : form.Find<toolkit::TabSheet>(dialogName);
   form.PC_Main.SetActivePage(shown);
+  if (&shown == &form.TS_IDTable) form.idTablePage.ShowIDTableInit();
   if (&shown == &form.TS_LightSwitch) form.lightSwitchPage.LoadLightSwitchCSV();
   if (editor && !ChooseLightSwitchRow(*editor, rowName)) {
     std::fprintf(stderr, "no light switch row for %s\n", page.c_str());
     return 1;
   }
+  // The device information and the flash map show the first port with a drive.
+  int firstDrivePort = 0;
+  while (firstDrivePort < kUiPortCount - 1 && !PortHasDrive(PortMap[firstDrivePort])) ++firstDrivePort;
+  if (dialog == FM_DeviceInfomation) FM_DeviceInfomation->SetPort(firstDrivePort);
   // The barcode entry asks for the selected ports (all twelve when none is), with two codes scanned.
   if (dialog == FM_Barcode) FM_Barcode->GetDeviceList(SelectedPortMask != 0 ? SelectedPortMask : 0xFFF);
   if (dialog != nullptr) dialog->Show();
   if (dialog == FM_Barcode) {
     for (const char* code : {"SN0000000001", "SN0000000002"}) FM_Barcode->UpdateStringToListView(code);
   }
+  if (dialog == FM_ErrorCodeDefine && !rowName.empty()) FM_ErrorCodeDefine->Find<toolkit::Button>(rowName).Click();
+  if (dialog == FM_DeviceInfomation) FM_DeviceInfomation->Button_GetCardMode.Click();
+  if (&shown == &form.TS_IDTable && rowName == "PL_FlashMap") {
+    form.Find<toolkit::SpeedButton>("SBT_Device%d", firstDrivePort + 1).SetDown(true);
+    form.flashMapPanel.SpeedButton_FlashMap.Click();
+  }
+  if (&shown == &form.TS_IDTable && rowName == "Button_GetMPInfo") {
+    WriteSampleMPInfo(*PortMap[firstDrivePort].Controller);
+    form.Button_GetMPInfo.Show();
+    form.Button_GetMPInfo.Click();
+  }
   for (int i = 0; i < 20; ++i) application.ProcessMessages();
 
-  const bool saved = WindowPicture((dialog != nullptr ? *dialog : form).Widget()).save(QString::fromStdString(picture));
+  QPixmap shot;
+  if (dialogName == "TFM_DisplayAllFlashID") {
+    // Opened modally by "Display All"; pictured while it is shown.
+    toolkit::ModalAnswers answers;
+    answers.Next()
+        .Wait(100)
+        .Inspect([&shot](toolkit::ModalTarget& window) { shot = WindowPicture(window.AsForm()->Widget()); })
+        .Press("Button_Close");
+    FM_DeviceInfomation->Button_DisplayAllFlashID.Click();
+  } else {
+    shot = WindowPicture((dialog != nullptr ? *dialog : form).Widget());
+  }
+  const bool saved = shot.save(QString::fromStdString(picture));
   if (!saved) std::fprintf(stderr, "cannot save %s\n", picture.c_str());
   application.DestroyForms();
   return saved && !failed ? 0 : 1;

@@ -26,11 +26,11 @@ TEST_F(SmallDialogsTest, TheDialogsAreCreatedInTheProgramEntrysOrder) {
   CreateForms();
   std::vector<std::string> names;
   for (toolkit::Form* form : toolkit::Application::Instance().Forms()) names.push_back(form->Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TFM_About", "TFM_Password", "TFM_ManualDriving",
-                                             "TFM_LightSwitchEditOption", "TFM_LightSwitchComboboxOption",
-                                             "TFM_LightSwtichCheckBoxOption", "TFM_RDTSetting", "TFM_ReportStatus", "TFM_Barcode",
-                                             "TFM_FWAuthentication", "TFM_MPFinishPopChangeDevice",
-                                             "TFM_VDTSetting"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"TMainForm", "TFM_About", "TFM_DisplayAllFlashID", "TFM_DeviceInfomation",
+                                             "TFM_Password", "TFM_ManualDriving", "TFM_LightSwitchEditOption",
+                                             "TFM_LightSwitchComboboxOption", "TFM_LightSwtichCheckBoxOption",
+                                             "TFM_RDTSetting", "TFM_ReportStatus", "TFM_Barcode", "TFM_FWAuthentication",
+                                             "TFM_MPFinishPopChangeDevice", "TFM_ErrorCodeDefine", "TFM_VDTSetting"}));
 }
 
 TEST_F(SmallDialogsTest, TheAboutBoxShowsTheMainWindowsTitle) {
