@@ -21,8 +21,7 @@ void TFM_ErrorCodeDefine::ShowCodeList(const char* className, const char* (*list
   ErrorCodeDefineFormUIClear();
   Edit_ErrorCodeClass.SetText(className);
   for (int value = 0; value < kErrorCodeValues; ++value) {
-    const char* text = listText(static_cast<uint8_t>(value));
-    ListView_ErrorCodeDefine.AddItem(platform::Format("0x%.2X", value), {text != nullptr ? text : ""});
+    ListView_ErrorCodeDefine.AddItem(platform::Format("0x%.2X", value), {listText(static_cast<uint8_t>(value))});
   }
   toolkit::Application::Instance().ProcessMessages();
 }

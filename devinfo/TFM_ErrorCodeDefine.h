@@ -35,6 +35,7 @@ class TFM_ErrorCodeDefine : public toolkit::Form {
   void Button_ShowDLLAPIClick(toolkit::Component& Sender);
 
  private:
+  // listText: the value's text, empty for none.
   void ShowCodeList(const char* className, const char* (*listText)(uint8_t value));
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The fixture of the ID-table page's tests: a bench of drives scanned into the station's
 // controller objects and mapped onto UI ports, and the page over a window made from the main
-// window's layout, shown on the ID-table page so that the operator's clicks reach it.
+// window's layout, shown on the ID-table page so that the operator's clicks reach it, with the
+// page's save controls and the flash-map panel over the same window.
 
 #include <memory>
 #include <string>
@@ -11,9 +12,12 @@
 #include "device/DriveScan.h"
 #include "device/PlxDriver.h"
 #include "device/PortMap.h"
+#include "devinfo/FlashMapPanel.h"
 #include "devinfo/IDTablePage.h"
+#include "devinfo/IDTableSave.h"
 #include "platform/DeviceIo.h"
 #include "sim/Bench.h"
+#include "sim/FaultInjector.h"
 #include "sim/Machine.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "toolkit/Application.h"
@@ -40,6 +44,19 @@ FlashBlocks=5000
 BadBlocks=1,4999
 )";
 
+// A failing NVMe command of that opcode (internal error), the first `after` of them answered.
+inline sim::FaultRule NvmeFault(uint32_t opcode, uint32_t after = 0) {
+  sim::FaultRule rule;
+  rule.layer = sim::Layer::Nvme;
+  rule.code = opcode;
+  rule.after = after;
+  rule.kind = sim::FaultKind::NvmeStatus;
+  rule.sct = 0;
+  rule.sc = 0x06;  // internal error
+  return rule;
+}
+inline constexpr uint32_t kVendorRead = 0xC2;
+
 class IdTableWindow : public toolkit::Form {
  public:
   IdTableWindow() : Form("TMainForm") {}
@@ -52,11 +69,15 @@ class IDTablePageTest : public test_support::ToolkitTest {
     AppDir = Folder();
     toolkit::Application::Instance().CreateForm(Window);
     page_ = std::make_unique<IDTablePage>(*Window);
+    save_ = std::make_unique<IDTableSave>(*Window, *page_);
+    flashMap_ = std::make_unique<FlashMapPanel>(*Window);
     Window->Find<toolkit::PageControl>("PC_Main").SetActivePage(Window->Find<toolkit::TabSheet>("TS_IDTable"));
     Window->Show();
     toolkit::Application::Instance().ProcessMessages();
   }
   ~IDTablePageTest() override {
+    flashMap_.reset();
+    save_.reset();
     page_.reset();
     for (PortMapEntry& entry : PortMap) entry = {};
     for (QV5813RN& controller : ControllerObjects) controller.Detach();
@@ -83,6 +104,8 @@ class IDTablePageTest : public test_support::ToolkitTest {
   }
 
   IDTablePage& Page() { return *page_; }
+  IDTableSave& Save() { return *save_; }
+  FlashMapPanel& FlashMap() { return *flashMap_; }
   sim::Machine& Bench() { return *machine_; }
 
   // The list's rows.
@@ -97,6 +120,8 @@ class IDTablePageTest : public test_support::ToolkitTest {
 
  private:
   std::unique_ptr<IDTablePage> page_;
+  std::unique_ptr<IDTableSave> save_;
+  std::unique_ptr<FlashMapPanel> flashMap_;
   std::shared_ptr<sim::Machine> machine_;
 };
 

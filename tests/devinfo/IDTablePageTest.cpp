@@ -22,6 +22,8 @@
 namespace {
 
 using devinfo_test::IDTablePageTest;
+using devinfo_test::kVendorRead;
+using devinfo_test::NvmeFault;
 using devinfo_test::Window;
 using toolkit::Operator;
 
@@ -171,16 +173,6 @@ struct FailureCase {
 
 class FailedReadTest : public IDTablePageTest, public testing::WithParamInterface<FailureCase> {};
 
-sim::FaultRule NvmeFault(uint32_t opcode, uint32_t after = 0) {
-  sim::FaultRule rule;
-  rule.layer = sim::Layer::Nvme;
-  rule.code = opcode;
-  rule.after = after;
-  rule.kind = sim::FaultKind::NvmeStatus;
-  rule.sct = 0;
-  rule.sc = 0x06;  // internal error
-  return rule;
-}
 
 TEST_P(FailedReadTest, SaysSoAndClearsThePage) {
   UseBench(devinfo_test::kThreeDriveBench);
@@ -204,8 +196,6 @@ TEST_P(FailedReadTest, SaysSoAndClearsThePage) {
   ASSERT_TRUE(Operator::Click(Page().CB_Rawdata));
   EXPECT_TRUE(Bench().Log().Entries(sim::Layer::Nvme).empty()) << "the toggle has no page to read again";
 }
-
-constexpr uint32_t kVendorRead = 0xC2;
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedReadTest,
