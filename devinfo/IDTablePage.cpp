@@ -145,13 +145,8 @@ bool IDTablePage::ReadEraseCount() {
   if (ComboBox_DiskIndex.ItemCount() == 0) return false;
   QV5813RN* drive = ChosenDrive();
   if (drive == nullptr) return false;
-  std::vector<uint8_t> flashId(kFlashIdBlockLength);
-  if (drive->ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != 0) {
-    ShowFailedRead("Command Error", "Read Flash ID command fail!");
-    return false;
-  }
-  if (flashId[kFlashIdRunModeOffset] != kRunModeIsp) {
-    ShowFailedRead("FW Mode Error", "It's not ISP mode!");
+  if (const auto failure = CheckIspMode(*drive)) {
+    ShowFailedRead(failure->title, failure->text);
     return false;
   }
   std::vector<uint8_t> driveInfo(kDriveInfoSize);

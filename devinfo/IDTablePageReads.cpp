@@ -1,5 +1,10 @@
 #include "devinfo/IDTablePageReads.h"
 
+#include <vector>
+
+#include "device/PortMap.h"
+#include "device/VendorCommandBuilders.h"
+
 namespace {
 
 constexpr uint32_t kNamespaceId = 1;
@@ -23,4 +28,13 @@ bool ReadSmartPage(QV5813RN& drive, std::span<uint8_t, kSmartLogBytes> page) {
 
 bool ReadVendorLogC6Page(QV5813RN& drive, std::span<uint8_t, kVendorLogC6Bytes> page) {
   return drive.ReadLogPage(page.data(), kVendorLogId, page.size(), kAllNamespaces) == 0;
+}
+
+std::optional<PageReadFailure> CheckIspMode(QV5813RN& drive) {
+  std::vector<uint8_t> flashId(kFlashIdBlockLength);
+  if (drive.ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != 0) {
+    return PageReadFailure{"Command Error", "Read Flash ID command fail!"};
+  }
+  if (flashId[kFlashIdRunModeOffset] != kRunModeIsp) return PageReadFailure{"FW Mode Error", "It's not ISP mode!"};
+  return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // each fills its buffer (zeroed by the caller) and returns true when the drive answered.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "device/QV5813RN.h"
@@ -20,3 +21,12 @@ bool ReadIdentifyNamespacePage(QV5813RN& drive, std::span<uint8_t, kIdentifyName
 // Log pages 02h and C6h of all namespaces.
 bool ReadSmartPage(QV5813RN& drive, std::span<uint8_t, kSmartLogBytes> page);
 bool ReadVendorLogC6Page(QV5813RN& drive, std::span<uint8_t, kVendorLogC6Bytes> page);
+
+// What stops a read, as its message box tells it.
+struct PageReadFailure {
+  const char* title;
+  const char* text;
+};
+// The check before an erase-count read: the flash-ID block must be read and name the ISP
+// firmware as running (byte 4 is 2).
+std::optional<PageReadFailure> CheckIspMode(QV5813RN& drive);

@@ -7,8 +7,6 @@
 #include "device/FileHelpers.h"
 #include "device/MessageFunctions.h"
 #include "device/MsgBox.h"
-#include "device/PortMap.h"
-#include "device/VendorCommandBuilders.h"
 
 namespace {
 
@@ -43,13 +41,8 @@ bool ReadBytes(QV5813RN& drive, std::vector<uint8_t>& bytes, bool (*read)(QV5813
 
 // The erase-count table as the display reads it, after the display's ISP-mode check.
 bool ReadEraseCountBytes(QV5813RN& drive, std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> flashId(kFlashIdBlockLength);
-  if (drive.ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != 0) {
-    ShowCommandError("Read Flash ID command fail!");
-    return false;
-  }
-  if (flashId[kFlashIdRunModeOffset] != kRunModeIsp) {
-    ShowTitledMessage("FW Mode Error", kMsgBoxErrorPicture, "It's not ISP mode!");
+  if (const auto failure = CheckIspMode(drive)) {
+    ShowTitledMessage(failure->title, kMsgBoxErrorPicture, failure->text);
     return false;
   }
   bytes.assign(kEraseCountTableBytes, 0);
