@@ -22,6 +22,7 @@
 #include "station/HaltFile.h"
 #include "station/TMainForm.h"
 #include "tests/support/MainFormTest.h"
+#include "tests/support/TestEnvironment.h"
 #include "toolkit/Color.h"
 #include "toolkit/Operator.h"
 
@@ -90,6 +91,12 @@ TEST_F(RunToolsTest, TheRepeatSwitchSetsTheRepeatFlag) {
 }
 
 TEST_F(RunToolsTest, TheHaltFileHoldsTheStationWithItsWindowRespondingUntilTheFileIsGone) {
+  // The waits race another thread in station time: a slower clock keeps a busy machine from
+  // deciding the race.
+  platform::SetClockSpeed(20.0);
+  struct FastClockAgain {
+    ~FastClockAgain() { platform::SetClockSpeed(test_support::kFastClockSpeed); }
+  } fastClockAgain;
   TMainForm& form = CreateForms();
   ShowMainForm();
   const std::string halt = InFolder("HaltOnError.dbg");
