@@ -144,13 +144,17 @@ NvmeResult NvmeDrive::Identify(const platform::NvmeCommand& command, std::span<u
     IdentifyController controller{};
     controller.vid = settings_.pciVendor;
     controller.ssvid = settings_.pciVendor;
-    PutText(controller.sn, settings_.serial);
-    PutText(controller.mn, settings_.model);
-    PutText(controller.fr, ActiveRevision());
+    PutText(controller.sn, programmed_ ? programmed_->serial : settings_.serial);
+    PutText(controller.mn, programmed_ ? programmed_->model : settings_.model);
+    PutText(controller.fr, programmed_ ? programmed_->firmware : ActiveRevision());
     controller.rab = 2;
-    controller.ieee[0] = static_cast<uint8_t>(settings_.pciDevice >> 8);
-    controller.ieee[1] = static_cast<uint8_t>(settings_.pciDevice);
-    controller.ieee[2] = 0x02;
+    if (programmed_) {
+      std::copy(programmed_->ieee.begin(), programmed_->ieee.end(), controller.ieee);
+    } else {
+      controller.ieee[0] = static_cast<uint8_t>(settings_.pciDevice >> 8);
+      controller.ieee[1] = static_cast<uint8_t>(settings_.pciDevice);
+      controller.ieee[2] = 0x02;
+    }
     controller.mdts = 5;
     controller.cntlid = kSimControllerId;
     controller.ver = 0x00010300;

@@ -168,6 +168,22 @@ class NvmeDrive {
   const std::vector<uint8_t>& CodeImage() const { return codeImage_; }
   bool CodeImageFinal() const { return codeImageFinal_; }
   const std::vector<uint8_t>& MpInfoBlock() const { return mpInfo_; }
+  // The MP info block (or its light-switch half) as the drive stores it on a write, with its
+  // flash copy. A whole block carries the identity and capacity of a production run: the next
+  // reset into the ISP firmware programs them (ProgramIdentityFromMpInfo).
+  void StoreMpInfoBlock(std::span<const uint8_t> block);
+  // What the production firmware reports once it has taken a run's MP info block: the identity
+  // texts and ids of its MP info area, and one namespace of the capacity of its drive-setting
+  // table (the whole capacity when that is 0 or more than the drive holds).
+  struct ProgrammedIdentity {
+    std::string serial, model, firmware;
+    std::array<uint8_t, 3> ieee{};
+    std::array<uint8_t, 8> eui64{};
+  };
+  const std::optional<ProgrammedIdentity>& Programmed() const { return programmed_; }
+  // The controller's reset: it starts the ISP firmware in its flash (downloaded or there from
+  // the start), else its ROM.
+  void ResetCpu();
   std::vector<uint8_t> FlashPage(uint8_t mode, uint32_t block, uint32_t page) const;
   // RAM from `address` on as the writes left it (a later write over an earlier), zeros where
   // none was written.
@@ -220,6 +236,8 @@ class NvmeDrive {
   std::vector<uint8_t> codeImage_;
   bool codeImageFinal_ = false;
   std::vector<uint8_t> mpInfo_;
+  bool mpInfoPending_ = false;  // a whole MP info block was stored since the last reset
+  std::optional<ProgrammedIdentity> programmed_;
   std::map<std::tuple<uint8_t, uint32_t, uint32_t>, std::vector<uint8_t>> flashPages_;
   std::vector<uint16_t> eraseCounts_;
   std::vector<uint8_t> efuseDownloaded_, efuseProgrammed_, psidMsid_;

@@ -63,6 +63,7 @@ NvmeResult NvmeDrive::IdentifyNamespace(uint32_t nsid, std::span<uint8_t> data) 
     identify.noiob = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, 131072 / ns.media.BlockSize()));
     Put128(identify.nvmcap, ns.media.BlockCount() * ns.media.BlockSize());
     for (size_t i = 0; i < 8; ++i) identify.eui64[i] = static_cast<uint8_t>(0x58 + nsid * 0x11 + i);
+    if (programmed_ && nsid == 1) std::copy(programmed_->eui64.begin(), programmed_->eui64.end(), identify.eui64);
     std::copy(std::begin(identify.eui64), std::end(identify.eui64), identify.nguid + 8);
     identify.slcNamespace = ns.slc ? 1 : 0;
   }

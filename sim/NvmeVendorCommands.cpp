@@ -249,11 +249,7 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           drive.powerCycles_ = drive.powerOnHours_ = 0;
           return {};
         case kSubResetCpu:
-          // The controller starts the ISP firmware in its flash (downloaded or there from the
-          // start), else its ROM.
-          if (!drive.ispImage_.empty()) drive.ispInFlash_ = true;
-          drive.runMode_ = drive.ispInFlash_ ? kRunModeIsp : kRunModeRom;
-          ++drive.resetCount_;
+          drive.ResetCpu();
           return {};
         case kSubSramTest: return drive.Settings().sramTestFails ? TestFailed() : NvmeResult{};
         case kSubEraseBlock: {
@@ -281,8 +277,7 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           return {};
         case kSubMpInfo:
           if (length != kSimMpInfoBlockBytes && length != kLightSwitchBytes) return Failed(kScInvalidField);
-          std::copy(sent.begin(), sent.end(), drive.mpInfo_.begin());
-          drive.WriteFlashPage(kSimMpInfoReadMode, kSimMpInfoFlashBlock, 0, drive.mpInfo_);
+          drive.StoreMpInfoBlock(sent);
           return {};
         case kSubDownloadIsp:
           // The ISP image goes to flash through the running MPISP firmware.

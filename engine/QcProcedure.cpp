@@ -1,0 +1,350 @@
+#include "engine/QcProcedure.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/ParameterLists.h"
+#include "config/TestProcedure.h"
+#include "device/TextHelpers.h"
+#include "engine/BarcodeInput.h"
+#include "engine/InitQvxDiskThread.h"
+#include "engine/MPInfoBlock.h"
+#include "platform/FixedText.h"
+
+namespace {
+
+constexpr size_t kIdentifyBytes = 4096;
+constexpr size_t kDriveInfoBytes = 1024;
+constexpr size_t kPcieConfigBytes = 512;
+constexpr uint32_t kFirstNamespace = 1;
+constexpr int kQcProgress = 90;
+
+// Identify Controller and Identify Namespace fields.
+constexpr size_t kSerialAt = 4, kSerialLength = 20;
+constexpr size_t kModelAt = 24, kModelLength = 40;
+constexpr size_t kRevisionAt = 64, kRevisionLength = 8;
+constexpr size_t kIeeeLowestByte = 73, kIeeePairs = 3;
+constexpr size_t kEui64LowestByte = 120, kEui64Pairs = 8;
+// Drive information and the PCIe configuration block.
+constexpr size_t kFlashMakerCode = 240;
+constexpr size_t kPcieLinkStatus = 130;
+constexpr std::string_view kPcieConfigUnknown = "UNKNOWN";
+// The RDT firmware's copy of the MP info block, read as a flash page.
+constexpr uint32_t kRdtBlockBytes = 8192;
+constexpr uint8_t kRdtBlockReadMode = 2, kStoredPageSelector = 0x81;
+constexpr uint8_t kRdtLoopLimit = 128;
+
+// The stored MP info block's fields that the checks read.
+constexpr size_t kOutputUart = 0x0182, kPcieLink = 0x0214, kAspm = 0x0215, kClockPm = 0x0216, kAspmL1 = 0x0220;
+constexpr size_t kPciVendorLow = 0x0200, kPciDeviceLow = 0x0202, kPciSubsystemVendorLow = 0x0230,
+                 kPciSubsystemLow = 0x0232, kPowerStates = 0x0247, kNvmeVendorLow = 0x026A,
+                 kNvmeSubsystemVendorLow = 0x026C, kPreCr = 0x02B6, kHmbAndNamespaces = 0x02B7,
+                 kThermalThrottle = 0x0390, kMt1 = 0x0393, kMt2 = 0x0395, kMt3 = 0x0397, kPs0SysClock = 0x03A0,
+                 kPs0LdpcClock = 0x03A2, kPs0FlashClock = 0x03A4, kSmartTemperatureOption = 0x03CC,
+                 kSmartTemperatureValue = 0x03CD, kFlashClock = 0x1400, kFormFactor = 0x1408, kSpareRatio = 0x141C;
+constexpr size_t kFlashPartNameLength = 72;
+constexpr int kMtOffset = 50;
+
+constexpr uint32_t kFormFactors[] = {0, 1, 5, 6, 7, 4};
+constexpr uint32_t kPs0SysClocks[] = {575, 550, 525, 500, 475, 450, 400, 350, 325, 250, 100, 50, 25};
+constexpr uint32_t kPs0LdpcAndFlashClocks[] = {400, 325, 266, 200, 166, 133, 100, 83, 66, 40, 33};
+constexpr uint32_t kFlashClocks[] = {65535, 50, 100, 200, 266, 325, 333, 400};
+constexpr uint32_t kBrevikSpareRatios[] = {4, 8, 16, 32, 64, 96};
+constexpr uint32_t kPowerStateCounts[] = {0, 1, 2, 3, 4, 4};
+
+// A table's entry; none for an index outside it, which no drive value matches.
+template <size_t N>
+std::optional<uint32_t> Entry(const uint32_t (&table)[N], int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= N) return std::nullopt;
+  return table[index];
+}
+
+uint16_t U16At(const uint8_t* bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+uint32_t U32At(const uint8_t* bytes, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, bytes + at, sizeof value);
+  return value;
+}
+uint64_t U64At(const uint8_t* bytes, size_t at) {
+  uint64_t value;
+  std::memcpy(&value, bytes + at, sizeof value);
+  return value;
+}
+bool Bit(const uint8_t* bytes, size_t at, int bit) { return (bytes[at] >> bit & 1) != 0; }
+
+// Position by position, a drive character passes when it equals the expected one or is a blank.
+bool TextMatches(const uint8_t* drive, std::string_view expected, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const char want = i < expected.size() ? expected[i] : '\0';
+    if (drive[i] != ' ' && drive[i] != static_cast<uint8_t>(want)) return false;
+  }
+  return true;
+}
+
+// Pair k of the hex text must equal the drive byte at `lowest` + pairs - 1 - k: the last pair at
+// the lowest offset.
+bool HexPairsMatch(std::string_view text, const uint8_t* drive, size_t lowest, size_t pairs) {
+  for (size_t pair = 0; pair < pairs; ++pair) {
+    const size_t from = 2 * pair;
+    const uint32_t value = from < text.size() ? ParseHexString(text.substr(from), 2) : 0;
+    if (drive[lowest + pairs - 1 - pair] != value) return false;
+  }
+  return true;
+}
+
+// The first blank within the first 20 characters, 20 when none. A barcode serial ends at its
+// terminator as well, since the barcode table holds it NUL-terminated.
+size_t SerialLengthOf(std::string_view serial) {
+  for (size_t i = 0; i < kSerialLength && i < serial.size(); ++i) {
+    if (serial[i] == ' ' || serial[i] == '\0') return i;
+  }
+  return serial.size() < kSerialLength ? serial.size() : kSerialLength;
+}
+
+std::optional<uint64_t> DecimalNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// The flash clock the drive must hold: the configured one, or with 0 (automatic) the one that
+// the flash maker and the part name give.
+uint32_t ExpectedFlashClock(int32_t flashClock, uint8_t makerCode, std::string_view partName, bool brevik) {
+  if (flashClock != 0) return Entry(kFlashClocks, flashClock).value_or(0);
+  const auto names = [&](std::string_view part) { return partName.find(part) != std::string_view::npos; };
+  switch (makerCode) {
+    case 0x89:
+    case 0x2C:
+      if (names("1V8")) return 266;
+      if (names("B27")) return 325;
+      if (names("B17")) return 333;
+      return 325;
+    case 0x98:
+    case 0x45: return brevik ? 333 : 266;
+    case 0xAD:
+    case 0xEC: return 266;
+    default: return 200;
+  }
+}
+
+// The namespace size that the configuration's capacity method asks for; none for a manual size
+// that is no decimal number. Methods and indexes outside the lists expect 0.
+std::optional<uint64_t> ExpectedNamespaceSize(const _TestProcedureStruct& config, bool showMoreIdema) {
+  const std::string_view manual = platform::FieldText(config.ManualSize);
+  switch (config.CapacityMethod) {
+    case kCapacityIdema:
+    case kCapacitySlcMode: {
+      const auto sizes = DiskSizeList(config.CapacityMethod, showMoreIdema);
+      if (config.DiskSizeIndex < 0 || static_cast<size_t>(config.DiskSizeIndex) >= sizes.size()) return 0;
+      return sizes[static_cast<size_t>(config.DiskSizeIndex)].sectors;
+    }
+    case kCapacityManual: return DecimalNumber(manual);
+    case kCapacityManualIdema: {
+      const auto gigabytes = DecimalNumber(manual);
+      if (!gigabytes || *gigabytes > 9'999'999'999) return std::nullopt;
+      return static_cast<uint64_t>(IdemaSectors(static_cast<int64_t>(*gigabytes)));
+    }
+    default: return 0;
+  }
+}
+
+class QcProcedure {
+ public:
+  explicit QcProcedure(InitQvxDiskThread& worker)
+      : worker_(worker), context_(worker.Context()), config_(MPParameter),
+        controller_(*context_.PortMapEntry->Controller) {}
+
+  bool Run() {
+    worker_.ShowStepStatus("QC Procedure", kQcProgress, true);
+    worker_.AppendTrace("       <1>IdnefityController()\r\n");
+    if (!controller_.ReadIdentify(identifyController_.data(), 0, true)) return Fail(kErrorQcIdentify);
+    worker_.AppendTrace("       <2>IdnefityNamespace()\r\n");
+    if (!controller_.ReadIdentify(identifyNamespace_.data(), kFirstNamespace, false)) return Fail(kErrorQcIdentify);
+    worker_.AppendTrace("       <3>ReadDriveInfo()\r\n");
+    if (controller_.ReadDriveInfo(driveInfo_.data(), kDriveInfoBytes) != 0) return Fail(kErrorQcDriveInfo);
+    worker_.AppendTrace("       <4>ReadLightSwitch()\r\n");
+    if (controller_.ReadLightSwitch(block_.data(), kMPInfoBlockSize) != 0) return Fail(kErrorQcMpInfoBlock);
+    return CheckIdentity() && (config_.ModifyISPCID == 0 || CheckOptions());
+  }
+
+ private:
+  bool Fail(uint8_t code) {
+    context_.SubErrorCode = code;
+    return false;
+  }
+  bool Check(bool passed, uint8_t code) { return passed || Fail(code); }
+  bool CheckFlag(bool driveBit, uint32_t flag, uint8_t code) { return Check(driveBit == (flag != 0), code); }
+  bool CheckValue(uint32_t driveValue, std::optional<uint32_t> expected, uint8_t code) {
+    return Check(expected && driveValue == *expected, code);
+  }
+
+  bool CheckIdentity() {
+    const uint8_t* id = identifyController_.data();
+    const std::string_view model(config_.ModelName, strnlen(config_.ModelName, sizeof config_.ModelName));
+    if (!Check(TextMatches(id + kModelAt, model, kModelLength), kErrorQcModel)) return false;
+    if (!Check(TextMatches(id + kSerialAt, platform::FieldText(context_.SerialText), kSerialLength), kErrorQcSerial)) {
+      return false;
+    }
+    const size_t driveLength = SerialLengthOf({reinterpret_cast<const char*>(id + kSerialAt), kSerialLength});
+    const size_t expectedLength =
+        BarcodeInputDone ? SerialLengthOf({BarcodeSN[worker_.Port()], kBarcodeSerialSize - 1})
+                         : static_cast<size_t>(config_.SerialLength);
+    if (!Check(driveLength == expectedLength, kErrorQcSerialLength)) return false;
+    const bool revisionEmpty = config_.FWRevision[0] == '\0' && config_.FWRevision[1] == '\0';
+    const std::string_view revision = revisionEmpty ? platform::FieldText(context_.FwRevisionText)
+                                                    : platform::FieldText(config_.FWRevision);
+    if (!Check(TextMatches(id + kRevisionAt, revision, kRevisionLength), kErrorQcFwRevision)) return false;
+    if (config_.MultiNameSpace == 0 && !CheckDiskSize(worker_)) return Fail(kErrorQcDiskSize);
+    return true;
+  }
+
+  bool CheckOptions() {
+    const uint8_t* b = block_.data();
+    const bool brevik = context_.Brevik != 0, halvard = context_.Halvard != 0;
+    const auto pciId = [&](const char* text, size_t low, uint8_t code) {
+      return Check(HexPairsMatch(platform::FieldText(text, 5), b, low, 2), code);
+    };
+    const std::string_view partName(reinterpret_cast<const char*>(b + mpinfo::kFlashPartName),
+                                    strnlen(reinterpret_cast<const char*>(b + mpinfo::kFlashPartName),
+                                            kFlashPartNameLength));
+    const bool checked =
+        Check(HexPairsMatch(platform::FieldText(config_.IEEE), identifyController_.data(), kIeeeLowestByte, kIeeePairs),
+              kErrorQcIeee) &&
+        Check(HexPairsMatch(platform::FieldText(config_.EUI64), identifyNamespace_.data(), kEui64LowestByte,
+                            kEui64Pairs),
+              kErrorQcEui64) &&
+        CheckValue(b[kPcieLink] & 0x0F, static_cast<uint32_t>(config_.PCIeSpeedIndex + 1), kErrorQcPcieSpeed) &&
+        CheckValue(b[kPcieLink] >> 4 & 7, LaneWidth(config_.PCIeLaneIndex), kErrorQcPcieLanes) &&
+        CheckValue(U32At(b, kSpareRatio),
+                   brevik ? Entry(kBrevikSpareRatios, config_.SpareRatioIndex)
+                          : std::optional<uint32_t>(static_cast<uint32_t>(config_.SpareRatioIndex)),
+                   kErrorQcSpareRatio) &&
+        CheckValue(U32At(b, kFormFactor), Entry(kFormFactors, config_.FormFactor), kErrorQcFormFactor) &&
+        CheckValue(U32At(b, kFlashClock),
+                   ExpectedFlashClock(config_.FlashClock, driveInfo_[kFlashMakerCode], partName, brevik),
+                   kErrorQcFlashClock) &&
+        pciId(config_.PCIVendorID, kPciVendorLow, kErrorQcPciVendorId) &&
+        pciId(config_.PCIDeviceID, kPciDeviceLow, kErrorQcPciDeviceId) &&
+        pciId(config_.PCISubsystemVendorID, kPciSubsystemVendorLow, kErrorQcPciSubsystemVendorId) &&
+        pciId(config_.PCISubSystemID, kPciSubsystemLow, kErrorQcPciSubsystemId) &&
+        CheckFlag(Bit(b, kOutputUart, 0), config_.EnOutputUART, kErrorQcOutputUart) &&
+        CheckFlag(Bit(b, kPreCr, 0), config_.EnPreCR, kErrorQcPreCr) &&
+        CheckValue(b[kAspm] & 0x0C, static_cast<uint32_t>(config_.ASPMSupport * 4), kErrorQcAspm) &&
+        CheckFlag(Bit(b, kAspmL1, 3), config_.ASPM_L1_1, kErrorQcAspmL11) &&
+        CheckFlag(Bit(b, kAspmL1, 2), config_.ASPM_L1_2, kErrorQcAspmL12) &&
+        CheckFlag(Bit(b, kThermalThrottle, 0), config_.EnThermalThrottle, kErrorQcThermalThrottle) &&
+        CheckValue(U16At(b, kPs0SysClock), Entry(kPs0SysClocks, config_.PS0SysClock), kErrorQcPs0SysClock) &&
+        CheckValue(U16At(b, kPs0LdpcClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0LDPCClock),
+                   kErrorQcPs0LdpcClock) &&
+        CheckValue(U16At(b, kPs0FlashClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0FlashClock),
+                   kErrorQcPs0FlashClock) &&
+        ((halvard && !brevik) || CheckThermalLevels(b)) &&
+        CheckValue(b[kPowerStates], Entry(kPowerStateCounts, config_.NPSS), kErrorQcPowerStates) &&
+        CheckFlag(Bit(b, kHmbAndNamespaces, 0), config_.DisableHMB, kErrorQcHmbDisabled) &&
+        CheckFlag(Bit(b, kHmbAndNamespaces, 1), config_.MultiNameSpace, kErrorQcMultiNamespace) &&
+        pciId(config_.NVMeVendorID, kNvmeVendorLow, kErrorQcNvmeVendorId) &&
+        pciId(config_.NVMeSSVID, kNvmeSubsystemVendorLow, kErrorQcNvmeSubsystemVendorId) &&
+        CheckFlag(Bit(b, kClockPm, 2), config_.ClockPowerManagement, kErrorQcClockPowerManagement);
+    if (!checked) return false;
+    if (context_.ShowSmartTemperature == 0 || halvard) return true;
+    const auto temperature = DecimalNumber(platform::FieldText(config_.SmartTemperatureValue));
+    return CheckValue(b[kSmartTemperatureOption], static_cast<uint32_t>(config_.SmartTemperatureOption),
+                      kErrorQcSmartTemperatureOption) &&
+           CheckValue(b[kSmartTemperatureValue],
+                      temperature ? std::optional<uint32_t>(*temperature & 0xFF) : std::nullopt,
+                      kErrorQcSmartTemperatureValue);
+  }
+
+  // The three thermal management levels, stored 50 above the configured ones.
+  bool CheckThermalLevels(const uint8_t* b) {
+    return CheckValue(b[kMt1], static_cast<uint32_t>(config_.MT1 + kMtOffset), kErrorQcMt1) &&
+           CheckValue(b[kMt2], static_cast<uint32_t>(config_.MT2 + kMtOffset), kErrorQcMt2) &&
+           CheckValue(b[kMt3], static_cast<uint32_t>(config_.MT3 + kMtOffset), kErrorQcMt3);
+  }
+
+  static std::optional<uint32_t> LaneWidth(int32_t laneIndex) {
+    if (laneIndex < 0 || laneIndex > 4) return std::nullopt;
+    return uint32_t{1} << laneIndex;
+  }
+
+  InitQvxDiskThread& worker_;
+  PortMPContext& context_;
+  const _TestProcedureStruct& config_;
+  QV5813RN& controller_;
+  std::array<uint8_t, kIdentifyBytes> identifyController_{};
+  std::array<uint8_t, kIdentifyBytes> identifyNamespace_{};
+  std::array<uint8_t, kDriveInfoBytes> driveInfo_{};
+  std::array<uint8_t, kMPInfoBlockSize> block_{};
+};
+
+}  // namespace
+
+bool DoQcProcedure(InitQvxDiskThread& worker) { return QcProcedure(worker).Run(); }
+
+bool CheckDiskSize(InitQvxDiskThread& worker) {
+  PortMPContext& context = worker.Context();
+  std::array<uint8_t, kIdentifyBytes> identify{};
+  if (!context.PortMapEntry->Controller->ReadIdentify(identify.data(), kFirstNamespace, false)) {
+    context.SubErrorCode = kErrorQcIdentify;
+    return false;
+  }
+  if (MPParameter.CapacityMethod == kCapacityDefault) return true;
+  const auto expected = ExpectedNamespaceSize(MPParameter, context.ShowMoreIDEMA != 0);
+  return expected && U64At(identify.data(), 0) == *expected;
+}
+
+bool RdtQcCheck(InitQvxDiskThread& worker) {
+  PortMPContext& context = worker.Context();
+  QV5813RN& controller = *context.PortMapEntry->Controller;
+  std::array<uint8_t, kDriveInfoBytes> driveInfo{};
+  worker.AppendTrace("       <1>ReadDriveInfoForRDT()\r\n");
+  if (controller.ReadDriveInfo(driveInfo.data(), kDriveInfoBytes) != 0) {
+    context.SubErrorCode = kErrorQcDriveInfo;
+    return false;
+  }
+  std::array<uint8_t, kRdtBlockBytes> block{};
+  worker.AppendTrace("       <2>ReadLightSwitchForRDT()\r\n");
+  if (controller.ReadFlashPage(block.data(), kRdtBlockBytes, 0, 0, kRdtBlockReadMode, 0, 0, 0, kStoredPageSelector) !=
+      0) {
+    context.SubErrorCode = kErrorQcMpInfoBlock;
+    return false;
+  }
+  if (block[mpinfo::kSlcRdtLoop] >= kRdtLoopLimit) {
+    context.SubErrorCode = kErrorRdtQcSlcLoop;
+    return false;
+  }
+  if (block[mpinfo::kTlcRdtLoop] >= kRdtLoopLimit) {
+    context.SubErrorCode = kErrorRdtQcTlcLoop;
+    return false;
+  }
+  return true;
+}
+
+bool CheckPcieLane(InitQvxDiskThread& worker) {
+  PortMPContext& context = worker.Context();
+  std::array<uint8_t, kPcieConfigBytes> config{};
+  if (context.PortMapEntry->Controller->ReadPcieConfig(config.data(), kPcieConfigBytes) != 0) {
+    context.SubErrorCode = kErrorQcPcieConfigRead;
+    return false;
+  }
+  if (std::string_view(reinterpret_cast<const char*>(config.data()), kPcieConfigUnknown.size()) == kPcieConfigUnknown) {
+    context.SubErrorCode = kErrorQcPcieConfigUnknown;
+    return false;
+  }
+  const uint8_t lanes = config[kPcieLinkStatus] >> 4 & 7;
+  context.PortReportRecord.PcieLaneWidth = lanes;
+  if (MPParameter.PCIeLaneIndex < 0 || MPParameter.PCIeLaneIndex > 4 ||
+      lanes != uint32_t{1} << MPParameter.PCIeLaneIndex) {
+    context.SubErrorCode = kErrorQcPcieLaneWidth;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,55 @@
+// The controller's reset into its firmware, and the production firmware's view of the MP info
+// block that a run stored: the identity and the capacity it programs when it starts.
+
+#include <algorithm>
+#include <cstring>
+
+#include "sim/NvmeDrive.h"
+
+namespace sim {
+
+namespace {
+
+// The MP info area's fields, as the station lays them out.
+constexpr uint8_t kRunModeRom = 0, kRunModeIsp = 2;
+constexpr size_t kAreaSerial = 0x1200, kSerialBytes = 20;
+constexpr size_t kAreaModel = 0x1220, kModelBytes = 40;
+constexpr size_t kAreaIeee = 0x1250;
+constexpr size_t kAreaEui64 = 0x1260;
+constexpr size_t kAreaFirmware = 0x1270, kFirmwareBytes = 8;
+constexpr size_t kDriveSettingCapacity = 0x1414;  // the drive-setting table's capacity in sectors
+
+std::string TextAt(const std::vector<uint8_t>& block, size_t at, size_t length) {
+  const char* text = reinterpret_cast<const char*>(block.data() + at);
+  return std::string(text, strnlen(text, length));
+}
+
+}  // namespace
+
+void NvmeDrive::StoreMpInfoBlock(std::span<const uint8_t> block) {
+  std::copy_n(block.begin(), std::min(block.size(), mpInfo_.size()), mpInfo_.begin());
+  WriteFlashPage(kSimMpInfoReadMode, kSimMpInfoFlashBlock, 0, mpInfo_);
+  if (block.size() >= kSimMpInfoBlockBytes) mpInfoPending_ = true;
+}
+
+void NvmeDrive::ResetCpu() {
+  if (!ispImage_.empty()) ispInFlash_ = true;
+  runMode_ = ispInFlash_ ? kRunModeIsp : kRunModeRom;
+  ++resetCount_;
+  if (runMode_ != kRunModeIsp || !mpInfoPending_) return;
+  mpInfoPending_ = false;
+  ProgrammedIdentity identity;
+  identity.serial = TextAt(mpInfo_, kAreaSerial, kSerialBytes);
+  identity.model = TextAt(mpInfo_, kAreaModel, kModelBytes);
+  identity.firmware = TextAt(mpInfo_, kAreaFirmware, kFirmwareBytes);
+  std::copy_n(mpInfo_.begin() + kAreaIeee, identity.ieee.size(), identity.ieee.begin());
+  std::copy_n(mpInfo_.begin() + kAreaEui64, identity.eui64.size(), identity.eui64.begin());
+  programmed_ = identity;
+  uint32_t capacity;
+  std::memcpy(&capacity, mpInfo_.data() + kDriveSettingCapacity, sizeof capacity);
+  const uint64_t blocks = capacity == 0 || capacity > settings_.capacityBlocks ? settings_.capacityBlocks : capacity;
+  namespaces_.clear();
+  namespaces_.emplace(1, SimNamespace{BlockStore(blocks, settings_.blockSize), false, true});
+}
+
+}  // namespace sim
