@@ -1,6 +1,7 @@
 #include "device/DriveScan.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 AspiLib AspiDeviceList;
@@ -44,4 +45,16 @@ int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> c
     ++bound;
   }
   return bound;
+}
+
+std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord) {
+  auto list = std::make_unique<AspiLib>();
+  list->Scan(kStationScanFlags, kStationScanTimeoutSeconds);
+  for (uint32_t d = 0; d < list->Count(); ++d) {
+    const StorageDevice& device = *list->Device(d);
+    // A drive with a volume is listed by its letter, which names its disk as well.
+    if ((device.GetFlags() & DEVICE_USB_NVME_BRIDGE) == 0 || !device.IsDisk()) continue;
+    if (UsbPlaceWord(device.GetUsbInfo()) == (bridgeInfoWord & kUsbPlaceWordMask)) return device.GetDiskNumber();
+  }
+  return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // controller objects, and the scan that binds the drives found to them in scan order.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "device/AspiLib.h"
@@ -26,3 +27,9 @@ extern uint8_t UsbBridgeMode;
 int ScanNvmeDevices(bool useInboxDriver);
 int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> controllers, bool useInboxDriver,
                     uint8_t& usbBridgeMode);
+
+// The disk number that the system gives now to the drive behind the maker's USB-NVMe bridge at
+// the USB place of `bridgeInfoWord` (bits 0-23 of its bridge information word), from a scan of a
+// device list of its own; none when no such drive is found. After the bridge switched the
+// drive's power, the system may have numbered its disks anew.
+std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord);

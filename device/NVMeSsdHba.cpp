@@ -29,7 +29,7 @@ bool NVMeSsdHba::SendCommand(NvmePassThroughPacket* packet, uint32_t dataLength,
 bool NVMeSsdHba::GetBridgeInfo(uint32_t* info) {
   if (!device_) return false;
   UsbDiskInfo usb = device_->GetUsbInfo();
-  uint32_t word = (usb.port & 0xFF) | (usb.portCount & 0xFF) << 8 | (usb.hub & 0xFF) << 16;
+  uint32_t word = UsbPlaceWord(usb);
   if (usb.onTesterHub) {
     word |= 0x80000000;
     uint8_t reply[kBridgeInfoReplyBytes] = {};

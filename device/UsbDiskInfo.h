@@ -19,3 +19,10 @@ struct UsbDiskInfo {
 static_assert(sizeof(UsbDiskInfo) == 68);
 static_assert(offsetof(UsbDiskInfo, port) == 48);
 static_assert(offsetof(UsbDiskInfo, onTesterHub) == 64);
+
+// The USB place of a drive behind the maker's USB-NVMe bridge as its bridge information word
+// gives it in bits 0-23: port, the hub's port count and the hub.
+inline uint32_t UsbPlaceWord(const UsbDiskInfo& usb) {
+  return (usb.port & 0xFF) | (usb.portCount & 0xFF) << 8 | (usb.hub & 0xFF) << 16;
+}
+inline constexpr uint32_t kUsbPlaceWordMask = 0x00FFFFFF;

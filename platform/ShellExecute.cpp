@@ -98,13 +98,15 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
   bool relative = !name.starts_with("/") && !(name.size() > 1 && name[1] == ':');
   if (relative && !info.lpDirectory.empty()) name = NormalizeSeparators(info.lpDirectory + "/" + name);
   fs::path program = ResolvePath(name);
-  if (!FileExists(program.string())) return FailWith(ERROR_FILE_NOT_FOUND);
+  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
+  ProgramBackend* programs = backend ? backend->Programs() : nullptr;
+  if (!FileExists(program.string()) && !(programs && programs->IsSystemProgram(program))) {
+    return FailWith(ERROR_FILE_NOT_FOUND);
+  }
 
   const fs::path workingFolder =
       info.lpDirectory.empty() ? fs::current_path() : ResolvePath(NormalizeSeparators(info.lpDirectory));
   std::vector<std::string> arguments = SplitCommandLine(info.lpParameters);
-  std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();
-  ProgramBackend* programs = backend ? backend->Programs() : nullptr;
   std::shared_ptr<RunningProgram> started;
   if (programs && programs->Provides(program)) {
     started = programs->Start(program, info.lpParameters, arguments, workingFolder, info.nShow);

@@ -35,6 +35,9 @@ class ProgramBackend {
   virtual ~ProgramBackend() = default;
   // Whether the backend runs the program with that file (a host path) in place of the host.
   virtual bool Provides(const std::filesystem::path& program) = 0;
+  // Whether the program is one of the operating system's own that the backend runs without a
+  // file of it on the host (the system folder holds none).
+  virtual bool IsSystemProgram(const std::filesystem::path&) { return false; }
   // Starts it with the parameter line and the arguments split from it, in the working folder (a
   // host path); null with the last error set when it cannot be started.
   virtual std::unique_ptr<RunningProgram> Start(const std::filesystem::path& program, const std::string& parameters,
@@ -53,8 +56,8 @@ struct ShellExecuteInfo {
   std::shared_ptr<RunningProgram> hProcess;  // out, with SEE_MASK_NOCLOSEPROCESS
 };
 
-// Starts the program; false with the last error set (ERROR_FILE_NOT_FOUND for a missing file,
-// ERROR_BAD_EXE_FORMAT for a file that is no program).
+// Starts the program; false with the last error set (ERROR_FILE_NOT_FOUND for a missing file
+// that is no system program of the backend, ERROR_BAD_EXE_FORMAT for a file that is no program).
 bool ShellExecuteEx(ShellExecuteInfo& info);
 
 // A parameter line split as the system splits a command line: blanks separate arguments,

@@ -24,6 +24,7 @@
 #include "sim/AtaDevice.h"
 #include "sim/CommandLog.h"
 #include "sim/CompanionTool.h"
+#include "sim/DiskFormattingTool.h"
 #include "sim/FaultInjector.h"
 #include "sim/InstallerTool.h"
 #include "sim/NvmeDrive.h"
@@ -138,7 +139,7 @@ class UsbHubNode;
 struct UsbDevice;
 struct TreeNode;
 
-class Machine : public platform::DeviceBackend, public platform::DeviceTreeBackend {
+class Machine : public platform::DeviceBackend, public platform::DeviceTreeBackend, public FormattableDisks {
  public:
   Machine();
   ~Machine() override;
@@ -183,6 +184,21 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   ServiceManager& ServiceTable() { return services_; }
   std::vector<InstallerRun> InstallerRuns() { return installer_.Runs(); }
   std::vector<CompanionToolRun> CompanionToolRuns() { return companion_.Runs(); }
+
+  // The volumes that the system shows, and the runs of the disk-formatting tool that changes
+  // them (MachineVolumes.cpp).
+  struct VolumeState {
+    char letter;
+    uint32_t disk;
+    std::string fileSystem, label;  // as a format gave them; empty for the bench's volumes
+    bool operator==(const VolumeState&) const = default;
+  };
+  std::vector<VolumeState> Volumes();
+  std::vector<DiskFormattingRun> DiskFormattingRuns() { return diskFormatting_.Runs(); }
+  void SetDiskFormattingRunMs(uint32_t ms) { diskFormatting_.SetRunMs(ms); }
+  bool DiskExists(uint32_t disk) override;
+  void RemoveVolumes(uint32_t disk) override;
+  bool AddVolume(uint32_t disk, char letter, const std::string& fileSystem, const std::string& label) override;
 
   // The device backend.
   std::unique_ptr<platform::DeviceChannel> Open(std::string_view name, uint32_t access, uint32_t share) override;
@@ -280,7 +296,8 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   ServiceManager services_;
   InstallerTool installer_;
   CompanionTool companion_{log_};
-  StandInPrograms programs_{{&installer_, &companion_}};
+  DiskFormattingTool diskFormatting_{log_, *this};
+  StandInPrograms programs_{{&installer_, &companion_, &diskFormatting_}};
   std::vector<std::unique_ptr<UsbDevice>> usbDevices_;
   std::map<std::string, UsbHubNode*> hubs_;  // "HCD<k>", "Hub<h>"
   uint32_t hubCount_ = 0;                    // hubs numbered so far ("Hub_#" of the locations)

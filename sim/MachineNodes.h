@@ -156,8 +156,15 @@ class DiskNode : public Node {
 
 class VolumeNode : public Node {
  public:
-  VolumeNode(char letter, DiskNode& disk, bool inUse);
-  bool Present() const override { return disk_.Present(); }
+  VolumeNode(char letter, DiskNode& disk, bool inUse, std::string fileSystem = {}, std::string label = {});
+  // A volume removed by a disk's clean stays as a node for the handles opened on it, but no
+  // open reaches it and the system no longer shows it.
+  bool Answers(std::string_view name) const override { return !removed_ && Node::Answers(name); }
+  bool Present() const override { return !removed_ && disk_.Present(); }
+  void Remove() { removed_ = true; }
+  const DiskNode& Disk() const { return disk_; }
+  const std::string& FileSystem() const { return fileSystem_; }
+  const std::string& Label() const { return label_; }
   std::string DiskName() const override { return disk_.Name(); }
   bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output, uint32_t& returned) override;
@@ -172,6 +179,8 @@ class VolumeNode : public Node {
   bool inUse_;
   uint64_t locker_ = 0;  // the handle that holds the lock
   bool mounted_ = true;
+  bool removed_ = false;
+  std::string fileSystem_, label_;  // as a format gave them; empty for the bench's volumes
 };
 
 // "\\.\Scsi<n>:": the SCSI port of an adapter. With a drive on the open NVMe miniport it answers

@@ -18,6 +18,10 @@ class StandInPrograms : public platform::ProgramBackend {
   explicit StandInPrograms(std::vector<platform::ProgramBackend*> standIns) : standIns_(std::move(standIns)) {}
 
   bool Provides(const std::filesystem::path& program) override { return Provider(program) != nullptr; }
+  bool IsSystemProgram(const std::filesystem::path& program) override {
+    platform::ProgramBackend* provider = Provider(program);
+    return provider != nullptr && provider->IsSystemProgram(program);
+  }
   std::unique_ptr<platform::RunningProgram> Start(const std::filesystem::path& program, const std::string& parameters,
                                                   const std::vector<std::string>& arguments,
                                                   const std::filesystem::path& workingFolder, int show) override {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/Format.h"
 #include "platform/StorageIoControl.h"
@@ -12,11 +13,13 @@ namespace sim {
 
 using namespace platform;
 
-VolumeNode::VolumeNode(char letter, DiskNode& disk, bool inUse)
+VolumeNode::VolumeNode(char letter, DiskNode& disk, bool inUse, std::string fileSystem, std::string label)
     : Node(Format("\\\\.\\%c:", std::toupper(static_cast<unsigned char>(letter)))),
       letter_(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))),
       disk_(disk),
-      inUse_(inUse) {}
+      inUse_(inUse),
+      fileSystem_(std::move(fileSystem)),
+      label_(std::move(label)) {}
 
 bool VolumeNode::IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                            std::span<uint8_t> output, uint32_t& returned) {
