@@ -46,6 +46,9 @@ TMainForm::TMainForm() : Form("TMainForm") {
   Button_ShowBarcodeInput.OnClick = [this](toolkit::Component& sender) { Button_ShowBarcodeInputClick(sender); };
   CheckBox_RepeatMP.OnClick = [this](toolkit::Component& sender) { CheckBox_RepeatMPClick(sender); };
   Button_GetMPS.OnClick = [this](toolkit::Component& sender) { Button_GetMPSClick(sender); };
+  parameterPage.BTN_FormatDisk.OnClick = [this](toolkit::Component& sender) { BTN_FormatDiskClick(sender); };
+  parameterPage.CB_Format.OnClick = [this](toolkit::Component& sender) { CB_FormatClick(sender); };
+  Label3.OnDblClick = [this](toolkit::Component& sender) { Label3DblClick(sender); };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);

@@ -68,6 +68,7 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Label, LB_Status2);
   COMPONENT(Panel, PL_Status3);
   COMPONENT(Panel, PL_Device);
+  COMPONENT(Label, Label3);  // no caption: its double click splits the shown drive's namespaces
   COMPONENT(PageControl, PC_Main);
   COMPONENT(TabSheet, TS_MultiDevice);
   COMPONENT(TabSheet, TS_IDTable);
@@ -196,6 +197,13 @@ class TMainForm : public toolkit::Form {
   MPInfoPageSettings MPInfoPageSettingsFromPage();
   int SaveFileForLinuxBin(toolkit::Component& Sender);
   void Button_GenLinuxFileClick(toolkit::Component& Sender);
+
+  // The format group's "Start" (the drive of port 0 formatted with a free letter, then the
+  // driver installer restarted and the drives rescanned) and "Format" check box, and the split of
+  // the drive of each port of CurrentPortMask by CMB_SlcNsPercentage (station/MainDriveFormat.cpp).
+  void BTN_FormatDiskClick(toolkit::Component& Sender);
+  void CB_FormatClick(toolkit::Component& Sender);
+  void Label3DblClick(toolkit::Component& Sender);
 
   // The run start (station/RunStart.cpp): checks the run may start, loads the run files and
   // the libraries' drive list, prepares every selected port with a drive and has the engine

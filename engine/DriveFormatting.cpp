@@ -1,0 +1,140 @@
+#include "engine/DriveFormatting.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <span>
+
+#include "config/SystemIni.h"
+#include "device/CommonServices.h"
+#include "device/DriveScan.h"
+#include "engine/InitQvxDiskThread.h"
+#include "engine/RunState.h"
+#include "platform/DeviceIo.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+#include "platform/ShellExecute.h"
+
+namespace {
+
+constexpr const char* kFileSystemNames[] = {"fat32", "ntfs", "exfat"};
+constexpr size_t kMaxFormatLabelLength = 8;
+constexpr int kFirstLetterBit = 2;  // C:
+constexpr int kLetterCount = 24;    // C: to Z:
+constexpr uint32_t kBridgeOffWaitMs = 500;
+constexpr int kFormatProgress = 98;
+
+bool IsFormatLetter(char letter) { return letter >= 'c' && letter <= 'z'; }
+
+// The first clear bit of C: to Z:, as its lower-case letter; 0 when none.
+char FirstFreeLetter(uint32_t usedMask) {
+  for (int n = 0; n < kLetterCount; ++n) {
+    if ((usedMask & 1u << (n + kFirstLetterBit)) == 0) return static_cast<char>('c' + n);
+  }
+  return 0;
+}
+
+bool WriteFormatScript(const std::string& path, const std::string& script) {
+  return platform::WriteFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(script.data()), script.size()));
+}
+
+// Runs the tool on the script, hidden, until it ends; false when it does not start.
+bool RunDiskFormattingTool(const std::string& scriptPath) {
+  platform::ShellExecuteInfo info;
+  info.fMask = platform::SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = kDiskFormattingProgram;
+  // Quoted, so that a program folder with blanks stays one argument.
+  info.lpParameters = "/s \"" + scriptPath + "\"";
+  info.nShow = platform::SW_HIDE;
+  if (!platform::ShellExecuteEx(info) || !info.hProcess) return false;
+  info.hProcess->Wait(platform::INFINITE);
+  return true;
+}
+
+}  // namespace
+
+std::string FormatScriptPath(int port) { return AppDir + platform::Format("Port%d_format.txt", port); }
+
+bool IsValidFormatLabel(std::string_view label) {
+  return label.size() <= kMaxFormatLabelLength && std::all_of(label.begin(), label.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_';
+         });
+}
+
+std::string DiskFormattingScript(uint32_t disk, int32_t fileSystem, char letter, std::string_view label) {
+  if (fileSystem < kFileSystemFat32 || fileSystem > kFileSystemExfat) return {};
+  std::string script = platform::Format("Select disk %d\r\n", static_cast<int>(disk));
+  script += "Clean\r\nconvert mbr\r\ncreate partition primary\r\n";
+  const char* name = kFileSystemNames[fileSystem];
+  if (label.empty()) {
+    script += platform::Format("format quick fs=%s\r\n", name);
+  } else {
+    const bool blank = label.find(' ') != std::string_view::npos;
+    script += platform::Format(blank ? "format quick fs=%s label=\"%.*s\"\r\n" : "format quick fs=%s label=%.*s\r\n",
+                               name, static_cast<int>(label.size()), label.data());
+  }
+  script += platform::Format("assign letter=%c\r\n", letter);
+  return script;
+}
+
+int FormatDiskByDiskpart(uint32_t disk, int32_t fileSystem, char letter, int port) {
+  const std::string script = DiskFormattingScript(disk, fileSystem, letter, {});
+  const std::string path = FormatScriptPath(port);
+  if (script.empty() || !IsFormatLetter(letter) || !WriteFormatScript(path, script)) return 0;
+  return RunDiskFormattingTool(path) ? 1 : 0;
+}
+
+char FindFreeDriveLetter() { return FirstFreeLetter(platform::GetLogicalDrives()); }
+
+char FindFreeDriveLetterLocked() {
+  platform::NamedMutexLock lock(ThreadFormatMutex);
+  const char letter = FirstFreeLetter(UsedDriveLetterMask);
+  if (letter != 0) UsedDriveLetterMask |= 1u << (letter - 'c' + kFirstLetterBit);
+  return letter;
+}
+
+void AssignFormatDriveLetter(InitQvxDiskThread& worker) {
+  platform::NamedMutexLock lock(ThreadFormatMutex);
+  PortMPContext& context = worker.Context();
+  PortMapEntry& entry = *context.PortMapEntry;
+  entry.Controller->BridgePowerOff(true, kBridgeOffWaitMs);
+  entry.Controller->BridgePowerOn(static_cast<uint32_t>(SystemIniSetting.FormatPowerOnDelay));
+  worker.FormatDriveLetter = 0;
+  worker.FormatFileSystem = kFileSystemExfat;
+  // The system may have numbered its disks anew: the script must select this drive's disk.
+  const auto disk = FindBridgeDiskNumber(static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16)));
+  if (!disk) return;
+  entry.DiskNumber = *disk;
+  const char letter = FirstFreeLetter(UsedDriveLetterMask);
+  if (letter == 0) return;
+  UsedDriveLetterMask |= 1u << (letter - 'c' + kFirstLetterBit);
+  worker.FormatDriveLetter = letter;
+  const PortRunSettings& settings = context.PortRunSettings;
+  if (settings.FileSystemFat32) {
+    worker.FormatFileSystem = kFileSystemFat32;
+  } else if (settings.FileSystemNtfs) {
+    worker.FormatFileSystem = kFileSystemNtfs;
+  }
+}
+
+bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSystem, int port, char letter) {
+  const std::string& label = worker.Context().PortRunSettings.FormatLabel;
+  const std::string script = DiskFormattingScript(disk, fileSystem, letter, label);
+  if (script.empty()) return false;
+  if (!IsValidFormatLabel(label)) {
+    worker.ShowStepStatus("Format refused: the label may hold up to 8 letters, digits, blanks, - and _",
+                          kFormatProgress, false);
+    return false;
+  }
+  if (!IsFormatLetter(letter)) {
+    worker.ShowStepStatus("Format refused: no drive letter is free", kFormatProgress, false);
+    return false;
+  }
+  const std::string path = FormatScriptPath(port);
+  if (!WriteFormatScript(path, script)) return false;
+  worker.ShowStepStatus(platform::Format("Format Disk%d to %c:", static_cast<int>(disk), letter), kFormatProgress,
+                        true);
+  const bool ran = RunDiskFormattingTool(path);
+  platform::DeleteFile(path);
+  return ran;
+}

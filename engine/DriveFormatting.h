@@ -1,0 +1,57 @@
+#pragma once
+// Formatting a finished drive with one primary partition through the operating system's
+// disk-formatting tool, which runs a script of its commands: from the main window (the drive of
+// port 0, the drives at the end of a run) and, on a USB-bridge station, by each port's worker,
+// which power-cycles the bridge first and may give the volume a label. Drive letters handed out
+// during a run are kept in UsedDriveLetterMask under "ThreadFormat", so two formats never get
+// the same letter.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class InitQvxDiskThread;
+
+// The file-system selector of a format.
+inline constexpr int32_t kFileSystemFat32 = 0;
+inline constexpr int32_t kFileSystemNtfs = 1;
+inline constexpr int32_t kFileSystemExfat = 2;
+
+// The tool, by its full path on the system drive.
+inline constexpr char kDiskFormattingProgram[] = "C:\\Windows\\System32\\diskpart.exe";
+// Its script for port n: AppDir + "Port<n>_format.txt".
+std::string FormatScriptPath(int port);
+
+// A volume label that a script may carry: at most 8 letters, digits, blanks, hyphens and
+// underscores (the limit of EDT_FormatLabel). Anything else could change what the tool does.
+bool IsValidFormatLabel(std::string_view label);
+
+// The script's lines, each ended by CR LF: select, clean, convert, create, format (with the
+// label when one is given; quoted when it holds a blank) and assign. Empty for a file system
+// other than 0 to 2.
+std::string DiskFormattingScript(uint32_t disk, int32_t fileSystem, char letter, std::string_view label);
+
+// Formats the disk with the main window's script (no label): 1 after the tool ran (its exit
+// code is not looked at), 0 for a file system other than 0 to 2, a letter outside "c" to "z"
+// (none was free), a script that cannot be written or a tool that does not start. Waits for the
+// tool without limit.
+int FormatDiskByDiskpart(uint32_t disk, int32_t fileSystem, char letter, int port);
+
+// The first letter from "c" to "z" that the system does not use now; 0 when none is free.
+char FindFreeDriveLetter();
+// The first letter from "c" to "z" whose bit is clear in UsedDriveLetterMask, marked there, under
+// "ThreadFormat"; 0 when none is free.
+char FindFreeDriveLetterLocked();
+
+// The worker's formatting, under "ThreadFormat": the bridge power-cycled (off with the extra step
+// and 500 ms, on with [OPTION] FormatPowerOnDelay), the drive's disk number found again (the
+// port map entry takes it), then the next free letter of the run into FormatDriveLetter and the
+// file system of the run settings into FormatFileSystem. A drive that cannot be found again gets
+// no letter (FormatDriveLetter 0).
+void AssignFormatDriveLetter(InitQvxDiskThread& worker);
+
+// The worker's format of the disk with the run settings' label: false for a file system other
+// than 0 to 2, a script that cannot be written, and (shown as the port's status) a label that
+// IsValidFormatLabel refuses or no letter; true after the tool has ended (its exit code is not
+// looked at). The script is deleted afterwards.
+bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSystem, int port, char letter);

@@ -1,0 +1,178 @@
+#include "engine/DriveFormatting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/SystemIni.h"
+#include "device/PortMap.h"
+#include "engine/RunState.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "tests/engine/WorkerBench.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using test_support::MatchesGolden;
+using Volume = sim::Machine::VolumeState;
+
+std::string Text(const std::optional<std::vector<uint8_t>>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+TEST(DiskFormattingScriptTest, ScriptsByFileSystemAndLabel) {
+  EXPECT_TRUE(MatchesGolden(DiskFormattingScript(3, kFileSystemFat32, 'e', ""), "engine/scripts/Fat32NoLabel.txt"));
+  EXPECT_TRUE(MatchesGolden(DiskFormattingScript(1, kFileSystemNtfs, 'f', "DATA"), "engine/scripts/NtfsData.txt"));
+  EXPECT_TRUE(MatchesGolden(DiskFormattingScript(12, kFileSystemExfat, 'z', "MY DISK"),
+                            "engine/scripts/ExfatLabelWithBlank.txt"));
+  EXPECT_EQ(DiskFormattingScript(1, 3, 'e', ""), "");
+  EXPECT_EQ(DiskFormattingScript(1, -1, 'e', ""), "");
+}
+
+TEST(DiskFormattingScriptTest, LabelsAScriptMayCarry) {
+  for (const char* label : {"", "DATA", "MY DISK", "a-b_c", "12345678"}) EXPECT_TRUE(IsValidFormatLabel(label)) << label;
+  for (const char* label : {"123456789", "A&B", "x\"y", "a/b", "L=1", "A\r\nclean", "\xE9t\xE9"}) {
+    EXPECT_FALSE(IsValidFormatLabel(label)) << label;
+  }
+}
+
+class DriveFormattingTest : public engine_test::WorkerBenchTest {
+ protected:
+  ~DriveFormattingTest() override { UsedDriveLetterMask = 0; }
+
+  std::vector<Volume> VolumesOfDisk(uint32_t disk) {
+    std::vector<Volume> volumes;
+    for (const Volume& volume : Bench().Volumes()) {
+      if (volume.disk == disk) volumes.push_back(volume);
+    }
+    return volumes;
+  }
+  // The USB place of the drive of port 0 as the station's port mapping writes it.
+  void SetLocationOfPort0() {
+    std::snprintf(PortMap[0].LocationText, sizeof PortMap[0].LocationText, "%08X",
+                  PortMap[0].Controller->GetControllerId());
+  }
+  std::vector<std::string> StatusTexts() {
+    std::vector<std::string> texts;
+    for (const auto& shown : display_.ShownOn(0)) {
+      if (const auto* status = std::get_if<PortStatus>(&shown)) texts.push_back(status->Text);
+    }
+    return texts;
+  }
+};
+
+TEST_F(DriveFormattingTest, MainWindowFormatReplacesTheDisksVolumes) {
+  UseDrives("[Disk0]\nKind=SystemDisk\n[Disk1]\nKind=NvmeMiniport\nVolumes=DG\n");
+  EXPECT_EQ(FindFreeDriveLetter(), 'e');
+  ASSERT_EQ(FormatDiskByDiskpart(1, kFileSystemNtfs, 'e', 0), 1);
+  EXPECT_EQ(VolumesOfDisk(1), (std::vector<Volume>{{'E', 1, "ntfs", ""}}));
+  EXPECT_EQ(VolumesOfDisk(0), (std::vector<Volume>{{'C', 0, "", ""}}));
+  EXPECT_EQ(FindFreeDriveLetter(), 'd');
+  const auto runs = Bench().DiskFormattingRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].completed) << runs[0].error;
+  EXPECT_EQ(runs[0].parameters, "/s \"" + FormatScriptPath(0) + "\"");
+  // The main window's script stays beside the program.
+  EXPECT_EQ(Text(platform::ReadFileBytes(FormatScriptPath(0))), DiskFormattingScript(1, kFileSystemNtfs, 'e', ""));
+
+  // What the tool cannot do leaves the drive as the script left it.
+  EXPECT_EQ(FormatDiskByDiskpart(1, kFileSystemFat32, 'c', 3), 1);  // C: is the system's
+  const auto refused = Bench().DiskFormattingRuns().back();
+  EXPECT_FALSE(refused.completed);
+  EXPECT_NE(refused.error.find("assign letter=c"), std::string::npos) << refused.error;
+  EXPECT_TRUE(VolumesOfDisk(1).empty());
+  EXPECT_EQ(FormatDiskByDiskpart(1, kFileSystemFat32, 0, 0), 0);  // no letter was free
+  EXPECT_EQ(FormatDiskByDiskpart(1, 3, 'e', 0), 0);
+  EXPECT_EQ(Bench().DiskFormattingRuns().size(), 2u);
+}
+
+TEST_F(DriveFormattingTest, FreeLettersOfTheSystemAndOfTheRun) {
+  UseDrives("[Disk0]\nKind=SystemDisk\nVolumes=CDEFGHIJKLMNOPQRSTUVWXY\n[Disk1]\nKind=NvmeMiniport\n");
+  EXPECT_EQ(FindFreeDriveLetter(), 'z');
+  Bench().AddVolume(1, 'z', "ntfs", "");
+  EXPECT_EQ(FindFreeDriveLetter(), 0);
+
+  UsedDriveLetterMask = 0x0C;  // C: and D:
+  EXPECT_EQ(FindFreeDriveLetterLocked(), 'e');
+  EXPECT_EQ(FindFreeDriveLetterLocked(), 'f');
+  EXPECT_EQ(UsedDriveLetterMask, 0x3Cu);
+  UsedDriveLetterMask = 0x03FFFFFC;
+  EXPECT_EQ(FindFreeDriveLetterLocked(), 0);
+}
+
+class WorkerFormattingTest : public DriveFormattingTest {
+ protected:
+  void UseBridgeDrive() {
+    UseDrives("[Disk0]\nKind=SystemDisk\nVolumes=CD\n[Disk1]\nKind=UsbNvmeBridge\nSerial=BRG1\n");
+    ASSERT_TRUE(PortHasDrive(PortMap[0]));
+    SetLocationOfPort0();
+    PortMap[0].DiskNumber = 1;
+    UsedDriveLetterMask = platform::GetLogicalDrives();
+    worker_ = MakeWorker(0);
+  }
+  PortRunSettings& Settings() { return PortMPContexts[0].PortRunSettings; }
+
+  std::unique_ptr<InitQvxDiskThread> worker_;
+};
+
+TEST_F(WorkerFormattingTest, BridgeDriveFormattedWithTheRunsLetterAndLabel) {
+  UseBridgeDrive();
+  Settings().FileSystemNtfs = true;
+  Settings().FormatLabel = "DATA";
+  SystemIniSetting.FormatPowerOnDelay = 8000;
+  const uint64_t start = platform::GetTickCount64();
+  AssignFormatDriveLetter(*worker_);
+  EXPECT_GE(platform::GetTickCount64() - start, 8500u);  // off 500 ms, on 8000 ms
+  EXPECT_TRUE(Bench().NvmeDriveOfDisk(1)->Powered());
+  EXPECT_EQ(worker_->FormatDriveLetter, 'e');
+  EXPECT_EQ(worker_->FormatFileSystem, kFileSystemNtfs);
+
+  ASSERT_TRUE(FormatTargetDisk(*worker_, PortMap[0].DiskNumber, worker_->FormatFileSystem, 0,
+                               worker_->FormatDriveLetter));
+  EXPECT_EQ(VolumesOfDisk(1), (std::vector<Volume>{{'E', 1, "ntfs", "DATA"}}));
+  const auto runs = Bench().DiskFormattingRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(MatchesGolden(runs[0].script, "engine/scripts/NtfsDataDisk1.txt"));
+  EXPECT_FALSE(platform::FileExists(FormatScriptPath(0)));
+  EXPECT_EQ(StatusTexts().back(), "Format Disk1 to e:");
+
+  // The next port's format of the run gets the next letter; with neither file system chosen
+  // it is exFAT.
+  Settings().FileSystemNtfs = false;
+  AssignFormatDriveLetter(*worker_);
+  EXPECT_EQ(worker_->FormatDriveLetter, 'f');
+  EXPECT_EQ(worker_->FormatFileSystem, kFileSystemExfat);
+}
+
+TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
+  UseBridgeDrive();
+  PortMap[0].DiskNumber = 0;  // the system disk's number: never to be cleaned
+  AssignFormatDriveLetter(*worker_);
+  EXPECT_EQ(PortMap[0].DiskNumber, 1u);
+  EXPECT_EQ(worker_->FormatDriveLetter, 'e');
+
+  // A drive that is not found again gets no letter, and nothing is formatted.
+  std::snprintf(PortMap[0].LocationText, sizeof PortMap[0].LocationText, "%08X", 0x00070707u);
+  const uint32_t used = UsedDriveLetterMask;
+  AssignFormatDriveLetter(*worker_);
+  EXPECT_EQ(worker_->FormatDriveLetter, 0);
+  EXPECT_EQ(UsedDriveLetterMask, used);
+  EXPECT_FALSE(FormatTargetDisk(*worker_, PortMap[0].DiskNumber, worker_->FormatFileSystem, 0, 0));
+  EXPECT_EQ(StatusTexts().back(), "Format refused: no drive letter is free");
+  EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
+}
+
+TEST_F(WorkerFormattingTest, RefusedLabelFormatsNothing) {
+  UseBridgeDrive();
+  Settings().FormatLabel = "X\"&del";
+  EXPECT_FALSE(FormatTargetDisk(*worker_, 1, kFileSystemNtfs, 0, 'e'));
+  EXPECT_EQ(StatusTexts().back(), "Format refused: the label may hold up to 8 letters, digits, blanks, - and _");
+  EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
+  EXPECT_FALSE(platform::FileExists(FormatScriptPath(0)));
+  EXPECT_FALSE(FormatTargetDisk(*worker_, 1, 5, 0, 'e'));
+}
+
+}  // namespace
