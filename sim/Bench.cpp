@@ -382,6 +382,7 @@ std::shared_ptr<Machine> LoadBench(const std::string& path) {
   machine->SetBridgeDriverPendingMs(Reader(ini, "BridgeDriver").Number32("PendingMs", 0));
   machine->SetInstallerRunMs(Reader(ini, "HwSetup").Number32("RunMs", 1000));
   machine->SetCompanionToolRunMs(Reader(ini, "CompanionUtility").Number32("RunMs", 1000));
+  machine->SetDiskFormattingRunMs(Reader(ini, "DiskFormatting").Number32("RunMs", 2000));
   std::vector<std::string> sections = ini.ReadSections();
   // The USB tree first, each hub after the hub it hangs on, so that disks and devices find
   // their places.
