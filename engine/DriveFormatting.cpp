@@ -10,6 +10,7 @@
 #include "device/DriveScan.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/RunState.h"
+#include "platform/Clock.h"
 #include "platform/DeviceIo.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -23,6 +24,8 @@ constexpr int kFirstLetterBit = 2;  // C:
 constexpr int kLetterCount = 24;    // C: to Z:
 constexpr uint32_t kBridgeOffWaitMs = 500;
 constexpr int kFormatProgress = 98;
+constexpr int kWaitForFormatProgress = 93, kFormattingProgress = 95;
+constexpr uint32_t kBeforeFormatMs = 1000, kAfterFormatMs = 5000;
 
 bool IsFormatLetter(char letter) { return letter >= 'c' && letter <= 'z'; }
 
@@ -137,4 +140,14 @@ bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSyst
   const bool ran = RunDiskFormattingTool(path);
   platform::DeleteFile(path);
   return ran;
+}
+
+void FormatTargetDevice(InitQvxDiskThread& worker) {
+  worker.ShowStepStatus("Wait for Format Target Disk", kWaitForFormatProgress, true);
+  AssignFormatDriveLetter(worker);
+  worker.ShowStepStatus("Formatting Target Disk", kFormattingProgress, true);
+  platform::Sleep(kBeforeFormatMs);
+  FormatTargetDisk(worker, worker.Context().PortMapEntry->DiskNumber, worker.FormatFileSystem, worker.Port(),
+                   worker.FormatDriveLetter);
+  platform::Sleep(kAfterFormatMs);
 }

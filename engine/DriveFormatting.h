@@ -55,3 +55,9 @@ void AssignFormatDriveLetter(InitQvxDiskThread& worker);
 // IsValidFormatLabel refuses or no letter; true after the tool has ended (its exit code is not
 // looked at). The script is deleted afterwards.
 bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSystem, int port, char letter);
+
+// The main flow's format of a drive behind a USB bridge (its rows' condition is the flow's):
+// "Wait for Format Target Disk" at 93 %, AssignFormatDriveLetter, "Formatting Target Disk" at
+// 95 %, 1000 ms, FormatTargetDisk with the port map entry's disk number and the worker's file
+// system and letter, 5000 ms. Its outcome is not looked at.
+void FormatTargetDevice(InitQvxDiskThread& worker);

@@ -147,6 +147,15 @@ TEST_F(WorkerFormattingTest, BridgeDriveFormattedWithTheRunsLetterAndLabel) {
   EXPECT_EQ(worker_->FormatFileSystem, kFileSystemExfat);
 }
 
+TEST_F(WorkerFormattingTest, MainFlowFormatOfTheBridgeDrive) {
+  UseBridgeDrive();
+  Settings().FileSystemFat32 = true;
+  FormatTargetDevice(*worker_);
+  EXPECT_EQ(VolumesOfDisk(1), (std::vector<Volume>{{'E', 1, "fat32", ""}}));
+  EXPECT_EQ(StatusTexts(),
+            (std::vector<std::string>{"Wait for Format Target Disk", "Formatting Target Disk", "Format Disk1 to e:"}));
+}
+
 TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
   UseBridgeDrive();
   PortMap[0].DiskNumber = 0;  // the system disk's number: never to be cleaned

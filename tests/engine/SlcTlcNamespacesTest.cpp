@@ -26,4 +26,17 @@ TEST_F(SlcTlcNamespacesTest, SplitsThePortsDriveAndRefusesAPortWithout) {
   EXPECT_FALSE(SplitSlcTlcNamespaces(PortMap[1], 20));  // no drive on port 1
 }
 
+TEST_F(SlcTlcNamespacesTest, MainFlowSplitTakesThePercentageOfTheRunSettings) {
+  UseDrives(engine_test::MiniportDrives(1, "Capacity=3000000\nGranularity=2048\n"));
+  auto worker = MakeWorker(0);
+  PortMPContexts[0].PortRunSettings.SlcNsPercentageIndex = 6;
+  SetSlcNamespacePercentage(*worker);
+  const sim::NvmeDrive& drive = *Bench().NvmeDriveOfDisk(1);
+  EXPECT_EQ(drive.SlcPercentage(), 100);
+  EXPECT_EQ(drive.Namespaces().at(1).media.BlockCount(), 1000000u);  // a third, all SLC
+  const auto shown = display_.ShownOn(0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(std::get<PortStatus>(shown.front()), (PortStatus{92, "set SLC Namespace percentage", PortColor::Green}));
+}
+
 }  // namespace
