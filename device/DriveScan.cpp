@@ -13,6 +13,9 @@ constexpr uint32_t kInboxScanFlags = SCAN_INBOX_NVME;
 constexpr uint32_t kInboxScanTimeoutSeconds = 15;
 constexpr uint32_t kStationScanFlags = SCAN_USB_NVME_BRIDGE | SCAN_MINIPORT_NVME;
 constexpr uint32_t kStationScanTimeoutSeconds = 10;
+// Only the bridge's drives are looked at, so that no other port's drive is probed (or its
+// driver resumed) while its worker runs.
+constexpr uint32_t kBridgeLookupScanFlags = SCAN_USB_NVME_BRIDGE;
 }  // namespace
 
 int ScanNvmeDevices(bool useInboxDriver) {
@@ -49,7 +52,7 @@ int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> c
 
 std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord) {
   auto list = std::make_unique<AspiLib>();
-  list->Scan(kStationScanFlags, kStationScanTimeoutSeconds);
+  list->Scan(kBridgeLookupScanFlags, kStationScanTimeoutSeconds);
   for (uint32_t d = 0; d < list->Count(); ++d) {
     const StorageDevice& device = *list->Device(d);
     // A drive with a volume is listed by its letter, which names its disk as well.
