@@ -108,9 +108,8 @@ void AssignFormatDriveLetter(InitQvxDiskThread& worker) {
   const auto disk = FindBridgeDiskNumber(static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16)));
   if (!disk) return;
   entry.DiskNumber = *disk;
-  const char letter = FirstFreeLetter(UsedDriveLetterMask);
+  const char letter = FindFreeDriveLetterLocked();  // the mutex is held already: it may be taken again
   if (letter == 0) return;
-  UsedDriveLetterMask |= 1u << (letter - 'c' + kFirstLetterBit);
   worker.FormatDriveLetter = letter;
   const PortRunSettings& settings = context.PortRunSettings;
   if (settings.FileSystemFat32) {
