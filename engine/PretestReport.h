@@ -30,7 +30,6 @@ struct PortReportRecord {
   uint32_t ClearCopyCompareStepResult;
   uint32_t QcCheckStepResult;
   uint32_t FinalResult;
-  uint8_t PcieLaneWidth;  // the link width the PCIe-lane check read
 };
 
 // The first line of every day log, CR LF included.

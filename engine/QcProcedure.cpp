@@ -340,7 +340,7 @@ bool CheckPcieLane(InitQvxDiskThread& worker) {
     return false;
   }
   const uint8_t lanes = config[kPcieLinkStatus] >> 4 & 7;
-  context.PortReportRecord.PcieLaneWidth = lanes;
+  worker.CurrentLaneWidth = lanes;
   if (MPParameter.PCIeLaneIndex < 0 || MPParameter.PCIeLaneIndex > 4 ||
       lanes != uint32_t{1} << MPParameter.PCIeLaneIndex) {
     context.SubErrorCode = kErrorQcPcieLaneWidth;

@@ -68,5 +68,5 @@ bool RdtQcCheck(InitQvxDiskThread& worker);
 bool CheckDiskSize(InitQvxDiskThread& worker);
 
 // The negotiated PCIe link width against the configured lanes; the width read goes into the
-// port's report record.
+// worker's CurrentLaneWidth, which the result line shows.
 bool CheckPcieLane(InitQvxDiskThread& worker);

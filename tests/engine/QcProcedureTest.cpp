@@ -326,10 +326,10 @@ TEST_F(QcProcedureTest, PcieLaneCheckKeepsTheWidthItRead) {
   for (const auto& row : cases) {
     MPParameter.PCIeLaneIndex = row.laneIndex;
     PortMPContexts[0].SubErrorCode = 0;
-    PortMPContexts[0].PortReportRecord.PcieLaneWidth = 0;
+    worker_->CurrentLaneWidth = 0;
     EXPECT_EQ(CheckPcieLane(*worker_), row.error == 0);
     EXPECT_EQ(PortMPContexts[0].SubErrorCode, row.error);
-    EXPECT_EQ(PortMPContexts[0].PortReportRecord.PcieLaneWidth, 4);
+    EXPECT_EQ(worker_->CurrentLaneWidth, 4);
   }
   Bench().Faults().Add(sim::FaultRule{.layer = sim::Layer::Nvme, .code = 0xC2, .kind = sim::FaultKind::NvmeStatus, .sc = 2});
   EXPECT_FALSE(CheckPcieLane(*worker_));
