@@ -265,8 +265,9 @@ WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t cu
 }
 
 void ShowResultText(InitQvxDiskThread& worker) {
+  // A copy: the packed record's field is not aligned for a reference.
+  const int32_t laneIndex = MPParameter.PCIeLaneIndex;
   const std::optional<WorkerResultLine> line = WorkerResultText(WorkerResultInputsOf(
-      worker.Context(), worker.CurrentLaneWidth, static_cast<uint32_t>(std::max(MPParameter.PCIeLaneIndex, 0)),
-      UsbBridgeMode != 0));
+      worker.Context(), worker.CurrentLaneWidth, static_cast<uint32_t>(std::max(laneIndex, 0)), UsbBridgeMode != 0));
   if (line) worker.ShowStepStatus(line->Text, line->Progress(), line->Passed);
 }
