@@ -129,7 +129,7 @@ bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSyst
     return false;
   }
   if (!IsFormatLetter(letter)) {
-    worker.ShowStepStatus("Format refused: no drive letter is free", kFormatProgress, false);
+    worker.ShowStepStatus("Format refused: the drive got no drive letter", kFormatProgress, false);
     return false;
   }
   const std::string path = FormatScriptPath(port);

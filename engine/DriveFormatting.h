@@ -52,8 +52,9 @@ void AssignFormatDriveLetter(InitQvxDiskThread& worker);
 
 // The worker's format of the disk with the run settings' label: false for a file system other
 // than 0 to 2, a script that cannot be written, and (shown as the port's status) a label that
-// IsValidFormatLabel refuses or no letter; true after the tool has ended (its exit code is not
-// looked at). The script is deleted afterwards.
+// IsValidFormatLabel refuses or no letter (none was free, or the drive was not found again);
+// true after the tool has ended (its exit code is not looked at). The script is deleted
+// afterwards.
 bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSystem, int port, char letter);
 
 // The main flow's format of a drive behind a USB bridge (its rows' condition is the flow's):

@@ -170,7 +170,7 @@ TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
   EXPECT_EQ(worker_->FormatDriveLetter, 0);
   EXPECT_EQ(UsedDriveLetterMask, used);
   EXPECT_FALSE(FormatTargetDisk(*worker_, PortMap[0].DiskNumber, worker_->FormatFileSystem, 0, 0));
-  EXPECT_EQ(StatusTexts().back(), "Format refused: no drive letter is free");
+  EXPECT_EQ(StatusTexts().back(), "Format refused: the drive got no drive letter");
   EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
 }
 
