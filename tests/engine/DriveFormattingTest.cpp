@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/SystemIni.h"
@@ -101,6 +103,18 @@ TEST_F(DriveFormattingTest, FreeLettersOfTheSystemAndOfTheRun) {
   EXPECT_EQ(UsedDriveLetterMask, 0x3Cu);
   UsedDriveLetterMask = 0x03FFFFFC;
   EXPECT_EQ(FindFreeDriveLetterLocked(), 0);
+}
+
+TEST_F(DriveFormattingTest, WorkersAtOnceNeverGetOneLetterTwice) {
+  UsedDriveLetterMask = 0x0C;
+  std::vector<char> letters(kUiPortCount);
+  std::vector<std::thread> workers;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    workers.emplace_back([&letters, port] { letters[port] = FindFreeDriveLetterLocked(); });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::sort(letters.begin(), letters.end());
+  EXPECT_EQ(std::string(letters.begin(), letters.end()), "efghijklmnop");
 }
 
 class WorkerFormattingTest : public DriveFormattingTest {
