@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/ClientSocket.h"
 #include "toolkit/Containers.h"
 #include "toolkit/FileDialogs.h"
 #include "toolkit/Form.h"
@@ -57,6 +58,7 @@ const std::map<std::string, Creator, std::less<>>& Creators() {
       {"MenuItem", &Create<MenuItem>},
       {"PopupMenu", &Create<PopupMenu>},
       {"Timer", &Create<Timer>},
+      {"ClientSocket", &Create<ClientSocket>},
       {"OpenDialog", &Create<OpenDialog>},
       {"SaveDialog", &Create<SaveDialog>},
   };

@@ -1,0 +1,112 @@
+// The client-socket component: its events in order on the main thread, from the message loop,
+// against a server on the loopback interface.
+
+#include "toolkit/ClientSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/toolkit/ToolkitTestForms.h"
+#include "toolkit/Application.h"
+
+namespace {
+
+using toolkit_test::LayoutTest;
+
+class ClientSocketTest : public LayoutTest {
+ protected:
+  ClientSocketTest() {
+    form = ShowForm("TFM_Socket", R"({"kind": "ClientSocket", "name": "Socket", "host": "127.0.0.1"})");
+    socket = &form->Find<toolkit::ClientSocket>("Socket");
+    const std::thread::id main = std::this_thread::get_id();
+    auto record = [this, main](const char* event) {
+      return [this, main, event](toolkit::Component&) {
+        EXPECT_EQ(std::this_thread::get_id(), main);
+        events.push_back(event);
+      };
+    };
+    socket->OnConnecting = record("connecting");
+    socket->OnConnect = record("connect");
+    socket->OnDisconnect = record("disconnect");
+    socket->OnRead = [this](toolkit::Component&) { events.push_back("read:" + socket->ReceiveText()); };
+    socket->OnError = [this](toolkit::Component&, uint32_t) { events.push_back("error"); };
+  }
+
+  // Lets the message loop run until the condition holds, for at most two real seconds.
+  bool RunUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      toolkit::Application::Instance().ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  std::unique_ptr<toolkit_test::ProbeForm> form;
+  toolkit::ClientSocket* socket = nullptr;
+  std::vector<std::string> events;
+};
+
+TEST_F(ClientSocketTest, ConnectsReadsSendsAndSeesTheServerGo) {
+  test_support::LoopbackServer server;
+  socket->SetPort(server.Port());
+  EXPECT_FALSE(socket->Active());
+  socket->SetActive(true);
+  EXPECT_TRUE(socket->Active());
+  ASSERT_TRUE(server.Accept());
+  ASSERT_TRUE(RunUntil([&] { return socket->Connected(); }));
+
+  server.Send("@START_TEST 11+");
+  ASSERT_TRUE(RunUntil([&] { return events.size() == 3; }));
+  EXPECT_TRUE(socket->SendText("@TEST_DONE FFFF FFFF+"));
+  EXPECT_EQ(server.Receive(), "@TEST_DONE FFFF FFFF+");
+
+  server.DropClient();
+  ASSERT_TRUE(RunUntil([&] { return !socket->Active(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"connecting", "connect", "read:@START_TEST 11+", "disconnect"}));
+  EXPECT_FALSE(socket->SendText("late"));
+}
+
+TEST_F(ClientSocketTest, ARefusedConnectionIsAnErrorAndClosingByCodeADisconnect) {
+  uint16_t port = 0;
+  {
+    test_support::LoopbackServer gone;
+    port = gone.Port();
+  }
+  socket->SetPort(port);
+  socket->SetActive(true);
+  ASSERT_TRUE(RunUntil([&] { return !socket->Active(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"connecting", "error"}));
+
+  events.clear();
+  test_support::LoopbackServer server;
+  socket->SetPort(server.Port());
+  socket->SetActive(true);
+  ASSERT_TRUE(server.Accept());
+  ASSERT_TRUE(RunUntil([&] { return socket->Connected(); }));
+  socket->SetActive(false);
+  EXPECT_FALSE(socket->Active());
+  // Deactivating an inactive socket does nothing.
+  socket->SetActive(false);
+  EXPECT_EQ(events, (std::vector<std::string>{"connecting", "connect", "disconnect"}));
+  EXPECT_EQ(server.Receive(), "");
+}
+
+TEST_F(ClientSocketTest, AnAddressThatIsNoneIsAnErrorAtOnce) {
+  socket->SetHost("300.0.0.1");
+  uint32_t code = 0;
+  socket->OnError = [&](toolkit::Component&, uint32_t error) { code = error; };
+  socket->SetActive(true);
+  EXPECT_FALSE(socket->Active());
+  EXPECT_EQ(code, platform::ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// A non-visual TCP client component of a form: activating it connects to Host:Port without
+// waiting; the connection's events (connecting, connected, data to read, disconnected, error)
+// run on the main thread, the later ones from the message loop. Inactive until activated.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/TcpClient.h"
+#include "toolkit/Component.h"
+
+class QSocketNotifier;
+
+namespace toolkit {
+
+// The error's code as the platform's last error; the socket is closed when the handler runs.
+using SocketErrorEvent = std::function<void(Component& sender, uint32_t errorCode)>;
+
+class ClientSocket : public Component {
+ public:
+  ClientSocket(Form& form, std::string name, Component* parent);
+  ~ClientSocket() override;
+  const char* Kind() const override { return "ClientSocket"; }
+
+  const std::string& Host() const { return host_; }
+  void SetHost(std::string host) { host_ = std::move(host); }
+  uint16_t Port() const { return port_; }
+  void SetPort(uint16_t port) { port_ = port; }
+
+  // Connecting or connected.
+  bool Active() const { return client_.Descriptor() >= 0; }
+  bool Connected() const { return client_.Connected(); }
+  // true: OnConnecting, then the connect starts (a refusal at once runs OnError); false: the
+  // connection closes, with OnDisconnect when it stood. Setting the state it has does nothing.
+  void SetActive(bool active);
+
+  // Bytes waiting to be read.
+  size_t ReceiveLength() const;
+  // Takes every waiting byte.
+  std::string ReceiveText();
+  // Sends the text unchanged; what the socket cannot take at once goes out when it can.
+  // False when not connected or the send failed (OnError has run then).
+  bool SendText(std::string_view text);
+
+  NotifyEvent OnConnecting;
+  NotifyEvent OnConnect;
+  NotifyEvent OnDisconnect;
+  NotifyEvent OnRead;
+  SocketErrorEvent OnError;
+
+  void Load(PropertyReader& properties) override;
+
+ private:
+  void Readable();
+  void Writable();
+  void Fail(uint32_t errorCode);
+  void Closed();
+  void Watch();
+  // Stops the notifiers; they are deleted later, as one of them may be running its signal.
+  void Unwatch();
+
+  platform::TcpClient client_;
+  std::string host_;
+  uint16_t port_ = 0;
+  std::string unsent_;
+  std::unique_ptr<QSocketNotifier> readNotifier_;
+  std::unique_ptr<QSocketNotifier> writeNotifier_;
+};
+
+}  // namespace toolkit
