@@ -82,11 +82,14 @@ void ConfigList::LoadConfigList() {
   LoadConfigIni(ConfigFilePath(list.Text()));
 }
 
-int CopyConfigFromPath() {
+int CopyConfigFromPath(ReadOnlyCopy readOnlyCopy) {
   const std::string& name = SystemIniSetting.LoadConfigName;
   if (!AcceptConfigName(name)) return 0;
   const std::string source(platform::FieldText(SystemIniSetting.ConfigFromPath));
   const std::string destination = platform::Format("%s%s/%s.ini", GetExeFolder().c_str(), "Config", name.c_str());
+  if (readOnlyCopy == ReadOnlyCopy::Replace && platform::IsReadOnly(destination)) {
+    platform::SetReadOnly(destination, false);
+  }
   if (!platform::CopyFile(source, destination, false)) {
     const uint32_t error = platform::GetLastError();
     ShowErrorMessage("Load Config From Fail");

@@ -27,9 +27,12 @@ std::string ConfigFilePath(std::string_view name);
 // True for a usable configuration name; otherwise the operator is told and the result is false.
 bool AcceptConfigName(std::string_view name);
 
+// Whether a copy in Config/ that is read-only (as a copy of a read-only file is) is replaced.
+enum class ReadOnlyCopy { Keep, Replace };
+
 // Copies the outside file ConfigFromPath to Config/<LoadConfigName>.ini and makes it current
 // in System.ini: 1 on success, 0 after telling the operator why not.
-int CopyConfigFromPath();
+int CopyConfigFromPath(ReadOnlyCopy readOnlyCopy = ReadOnlyCopy::Keep);
 
 class ConfigList {
  public:

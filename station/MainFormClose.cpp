@@ -13,5 +13,7 @@ void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
   if (RunningPorts() != 0) return;
   FreeVendorLibraries();
   if (SystemIniSetting.ReadRDTThenPowerOff != 0) FreeRdtResultMemory();
+  if (SystemIniSetting.KMBMPMode != 0) serialLink.RS232RelatedHandleFree();
+  if (SystemIniSetting.ENABLENETCONNECT != 0) tcpLink.Close();
   FreeIspImageBuffers(MPFileStore);
 }

@@ -57,7 +57,10 @@ QvxDriveHandle* HandleSlotOfPort(const PortMapEntry& entry) {
 }
 }  // namespace
 
-void TMainForm::RefuseRunStart() { BTN_MultiDeviceStart.SetEnabled(true); }
+void TMainForm::RefuseRunStart() {
+  BTN_MultiDeviceStart.SetEnabled(true);
+  if (SystemIniSetting.KMBMPMode != 0) operatorPage.ShowStartControls();
+}
 
 PortRunSettings TMainForm::PortRunSettingsFromPage(int port) {
   const ParameterPage& page = parameterPage;

@@ -49,6 +49,17 @@ TMainForm::TMainForm() : Form("TMainForm") {
   parameterPage.BTN_FormatDisk.OnClick = [this](toolkit::Component& sender) { BTN_FormatDiskClick(sender); };
   parameterPage.CB_Format.OnClick = [this](toolkit::Component& sender) { CB_FormatClick(sender); };
   Label3.OnDblClick = [this](toolkit::Component& sender) { Label3DblClick(sender); };
+  CB_EnableLog.OnClick = [this](toolkit::Component& sender) { CB_EnableLogClick(sender); };
+  CB_DoNotPowerOff.OnClick = [this](toolkit::Component& sender) { CB_DoNotPowerOffClick(sender); };
+  CheckBox_ClearSmart.OnClick = [this](toolkit::Component& sender) { CheckBox_ClearSmartClick(sender); };
+  CheckBox_SupportInboxDiver.OnClick = [this](toolkit::Component& sender) { CheckBox_SupportInboxDiverClick(sender); };
+  CheckBox_EraseSysBlock.OnClick = [this](toolkit::Component& sender) { CheckBox_EraseSysBlockClick(sender); };
+  CheckBox_OnlyCheckIfSameGrade.OnClick = [this](toolkit::Component& sender) {
+    CheckBox_OnlyCheckIfSameGradeClick(sender);
+  };
+  operatorPage.StartRun = [this] { BTN_MultiDeviceStartClick(BTN_MultiDeviceStart); };
+  operatorPage.PowerOn = [this] { BTN_PowerOn.Click(); };
+  operatorPage.PowerOff = [this] { BTN_PowerOff.Click(); };
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);
@@ -81,6 +92,19 @@ void TMainForm::FormCreate(toolkit::Component&) {
   ChangeMPTitleDependOnOption();
   parameterPage.ParameterPageInit();
   InitDailyLogFile();
+  DependSystemIniToUpdateUIorOption();
+  InitPageShowOrHideOption();
+  InitClearSmartCaption();
+}
+
+void TMainForm::Dispatch(toolkit::Message& Message) {
+  if (Message.Msg == kRs232ReceiveMessage) {
+    serialLink.HandleReceviceRS232(Message);
+  } else if (Message.Msg == kCloseApplicationMessage) {
+    CloseAndTerminate();
+  } else {
+    Form::Dispatch(Message);
+  }
 }
 
 void TMainForm::TM_ClearStatusTimer(toolkit::Component&) {

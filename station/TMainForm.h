@@ -5,6 +5,7 @@
 // and later shows, close) and the page change of PC_Main.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "config/ConfigList.h"
 #include "config/FlashSelection.h"
@@ -21,8 +22,11 @@
 #include "engine/MPFileStore.h"
 #include "engine/MPInfoBlock.h"
 #include "engine/PortMPContext.h"
+#include "station/OperatorPage.h"
 #include "station/PortPanels.h"
+#include "station/SerialLink.h"
 #include "station/StationScan.h"
+#include "station/TcpLink.h"
 #include "station/WindowPortDisplay.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
@@ -92,14 +96,6 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Button, BTN_PowerOn);
   COMPONENT(Button, BTN_PowerOff);
   COMPONENT(GroupBox, GroupBox_OneSlotPower);
-  COMPONENT(GroupBox, GroupBox_TCPIP);
-  COMPONENT(Label, Label_IP);
-  COMPONENT(Edit, Edit_IP1);
-  COMPONENT(Edit, Edit_IP2);
-  COMPONENT(Edit, Edit_IP3);
-  COMPONENT(Edit, Edit_IP4);
-  COMPONENT(Label, Label_TCPIPPort);
-  COMPONENT(Edit, Edit_TCPIPPort);
 
   // RDT page.
   COMPONENT(GroupBox, GroupBox_PCIeTesterPowerRDTPage);
@@ -109,14 +105,6 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Button, Button_ShowRDTResult);
   COMPONENT(Button, Button_SaveRDTResult);
   COMPONENT(Button, Button_OneButtonRDTResult);
-
-  // Customer operator page.
-  COMPONENT(GroupBox, GroupBox_RS232);
-  COMPONENT(Label, Label_COMPort);
-  COMPONENT(ComboBox, ComboBox_COMPort);
-  COMPONENT(Label, Label_RS232Parity);
-  COMPONENT(ComboBox, ComboBox_RS232Parity);
-  COMPONENT(CheckBox, CheckBox_EnableRS232);
 
 #undef COMPONENT
 
@@ -138,6 +126,10 @@ class TMainForm : public toolkit::Form {
   FlashMapPanel flashMapPanel{*this};
   // How the run's workers show their ports (station/WindowPortDisplay.h).
   WindowPortDisplay portDisplay{PC_Main, TS_MultiDevice};
+  // The line computer's serial link, the line server's TCP link and the customer operator page.
+  SerialLink serialLink{*this};
+  TcpLink tcpLink{*this};
+  OperatorPage operatorPage{*this, serialLink};
 
   // Fills the station options from System.ini (config/SystemIni.h) and, when the file was read,
   // shows the two options that change the window: LB_UnlockReadOnly with UnLockReadOnly, and the
@@ -155,6 +147,25 @@ class TMainForm : public toolkit::Form {
   void TM_SystemInitTimer(toolkit::Component& Sender);
   void FormCloseQuery(toolkit::Component& Sender, bool& CanClose);
   void FormClose(toolkit::Component& Sender, toolkit::CloseAction& Action);
+
+  // The line computer's texts from the serial link's thread, and the close that "CLOSE_AP" posts.
+  void Dispatch(toolkit::Message& Message) override;
+
+  // The station options applied once the libraries are bound (station/MainStationOptions.cpp):
+  // the controls each option shows or hides and the run-mode boxes ticked, then the pages (the
+  // operator page first in KMBMPMode, the clear-SMART tool layout), then the two-line caption.
+  void DependSystemIniToUpdateUIorOption();
+  void InitPageShowOrHideOption();
+  void ClearSmartToolInit();
+  void InitClearSmartCaption();
+  // The check boxes that keep one option each and its key in System.ini; of the three run
+  // modes (clear SMART, erase system block, only check same grade) the one ticked last stays.
+  void CB_EnableLogClick(toolkit::Component& Sender);
+  void CB_DoNotPowerOffClick(toolkit::Component& Sender);
+  void CheckBox_ClearSmartClick(toolkit::Component& Sender);
+  void CheckBox_SupportInboxDiverClick(toolkit::Component& Sender);
+  void CheckBox_EraseSysBlockClick(toolkit::Component& Sender);
+  void CheckBox_OnlyCheckIfSameGradeClick(toolkit::Component& Sender);
 
   // Clears LB_Status1 once, 2000 ms after a status was shown.
   void TM_ClearStatusTimer(toolkit::Component& Sender);
@@ -221,6 +232,8 @@ class TMainForm : public toolkit::Form {
   void SetUpPortMPContexts();
   // The header controls that an option of System.ini shows on the main and operator pages.
   void ShowOptionDependentControls();
+  // Shows or hides the named controls.
+  void ShowControls(bool shown, std::initializer_list<const char*> names);
   // The window closes and the program ends.
   void CloseAndTerminate();
   // The run start's refusal: the Start button enabled again.

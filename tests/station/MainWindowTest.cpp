@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, SystemIniShowsTheUnlockLabelAndTitlesTheCidGroup) {
 TEST_F(MainWindowTest, TheLightSwitchPageShowsItsStoredTableLockedWhenItBecomesActive) {
   WriteFile("Config/Prod.ini", "[TESTPROCEDURE]\r\nModelName=model Prod\r\n");
   WriteFile("Config/Prod_LightSwitch.csv", "QVX-PAGE,,,\r\n1,Tag,OLD,str,30h,0,64,text,0,\r\n");
-  TMainForm& form = Create("[INITIAL]\r\nIniName=Prod\r\n");
+  TMainForm& form = Create("[INITIAL]\r\nIniName=Prod\r\n[OPTION]\r\nUseLightSwitchPage=1\r\n");
   LightSwitchPage& page = form.lightSwitchPage;
   form.configList.LoadConfigList();
   form.PC_Main.SetActivePage(form.TS_MultiDevice);
@@ -88,6 +88,10 @@ constexpr const char* kHeaderControls[] = {
 constexpr const char* kEveryHeaderOption =
     "[OPTION]\r\nShowDoNotPowerOff=1\r\nShowRepeatMP=1\r\nShowUseInboxDriver=1\r\nShowEraseSystemBlock=1\r\n"
     "ShowOnlyCheckB1xMix=1\r\n[FUNCTION]\r\nENABLEBARCODE=1\r\nENABLECLEARSMARTFEATURE=1\r\n";
+// The same on an assembly-line station, which alone has the operator page.
+constexpr const char* kEveryHeaderOptionInOperatorMode =
+    "[OPTION]\r\nKMBMPMode=1\r\nShowDoNotPowerOff=1\r\nShowRepeatMP=1\r\nShowUseInboxDriver=1\r\n"
+    "ShowEraseSystemBlock=1\r\nShowOnlyCheckB1xMix=1\r\n[FUNCTION]\r\nENABLEBARCODE=1\r\nENABLECLEARSMARTFEATURE=1\r\n";
 
 std::string VisibleHeaderControls(const TMainForm& form) {
   std::string shown;
@@ -111,12 +115,12 @@ TEST_F(MainWindowTest, ThePageChangeShowsTheHeaderControlsOfThePageAndItsOptions
     std::string shown;
   } cases[] = {
       {"", "TS_MultiDevice", "CB_EnableLog Edit_InitialCardTime"},
-      {"", "TS_OrvelKMB", "CB_EnableLog"},
+      {"[OPTION]\r\nKMBMPMode=1\r\n", "TS_OrvelKMB", "CB_EnableLog"},
       {kEveryHeaderOption, "TS_MultiDevice", all + " Edit_InitialCardTime"},
-      {kEveryHeaderOption, "TS_OrvelKMB", all},
+      {kEveryHeaderOptionInOperatorMode, "TS_OrvelKMB", all},
       {kEveryHeaderOption, "TS_Parameter", ""},
       {kEveryHeaderOption, "TS_RDT", ""},
-      {"[OPTION]\r\nAutoBarCode=1\r\n", "TS_OrvelKMB", "CB_EnableLog Button_ShowBarcodeInput"},
+      {"[OPTION]\r\nKMBMPMode=1\r\nAutoBarCode=1\r\n", "TS_OrvelKMB", "CB_EnableLog Button_ShowBarcodeInput"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " with " + c.systemIni);

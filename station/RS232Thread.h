@@ -1,0 +1,42 @@
+#pragma once
+// The serial link's receive thread: reads the open COM port in chunks of up to 64 bytes and
+// hands each chunk, as one NUL-ended text, to the notify window as window message WM_USER+1
+// (WParam the text, LParam its length), waiting until the window has handled it. Created
+// suspended; runs until it is told to terminate, which the port's read time-out makes quick.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/SerialPort.h"
+#include "platform/Thread.h"
+#include "toolkit/Form.h"
+
+inline constexpr uint32_t kRs232ReceiveMessage = toolkit::WM_USER + 1;
+// The longest chunk one read takes; the buffer holds it and its terminator.
+inline constexpr size_t kRs232ReceiveChunk = 64;
+
+class RS232Thread {
+ public:
+  // Raises std::system_error when no thread can be made.
+  RS232Thread();
+  // Terminates the thread and waits for it.
+  ~RS232Thread();
+  RS232Thread(const RS232Thread&) = delete;
+  RS232Thread& operator=(const RS232Thread&) = delete;
+
+  void SetComHandle(platform::SerialPort* port) { port_ = port; }
+  void SetNotifyWindow(toolkit::Form* window) { window_ = window; }
+  void Resume() { thread_->Resume(); }
+  void Terminate() { terminated_ = true; }
+  // True once the thread has ended (station milliseconds, or INFINITE).
+  bool WaitFor(uint32_t timeoutMilliseconds) { return !thread_->Started() || thread_->WaitFor(timeoutMilliseconds); }
+
+ private:
+  void Execute();
+
+  platform::SerialPort* port_ = nullptr;
+  toolkit::Form* window_ = nullptr;
+  std::atomic<bool> terminated_{false};
+  std::unique_ptr<platform::Thread> thread_;
+};
