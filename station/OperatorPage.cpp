@@ -54,6 +54,9 @@ void OperatorPage::Button_KMBStartClick(toolkit::Component&) {
   Button_KMBStart.Hide();
   GroupBox_KMBTesterPower.Hide();
   Run(StartRun);
+  // Without a selected port, or when the libraries cannot be loaded, the run start returns
+  // without its refusal exit; the operator would be left without a Start button.
+  if (!TM_WaitInitializeCardFinish.Enabled()) ShowStartControls();
 }
 
 void OperatorPage::Button_KMBPowerOnClick(toolkit::Component&) {

@@ -9,6 +9,7 @@
 #include "station/SerialLink.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
+#include "toolkit/Timer.h"
 
 class OperatorPage {
  public:
@@ -30,6 +31,8 @@ class OperatorPage {
   PAGE_COMPONENT(Button, Button_KMBPowerOff);
   PAGE_COMPONENT(Button, Button_KMBRestart);
   PAGE_COMPONENT(Button, Button_KMBStop);
+  // Enabled by a run start that started workers, until the run's completion.
+  PAGE_COMPONENT(Timer, TM_WaitInitializeCardFinish);
 
   // What the buttons run on the main window: the run start, the tester power, the restart and
   // the stop. Unset, a button runs nothing of it.
@@ -49,6 +52,8 @@ class OperatorPage {
   // The Start button and the power group, as the run start's refusal or the stop shows them.
   void ShowStartControls();
 
+  // Start hides itself and the power group for the run; a start that started nothing shows
+  // them again.
   void Button_KMBStartClick(toolkit::Component& Sender);
   void Button_KMBPowerOnClick(toolkit::Component& Sender);
   void Button_KMBPowerOffClick(toolkit::Component& Sender);

@@ -40,6 +40,15 @@ std::array<PortRow, kUiPortCount> FindPortRows(toolkit::Form& window) {
   return {row(0), row(1), row(2), row(3), row(4), row(5), row(6), row(7), row(8), row(9), row(10), row(11)};
 }
 
+std::array<OperatorPortPanel, kOperatorPortCount> FindOperatorPanels(toolkit::Form& window) {
+  auto panel = [&window](int port) {
+    return OperatorPortPanel{window.Find<toolkit::Panel>("Panel_Port%d", port),
+                             window.Find<toolkit::Label>("Label_PanelDeviceStatus%d", port),
+                             window.Find<toolkit::Label>("Label_PanelDeviceSN%d", port)};
+  };
+  return {panel(0), panel(1), panel(2), panel(3), panel(4), panel(5), panel(6), panel(7)};
+}
+
 void ShowMode(toolkit::Label& mode, const char* text, toolkit::Color back, toolkit::Color font) {
   mode.SetCaption(text);
   mode.SetBackColor(back);
@@ -55,7 +64,8 @@ void RepaintWindow() { toolkit::Application::Instance().ProcessMessages(); }
 
 }  // namespace
 
-PortPanels::PortPanels(toolkit::Form& window) : window_(window), Rows(FindPortRows(window)) {
+PortPanels::PortPanels(toolkit::Form& window)
+    : window_(window), Rows(FindPortRows(window)), OperatorPanels(FindOperatorPanels(window)) {
   for (const PortRow& row : Rows) {
     row.SBT_Device.OnClick = [this](toolkit::Component& sender) { SBT_Device1Click(sender); };
     row.CB_Device.OnMouseUp = [this](toolkit::Component& sender, toolkit::MouseButton button, toolkit::ShiftState shift,
@@ -73,8 +83,21 @@ PortPanels::PortPanels(toolkit::Form& window) : window_(window), Rows(FindPortRo
 
 bool PortPanels::OnMainPage() const { return PC_Main.ActivePage() == &TS_MultiDevice; }
 
+const OperatorPortPanel* PortPanels::OperatorPanel(int port) const {
+  if (SystemIniSetting.KMBMPMode == 0 || port >= kOperatorPortCount) return nullptr;
+  return &OperatorPanels[port];
+}
+
 void PortPanels::ResetPortPanels() {
-  for (int port = 0; port < kUiPortCount; ++port) ShowEmptyRow(port);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    ShowEmptyRow(port);
+    if (const OperatorPortPanel* panel = OperatorPanel(port)) {
+      panel->Label_PanelDeviceStatus.SetFontColor(toolkit::colors::Black);
+      panel->Label_PanelDeviceStatus.SetCaption("Status");
+      panel->Label_PanelDeviceSN.SetCaption("SN");
+      panel->Panel_Port.SetBackColor(toolkit::colors::ButtonFace);
+    }
+  }
   RepaintWindow();
 }
 
@@ -105,6 +128,10 @@ void PortPanels::ShowEmptyRow(int port) {
   row.CG_Device.SetProgress(0);
   row.CB_Device.SetChecked(false);
   row.IMG_FormatHdd.Hide();
+  if (const OperatorPortPanel* panel = OperatorPanel(port)) {
+    panel->Label_PanelDeviceStatus.SetCaption("");
+    panel->Label_PanelDeviceSN.SetCaption("");
+  }
 }
 
 void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
@@ -133,6 +160,11 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
   if (!flashIdWritten) {
     WriteBinaryFile(AppDir + kFlashIdFile, flashId);
     flashIdWritten = true;
+  }
+  if (const OperatorPortPanel* panel = OperatorPanel(port)) {
+    panel->Label_PanelDeviceStatus.SetCaption("Connected");
+    panel->Label_PanelDeviceStatus.SetFontColor(toolkit::colors::Green);
+    panel->Label_PanelDeviceSN.SetCaption(serial);
   }
 
   std::string caption =

@@ -28,6 +28,14 @@ struct PortRow {
   toolkit::SpeedButton& SBT_Device;
 };
 
+// A port's panel on the operator page (ports 0 to 7, assembly-line stations only).
+inline constexpr int kOperatorPortCount = 8;
+struct OperatorPortPanel {
+  toolkit::Panel& Panel_Port;
+  toolkit::Label& Label_PanelDeviceStatus;  // the connection state
+  toolkit::Label& Label_PanelDeviceSN;      // the drive's serial number
+};
+
 class PortPanels {
  public:
   explicit PortPanels(toolkit::Form& window);
@@ -44,6 +52,7 @@ class PortPanels {
   PAGE_COMPONENT(Picture, Image1);
   PAGE_COMPONENT(Picture, Image2);
   const std::array<PortRow, kUiPortCount> Rows;
+  const std::array<OperatorPortPanel, kOperatorPortCount> OperatorPanels;
 
   // Opens the result report of a port (the report window sets it); nothing while unset.
   std::function<void(int port)> ShowPortReport;
@@ -77,5 +86,7 @@ class PortPanels {
   bool OnMainPage() const;
   void Select(int port, bool chosen);
   void ShowEmptyRow(int port);
+  // The operator page's panel of the port, in KMBMPMode for ports 0 to 7; null otherwise.
+  const OperatorPortPanel* OperatorPanel(int port) const;
   void ShowDriveRow(int port, bool& flashIdWritten);
 };
