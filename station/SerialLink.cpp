@@ -10,7 +10,6 @@
 #include "device/ComPort.h"
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
-#include "engine/LinePortResults.h"
 #include "engine/RunState.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -137,7 +136,8 @@ void SerialLink::HandleReceviceRS232(toolkit::Message& Message) {
 }
 
 void SerialLink::StartTest(const char* text, size_t length) {
-  ClearLinePortResults();
+  LinePortCount = 0;
+  std::fill(std::begin(LinePortNamed), std::end(LinePortNamed), 0u);
   const char* blank = static_cast<const char*>(std::memchr(text, ' ', length));
   const size_t first = blank == nullptr ? 0 : static_cast<size_t>(blank - text) + 1;
   const std::string_view ports(text + first, length - first);
@@ -147,16 +147,16 @@ void SerialLink::StartTest(const char* text, size_t length) {
     if (ports[port] != '1') {
       SelectedPortMask &= ~bit;
     } else if ((SelectedPortMask & bit) != 0) {
-      LinePortResults[port].Named = 1;
+      LinePortNamed[port] = 1;
     }
   }
   BTN_MultiDeviceStart.Click();
 }
 
-void SerialLink::SendResultCodesToRS232() {
+void SerialLink::SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes) {
   std::string reply = "00 ";
   for (uint32_t port = 0; port < LinePortCount && port < kUiPortCount; ++port) {
-    reply += LinePortResults[port].Named != 0 ? platform::Format("%.2X ", LinePortResults[port].ResultCode) : "FF ";
+    reply += LinePortNamed[port] != 0 ? platform::Format("%.2X ", resultCodes[port]) : "FF ";
   }
   UARTSendCommand(ComPortHandle.get(), reply);
 }

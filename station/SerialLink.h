@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "config/PageComponent.h"
+#include "device/PortMap.h"
 #include "platform/SerialPort.h"
 #include "station/RS232Thread.h"
 #include "toolkit/Buttons.h"
@@ -57,8 +59,14 @@ class SerialLink {
   void RS232RelatedHandleFree();
   // One received text (WParam, NUL-ended, LParam its length), on the main thread.
   void HandleReceviceRS232(toolkit::Message& Message);
-  // "00 " and, for each port of the last START_TEST, its result code when named, else "FF ".
-  void SendResultCodesToRS232();
+  // The end-of-run reply: "00 " and, for each port of the last START_TEST, the port's result
+  // code (run completion's, per port) when the command named it, else "FF ".
+  void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
+
+  // The number of port characters of the last START_TEST (at most twelve), and per port 1
+  // when that command put a "1" at its position and the port was selected.
+  uint32_t LinePortCount = 0;
+  uint32_t LinePortNamed[kUiPortCount] = {};
 
   bool PortOpen() const { return ComPortHandle != nullptr; }
   // The parity that the link last opened its port with.

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "engine/LinePortResults.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "tests/station/LineComputerBench.h"
@@ -68,9 +67,9 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   lineComputer.Send("START_TEST 10");
   ASSERT_TRUE(RunUntil([&] { return form.TM_WaitInitializeCardFinish.Enabled(); }));
   EXPECT_EQ(SelectedPortMask, 0x1u);
-  EXPECT_EQ(LinePortCount, 2u);
-  EXPECT_EQ(LinePortResults[0].Named, 1u);
-  EXPECT_EQ(LinePortResults[1].Named, 0u);
+  EXPECT_EQ(link.LinePortCount, 2u);
+  EXPECT_EQ(link.LinePortNamed[0], 1u);
+  EXPECT_EQ(link.LinePortNamed[1], 0u);
   EXPECT_EQ(TotalTestCount, 1u);
   ASSERT_NE(PortThreads[0], nullptr);
   EXPECT_EQ(PortThreads[1], nullptr);
@@ -79,7 +78,7 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   EXPECT_EQ(Ask("START_TEST 11"), "BUSY");
   EXPECT_EQ(Ask("SCAN"), "BUSY");
   EXPECT_EQ(SelectedPortMask, 0x1u);
-  EXPECT_EQ(LinePortResults[0].Named, 1u);
+  EXPECT_EQ(link.LinePortNamed[0], 1u);
   EXPECT_EQ(TotalTestCount, 1u);
   WaitForRunEnd();
   EXPECT_TRUE(PortThreads[0]->Result);
@@ -87,8 +86,8 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   // A stray text is shown and keeps the last run's results.
   lineComputer.Send("HELLO");
   ASSERT_TRUE(RunUntil([&] { return link.Edit_RS232RcvString.Text() == "HELLO"; }));
-  EXPECT_EQ(LinePortCount, 2u);
-  EXPECT_EQ(LinePortResults[0].Named, 1u);
+  EXPECT_EQ(link.LinePortCount, 2u);
+  EXPECT_EQ(link.LinePortNamed[0], 1u);
 
   lineComputer.Send("CLOSE_AP");
   ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
@@ -110,13 +109,12 @@ TEST_F(SerialLinkTest, TheReplyHasOneCodeForEachPortOfTheCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    ClearLinePortResults();
-    LinePortCount = c.count;
-    for (int port = 0; port < kUiPortCount; ++port) {
-      LinePortResults[port].Named = (c.named >> port) & 1;
-      LinePortResults[port].ResultCode = port == 2 ? 0x1A : 0;
-    }
-    form.serialLink.SendResultCodesToRS232();
+    SerialLink& link = form.serialLink;
+    link.LinePortCount = c.count;
+    uint8_t codes[kUiPortCount] = {};
+    codes[2] = 0x1A;
+    for (int port = 0; port < kUiPortCount; ++port) link.LinePortNamed[port] = (c.named >> port) & 1;
+    link.SendResultCodesToRS232(codes);
     EXPECT_EQ(lineComputer.Receive(), c.reply);
   }
 }
@@ -148,9 +146,9 @@ TEST_F(SerialLinkTest, StartTestNamesOnlySelectedPortsAndAtMostTwelve) {
                              static_cast<intptr_t>(text.size()), 0};
     form.Dispatch(message);
     EXPECT_EQ(SelectedPortMask, c.selectedAfter);
-    EXPECT_EQ(LinePortCount, c.count);
+    EXPECT_EQ(form.serialLink.LinePortCount, c.count);
     uint32_t named = 0;
-    for (int port = 0; port < kUiPortCount; ++port) named |= LinePortResults[port].Named << port;
+    for (int port = 0; port < kUiPortCount; ++port) named |= form.serialLink.LinePortNamed[port] << port;
     EXPECT_EQ(named, c.named);
   }
   EXPECT_EQ(starts, 5);
