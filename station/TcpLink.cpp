@@ -1,6 +1,7 @@
 #include "station/TcpLink.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "config/SystemIni.h"
@@ -67,9 +68,10 @@ void TcpLink::Edit_IPChange(toolkit::Component& Sender) {
   for (const auto& [edit, setting] : settings) {
     if (&edit != &Sender) continue;
     const std::string text = edit.Text();
-    // Pasted text is not filtered by the key handler: only a number counts.
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
-    const int32_t value = static_cast<int32_t>(std::stol(text));
+    // Text set by code is not filtered by the key handler: only a whole number that fits counts.
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size()) return;
     SystemIniSetting.*setting.field = value;
     WriteSystemIniInteger(kSystemIniTcpIp, setting.key, value);
     return;

@@ -116,9 +116,11 @@ TEST_F(TcpLinkTest, TheAddressEditsTakeDigitsAndStoreTheirNumbers) {
   EXPECT_EQ(link.Edit_IP1.Text(), "300");
   EXPECT_EQ(SystemIniSetting.IPHigh, 300);
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadInteger("TCP/IP", "IPHigh", -1), 300);
-  // An empty edit leaves the setting as it was.
-  link.Edit_IP2.SetText("");
-  EXPECT_EQ(SystemIniSetting.IPMid1, 0);
+  // An empty edit, or a text that is no number a setting holds, leaves the setting as it was.
+  for (const char* text : {"", "12a", "-1", "99999999999"}) {
+    link.Edit_IP2.SetText(text);
+    EXPECT_EQ(SystemIniSetting.IPMid1, 0) << text;
+  }
   // The host then holds 300, which no socket takes.
   link.Button_ConnectTCPIP.Click();
   EXPECT_EQ(link.Label_CurrentTCPIPStatus.Caption(), "Error");
