@@ -26,7 +26,7 @@ class SerialLink {
  public:
   // Finds the link's components in the window and binds their handlers.
   explicit SerialLink(toolkit::Form& window);
-  // Ends the receive thread and closes the port.
+  // Ends the receive thread and closes the port (the window does so first, in its destructor).
   ~SerialLink();
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;

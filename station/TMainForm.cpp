@@ -72,6 +72,8 @@ TMainForm::TMainForm() : Form("TMainForm") {
   LogDate = platform::GetLocalTime();
 }
 
+TMainForm::~TMainForm() { serialLink.RS232RelatedHandleFree(); }
+
 void TMainForm::DiskArrayInit() { idTablePage.ShowIDTableInit(); }
 
 void TMainForm::ReadSystemIni() {

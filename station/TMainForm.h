@@ -44,6 +44,8 @@ class TMainForm : public toolkit::Form {
   static constexpr int kDebugClientWidth = 1330;
 
   TMainForm();
+  // Ends the serial link's thread first, while everything its last text may reach still exists.
+  ~TMainForm() override;
 
 #define COMPONENT(Kind, Name) toolkit::Kind& Name{Find<toolkit::Kind>(#Name)}
   // The window: menu, header, status line, port strip and pages.
