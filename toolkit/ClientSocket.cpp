@@ -99,7 +99,12 @@ void ClientSocket::Writable() {
 
 void ClientSocket::Readable() {
   if (client_.BytesWaiting() > 0) {
-    if (OnRead) OnRead(*this);
+    // Bytes that nothing takes would make the socket ready again at once.
+    if (OnRead) {
+      OnRead(*this);
+    } else {
+      ReceiveText();
+    }
     return;
   }
   bool closed = false;

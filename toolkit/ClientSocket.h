@@ -48,7 +48,7 @@ class ClientSocket : public Component {
   NotifyEvent OnConnecting;
   NotifyEvent OnConnect;
   NotifyEvent OnDisconnect;
-  NotifyEvent OnRead;
+  NotifyEvent OnRead;  // without it, arriving bytes are dropped
   SocketErrorEvent OnError;
 
   void Load(PropertyReader& properties) override;
