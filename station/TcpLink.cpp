@@ -109,10 +109,9 @@ void TcpLink::ClientSocketTCPIPDisconnect(toolkit::Component&) { ShowStatus("Dis
 void TcpLink::ClientSocketTCPIPError(toolkit::Component&, uint32_t ErrorCode) {
   ShowStatus("Error", toolkit::colors::Red);
   platform::DebugPrintf("[TCP/IP]Error:%u", ErrorCode);
-  if (ClientSocketTCPIP.Active()) {
-    ClientSocketTCPIP.SetActive(false);
-    Edit_TCPRcvString.SetText("");
-  }
+  // The component has closed the connection already; what the link showed of it goes too.
+  if (ClientSocketTCPIP.Active()) ClientSocketTCPIP.SetActive(false);
+  Edit_TCPRcvString.SetText("");
 }
 
 void TcpLink::ClientSocketTCPIPRead(toolkit::Component&) {

@@ -101,11 +101,13 @@ TEST_F(TcpLinkTest, TheServerGoingAwayIsShownAndConnectReconnects) {
   EXPECT_EQ(link.Edit_TCPRcvString.Text(), "");
 
   // No server at all: an error in red, and the socket stays closed.
+  link.Edit_TCPRcvString.SetText("@TIME_OUT+");
   server.Stop();
   link.Button_ConnectTCPIP.Click();
   ASSERT_TRUE(RunUntil([&] { return link.Label_CurrentTCPIPStatus.Caption() == "Error"; }));
   EXPECT_EQ(link.Label_CurrentTCPIPStatus.FontColor(), toolkit::colors::Red);
   EXPECT_FALSE(link.ClientSocketTCPIP.Active());
+  EXPECT_EQ(link.Edit_TCPRcvString.Text(), "");
 }
 
 TEST_F(TcpLinkTest, TheAddressEditsTakeDigitsAndStoreTheirNumbers) {
