@@ -99,15 +99,6 @@ void TMainForm::FormCreate(toolkit::Component&) {
   InitClearSmartCaption();
 }
 
-void TMainForm::Dispatch(toolkit::Message& Message) {
-  if (Message.Msg == kRs232ReceiveMessage) {
-    serialLink.HandleReceviceRS232(Message);
-  } else if (Message.Msg == kCloseApplicationMessage) {
-    CloseAndTerminate();
-  } else {
-    Form::Dispatch(Message);
-  }
-}
 
 void TMainForm::TM_ClearStatusTimer(toolkit::Component&) {
   TM_ClearStatus.SetEnabled(false);

@@ -1,0 +1,15 @@
+// The main window's message dispatch: the line computer's texts from the serial link's thread,
+// and the close that its "CLOSE_AP" posts.
+
+#include "station/SerialLink.h"
+#include "station/TMainForm.h"
+
+void TMainForm::Dispatch(toolkit::Message& Message) {
+  if (Message.Msg == kRs232ReceiveMessage) {
+    serialLink.HandleReceviceRS232(Message);
+  } else if (Message.Msg == kCloseApplicationMessage) {
+    CloseAndTerminate();
+  } else {
+    Form::Dispatch(Message);
+  }
+}
