@@ -49,6 +49,8 @@ TEST_F(OperatorPageTest, StartRunsTheRunStartAndComesBackWhenItRefuses) {
     started = true;
     EXPECT_FALSE(page.Button_KMBStart.Visible());
     EXPECT_FALSE(page.GroupBox_KMBTesterPower.Visible());
+    // The run's wait timer on, as a run start with workers leaves it, but never firing.
+    form.TM_WaitInitializeCardFinish.SetInterval(0);
     form.TM_WaitInitializeCardFinish.SetEnabled(true);
   };
   ASSERT_TRUE(Operator::Click(page.Button_KMBStart));
@@ -56,6 +58,7 @@ TEST_F(OperatorPageTest, StartRunsTheRunStartAndComesBackWhenItRefuses) {
   EXPECT_FALSE(page.Button_KMBStart.Visible());
   EXPECT_FALSE(page.GroupBox_KMBTesterPower.Visible());
   form.TM_WaitInitializeCardFinish.SetEnabled(false);
+  form.TM_WaitInitializeCardFinish.SetInterval(100);
 }
 
 TEST_F(OperatorPageTest, PowerButtonsTakeTurnsAndRestartAndStopHideThemselves) {
