@@ -21,6 +21,8 @@ class DriveFormatControlsTest : public test_support::MainFormTest {
   TMainForm& ShowOn(const std::string& systemVolumes) {
     bench_ = &UseBench("[Disk0]\nKind=SystemDisk\nVolumes=" + systemVolumes +
              "\n[Disk1]\nKind=NvmeMiniport\nVolumes=G\n[Disk2]\nKind=NvmeMiniport\n");
+    // The format group is shown only on a station set to format.
+    WriteFile("System.ini", "[OPTION]\r\nFormatEnable=1\r\n");
     TMainForm& form = CreateForms();
     ShowMainForm();
     EXPECT_TRUE(PortHasDrive(PortMap[0]));
