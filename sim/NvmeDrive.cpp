@@ -110,6 +110,14 @@ void NvmeDrive::WriteFlashPage(uint8_t mode, uint32_t block, uint32_t page, std:
   flashPages_[{mode, block, page}] = std::move(stored);
 }
 
+void NvmeDrive::EraseSystemBlock(uint32_t block) {
+  if (block >= kSimSystemBlocks) return;
+  ispInFlash_ = false;
+  ispImage_.clear();
+  if (block == kSimInfoBlockFlashBlock) infoBlock_.clear();
+  if (block == kSimMpInfoFlashBlock) std::fill(mpInfo_.begin(), mpInfo_.end(), 0);
+}
+
 void NvmeDrive::SetPowered(bool on) {
   if (on && !powered_) ++powerCycles_;
   powered_ = on;

@@ -110,6 +110,9 @@ inline constexpr uint8_t kSimFlashOption = 0x13;
 inline constexpr uint8_t kSimInfoBlockFlashBlock = 1;
 inline constexpr uint8_t kSimMpInfoFlashBlock = 2;
 inline constexpr uint8_t kSimFirstInfoBlockPage = 4;
+// Flash blocks 0 to 19 are the system blocks: they hold the ISP firmware that a reset starts,
+// the info block and the MP info block.
+inline constexpr uint16_t kSimSystemBlocks = 20;
 inline constexpr uint8_t kSimMpInfoReadMode = 2;  // the read mode of the MP info's flash copy
 inline constexpr uint8_t kSimInfoBlockCopies = 2;  // read modes 0 and 1: the info block's two copies
 inline constexpr uint32_t kSimRxMpispDataBytes = 2048;  // one of the RX MPISP's seven data reads
@@ -213,6 +216,9 @@ class NvmeDrive {
   NvmeResult NamespaceAttachment(const platform::NvmeCommand& command, std::span<const uint8_t> data);
   NvmeResult ReadWrite(const platform::NvmeCommand& command, std::span<uint8_t> data, bool write);
   SimNamespace* Attached(uint32_t nsid);
+  // What an erase of a system block drops beside its pages: the ISP firmware (a reset then
+  // starts the ROM), and with its block the saved info block or the MP info block.
+  void EraseSystemBlock(uint32_t block);
   // The erase counts of the blocks not marked bad, and the blocks marked bad beyond the bench's.
   struct EraseCountSummary {
     uint64_t average = 0, max = 0, min = 0, grownBad = 0;

@@ -258,6 +258,7 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           if (drive.eraseCounts_[block] == kBadBlockEraseCount) return TestFailed();
           std::erase_if(drive.flashPages_, [block](const auto& page) { return std::get<1>(page.first) == block; });
           ++drive.eraseCounts_[block];
+          drive.EraseSystemBlock(block);
           return {};
         }
         default: break;
@@ -294,7 +295,11 @@ NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& c
           }
           return {};
         case kSubWriteRam: drive.WriteRam(command.cdw13, sent); return {};
-        case kSubProgramSpi: drive.spiImage_.assign(sent.begin(), sent.end()); return {};
+        case kSubProgramSpi:
+          // The SPI ROM is programmed through the running MPISP firmware.
+          if (drive.runMode_ != kRunModeMpisp) return Failed(kScCommandSequenceError);
+          drive.spiImage_.assign(sent.begin(), sent.end());
+          return {};
         case kSubWritePage: {
           uint32_t block = command.cdw13 & 0xFFFF, page = command.cdw13 >> 16;
           if (block >= drive.Settings().flashBlocks || page >= kSimPagesPerBlock || length > kSimFlashPageBytes) {

@@ -149,9 +149,10 @@ TEST_F(StandInEntriesTest, SystemBlockDumpHoldsTheSavedInfoBlock) {
   EXPECT_EQ(dump[256 * 1024], 0xEE);        // the rest of the dump untouched
 }
 
-// Every other entry on a drive in its ISP firmware succeeds and leaves the status clear.
+// Every other entry on a drive in its MPISP firmware (which programs the SPI ROM) succeeds and
+// leaves the status clear.
 TEST_F(StandInEntriesTest, EveryEntryWorksOnItsDrive) {
-  sim::Machine& bench = UseMiniportDrives(1, "Rdt=1\n");
+  sim::Machine& bench = UseMiniportDrives(1, "Rdt=1\nRunMode=1\n");
   ASSERT_EQ(OpenDrives(), 1);
   std::vector<uint8_t> rdt(163840);
   std::vector<uint8_t> buffer(256 * 1024, 0x5A), spi(128 * 512, 0x66), ram(128 * 512, 0x77), ramBack(64 * 512);

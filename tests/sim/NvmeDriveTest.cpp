@@ -349,4 +349,45 @@ TEST(NvmeDriveTest, AResetStartsTheIspInFlashOrTheRom) {
   EXPECT_EQ(rom.RunMode(), 2);
 }
 
+TEST(NvmeDriveTest, TheSpiRomIsProgrammedOnlyUnderTheMpisp) {
+  NvmeDrive drive(Settings());  // runs its ISP firmware
+  std::vector<uint8_t> spi(65536, 0x66);
+  ExpectStatus(drive.Execute(Vendor(0xC1, 65536, 0x8C), spi, true), 0, 0x0C);
+  EXPECT_TRUE(drive.SpiImage().empty());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x01, 1), {}, true).Succeeded());
+  std::vector<uint8_t> code(1024, 1);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 1024, 0x88), code, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 65536, 0x8C), spi, true).Succeeded());
+  EXPECT_EQ(drive.SpiImage(), spi);
+}
+
+TEST(NvmeDriveTest, AnErasedSystemBlockLeavesTheRomToStartAtTheNextReset) {
+  struct Case {
+    uint32_t block;
+    uint8_t modeAfterReset;
+    bool infoBlockKept, mpInfoKept;
+  } cases[] = {
+      {sim::kSimSystemBlocks, 2, true, true},  // the first block past the system blocks
+      {0, 0, true, true},
+      {sim::kSimInfoBlockFlashBlock, 0, false, true},
+      {sim::kSimMpInfoFlashBlock, 0, true, false},
+      {sim::kSimSystemBlocks - 1, 0, true, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.block);
+    NvmeDrive drive(Settings());  // its flash holds the ISP firmware
+    std::vector<uint8_t> info(1024, 0x11), mpInfo(8192, 0x22), read(8192);
+    ASSERT_TRUE(drive.Execute(Vendor(0xC1, 1024, 0x8A), info, true).Succeeded());
+    ASSERT_TRUE(drive.Execute(Vendor(0xC1, 8192, 0x58), mpInfo, true).Succeeded());
+    ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x04, test.block), {}, true).Succeeded());
+    EXPECT_EQ(drive.RunMode(), 2) << "the running firmware goes on until the reset";
+    ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x02), {}, true).Succeeded());
+    EXPECT_EQ(drive.RunMode(), test.modeAfterReset);
+    EXPECT_EQ(drive.InfoBlock().empty(), !test.infoBlockKept);
+    ASSERT_TRUE(drive.Execute(Vendor(0xC2, 8192, 0x58), read, true).Succeeded());
+    EXPECT_EQ(read[0], test.mpInfoKept ? 0x22 : 0x00);
+    EXPECT_EQ(drive.EraseCounts()[test.block], 1);
+  }
+}
+
 }  // namespace
