@@ -10,6 +10,7 @@
 #include "config/TestProcedure.h"
 #include "device/FlashType.h"
 #include "engine/BadBlockStatistics.h"
+#include "engine/CardModeBuffer.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
@@ -21,13 +22,11 @@
 
 namespace {
 
-constexpr size_t kStatusDetailOffset = 0x200;
 constexpr size_t kBadBlockStatusBytes = 0x40000;
 constexpr uint32_t kBadBlockStatusSectors = 0x200;
 constexpr uint32_t kBitmapSectors = 2;
 constexpr uint32_t kCountInfoSectors = 4;
 constexpr size_t kCountInfoBytes = 0x800;
-constexpr size_t kCardModeBytes = 9216;
 constexpr size_t kParamTableBytes = 0x400;
 constexpr uint8_t kRomRevisionA1 = 0xAB, kRomRevisionA2 = 0xAC;
 constexpr size_t kMpInfoRomRevisionOffset = 0x1011;
@@ -82,7 +81,6 @@ class Pretest {
   void Dump(std::string_view name, const uint8_t* bytes, size_t size) {
     DumpBufferToFile(name, std::span(bytes, size), worker_.Port(), platform::FieldText(context_.SerialText), true);
   }
-  void CopyStatusDetail() { std::memcpy(context_.StatusDetail, status_ + kStatusDetailOffset, sizeof context_.StatusDetail); }
   // True when a stop was requested; the step then ends without the restore.
   bool Stopped() {
     if (!worker_.CheckStopRequest()) return false;
@@ -96,7 +94,7 @@ class Pretest {
     if (row.Status) worker_.ShowStepStatus(row.Status, row.Progress, true);
     if (call()) return true;
     if (row.Error == kNotLookedAt) return false;
-    if (row.Detail) CopyStatusDetail();
+    if (row.Detail) CopyStatusDetail(context_);
     RecordLibraryFailure(context_, row.Error, row.Api);
     return false;
   }
@@ -306,16 +304,10 @@ bool Pretest::BuildTables() {
   }
   Dump("upParamTableBufBysetCardMode.bin", Pt(), kParamTableBytes);
 
-  // The parameter table, then the seed table; the seed length is the run-file store's, at most
-  // its buffer.
-  std::vector<uint8_t> cardMode(kCardModeBytes);
-  std::memcpy(cardMode.data(), Pt(), kParamTableBytes);
-  const size_t seedBytes = std::min<size_t>(std::max(context_.SeedTableLength, 0), sizeof context_.SeedTable);
-  std::memcpy(cardMode.data() + kParamTableBytes, context_.SeedTable, std::min(seedBytes, kCardModeBytes - kParamTableBytes));
-  const uint32_t cardModeSectors = static_cast<uint32_t>((seedBytes + 0x5FF) / 512);
-  Dump("upSetCardModeBuf.bin", cardMode.data(), std::min<size_t>(cardModeSectors * 512, kCardModeBytes));
+  CardModeBuffer cardMode = MakeCardModeBuffer(context_);
+  Dump("upSetCardModeBuf.bin", cardMode.Bytes.data(), std::min<size_t>(cardMode.Sectors * 512, kCardModeBufferBytes));
   if (!RunRow({"11", "QvxPtestSetCardMode", "Set Card Mode", 40, 0x0B, 0x0A, false},
-              [&] { return dll_QvxPtestSetCardMode(slot_, cardMode.data(), cardModeSectors, status_); })) {
+              [&] { return dll_QvxPtestSetCardMode(slot_, cardMode.Bytes.data(), cardMode.Sectors, status_); })) {
     return false;
   }
   if (!context_.DoNotCheckFlashConfiguration) {
@@ -525,7 +517,7 @@ bool Pretest::FinishAddressTables() {
     WriteTooMuchBadReport(worker_.Port(), platform::FieldText(context_.SerialText), context_.BadBlocksPerChCe);
     return false;
   }
-  CopyStatusDetail();
+  CopyStatusDetail(context_);
   context_.PortReportRecord.SpareBlockCount = SpareBlockCount(context_.StatusDetail);
   return !Stopped();
 }

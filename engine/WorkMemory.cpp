@@ -1,5 +1,6 @@
 #include "engine/WorkMemory.h"
 
+#include <cstring>
 #include <new>
 
 #include "config/SystemIni.h"
@@ -57,6 +58,13 @@ void CopyLibraryStatus(PortMPContext& context) {
   const uint8_t* status = StatusTableOf(context);
   context.DllStatus = status ? status[0] : 0;
   context.DllReturnCode = status ? status[1] : 0;
+}
+
+void CopyStatusDetail(PortMPContext& context) {
+  constexpr size_t kStatusDetailOffset = 0x200;
+  if (const uint8_t* status = StatusTableOf(context)) {
+    std::memcpy(context.StatusDetail, status + kStatusDetailOffset, sizeof context.StatusDetail);
+  }
 }
 
 void RecordLibraryFailure(PortMPContext& context, uint8_t subErrorCode, uint8_t dllApiCode) {

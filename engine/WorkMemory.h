@@ -50,6 +50,9 @@ void ResetFailureRecord(PortMPContext& context);
 void CopyLibraryStatus(PortMPContext& context);
 // Records a failing library call: the error, the call's number and the library's status bytes.
 void RecordLibraryFailure(PortMPContext& context, uint8_t subErrorCode, uint8_t dllApiCode);
+// The library's 64 bytes of status detail (per die, from byte 512 of the status table) into
+// StatusDetail, before a failing call's codes are recorded; nothing when the table is missing.
+void CopyStatusDetail(PortMPContext& context);
 
 // The status table of the context (null before InitMemory).
 inline uint8_t* StatusTableOf(PortMPContext& context) { return context.WorkBuffers[StatusTable]; }
