@@ -84,9 +84,11 @@ void InitQvxDiskThread::AppendTrace(std::string_view text) {
 
 void InitQvxDiskThread::UpdateDeviceInformation() {
   PortContext->MajorStepCode = kStepUpdateDeviceInformation;
-  display_.ShowDeviceInformation(Port(), ReadDeviceInformation());
+  SyncDeviceInformation();
   Delay(100);
 }
+
+void InitQvxDiskThread::SyncDeviceInformation() { display_.ShowDeviceInformation(Port(), ReadDeviceInformation()); }
 
 void InitQvxDiskThread::ShowFinalResult() {
   const PortMPContext& context = *PortContext;

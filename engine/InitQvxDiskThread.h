@@ -59,6 +59,8 @@ class InitQvxDiskThread {
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
   QvxDriveHandle* HandleSlot() const { return PortContext->HandleSlot; }
+  // The controller object of the port's drive, reached through its port-map entry; null: none.
+  QV5813RN* Controller() const { return PortContext->PortMapEntry ? PortContext->PortMapEntry->Controller : nullptr; }
 
   // Runs the flow that the context's run options choose; true = pass.
   bool RunSelectedFlow();
@@ -82,8 +84,10 @@ class InitQvxDiskThread {
   // opened loses the text silently.
   void AppendTrace(std::string_view text);
 
-  // The last step of the main flow: step 63h, the device lines read and shown, 100 ms pause.
+  // The last step of the main flow: step 63h, the device lines shown, 100 ms pause.
   void UpdateDeviceInformation();
+  // The device lines read and shown on the port.
+  void SyncDeviceInformation();
   // The device lines of the port: the identity (from the drive or the run's data, by the pretest
   // library's date), the bad counts into the report record, the capacity and the run mode. A
   // failing library call records its codes and ends the reading; the lines read so far remain.
