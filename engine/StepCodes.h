@@ -60,6 +60,18 @@ inline constexpr uint8_t kErrorReadFlashPage = 0x45;
 inline constexpr uint8_t kErrorMPInfoMismatch = 0x46;
 inline constexpr uint8_t kErrorInfoBlockMismatch = 0x47;
 
+// Error codes of the special flows.
+inline constexpr uint8_t kErrorGpioSetting = 0x06;
+inline constexpr uint8_t kErrorFlashConnectivity = 0x08;
+inline constexpr uint8_t kErrorGenChCeMap = 0x09;
+inline constexpr uint8_t kErrorDriveSettingToParamTable = 0x0A;
+inline constexpr uint8_t kErrorSetCardMode = 0x0B;
+inline constexpr uint8_t kErrorTranAdj = 0x0C;
+inline constexpr uint8_t kErrorClearSmart = 0x2E;
+inline constexpr uint8_t kErrorFirmwareNotSupported = 0x2F;
+inline constexpr uint8_t kErrorFormatNvm = 0x31;
+inline constexpr uint8_t kErrorErasePhysicalBlock = 0x37;
+
 // Library-call numbers (DllApiCode); a failing vendor command of the device layer records
 // kApiVendorCommand.
 inline constexpr uint8_t kApiCheckRunMode = 0x01;
@@ -77,3 +89,13 @@ inline constexpr uint8_t kApiCompareInfoChecksum = 0x21;
 inline constexpr uint8_t kApiWriteRam = 0x28;
 inline constexpr uint8_t kApiReadRam = 0x29;
 inline constexpr uint8_t kApiNvmePassThrough = 0x2A;
+
+// Library-call numbers of the special flows.
+inline constexpr uint8_t kApiGpioSetting = 0x05;
+inline constexpr uint8_t kApiFlashConnectivity = 0x07;
+inline constexpr uint8_t kApiSetChCeMap = 0x08;
+inline constexpr uint8_t kApiDriveSettingToParamTable = 0x09;
+inline constexpr uint8_t kApiSetCardMode = 0x0A;
+inline constexpr uint8_t kApiTranAdj = 0x0D;
+inline constexpr uint8_t kApiProgSpiRom = 0x1E;
+inline constexpr uint8_t kApiErasePhysicalBlock = 0x26;

@@ -1,6 +1,10 @@
 #include "engine/WorkerFlows.h"
 
+#include "engine/DownloadSpiFlow.h"
+#include "engine/EraseSystemBlockFlow.h"
+#include "engine/FirmwareUpdateFlow.h"
 #include "engine/InitCardFlow.h"
+#include "engine/IspDriveFlows.h"
 
 namespace {
 struct FlowEntry {
@@ -10,6 +14,10 @@ struct FlowEntry {
 
 // The flows the station carries.
 constexpr FlowEntry kFlows[] = {
+    {WorkerFlow::ClearSmart, ClearSmartFlow},
+    {WorkerFlow::EraseSystemBlock, EraseSystemBlockFlow},
+    {WorkerFlow::FirmwareUpdate, FirmwareUpdateFlow},
+    {WorkerFlow::SpiDownload, DownloadSpiFlow},
     {WorkerFlow::Main, InitCardFlow},
 };
 }  // namespace

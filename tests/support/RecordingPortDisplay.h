@@ -36,6 +36,11 @@ class RecordingPortDisplay : public PortRunDisplay {
     }
     return shown;
   }
+  // Forgets every call so far; while no worker runs.
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+  }
   // Called with each call before it is recorded; set before the workers run.
   std::function<void(int port, const Shown& what)> OnCall;
 
