@@ -90,14 +90,6 @@ class StepFrame {
     if (!dll_QvxPtestCheckRunMode(slot_, &mode, status_)) return 0;
     return mode;
   }
-  // The MPISP image downloaded through the port's controller; its own error code on failure.
-  bool DownloadMpisp(const uint8_t* image, int32_t length, int32_t packetBytes) {
-    QV5813RN* controller = context_.PortMapEntry ? context_.PortMapEntry->Controller : nullptr;
-    const uint8_t error = controller ? DownloadMPISPBySmallPacket(*controller, std::span(image, kMpIspImageSize),
-                                                                  length, packetBytes)
-                                     : kErrorReadFlashId;
-    return error == 0 || Fail(error);
-  }
 
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
@@ -109,6 +101,15 @@ class StepFrame {
 std::unique_ptr<uint8_t[]> ZeroedBuffer(size_t bytes) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]()); }
 
 }  // namespace
+
+bool DownloadMpispImage(InitQvxDiskThread& worker, const uint8_t* image, int32_t length, int32_t packetBytes) {
+  QV5813RN* controller = worker.Controller();
+  const uint8_t error =
+      controller ? DownloadMPISPBySmallPacket(*controller, std::span(image, kMpIspImageSize), length, packetBytes)
+                 : kErrorReadFlashId;
+  worker.Context().SubErrorCode = error;
+  return error == 0;
+}
 
 bool DownloadMPISP(InitQvxDiskThread& worker) {
   StepFrame step(worker);
@@ -150,7 +151,7 @@ bool DownloadMPISP(InitQvxDiskThread& worker) {
     step.Dump("DumpMPInfo.bin", context.MPInfoReadBack, kMPInfoBytes);
   }
   step.Trace("3", "DownloadMPISPBySmallPacket");
-  if (!step.DownloadMpisp(context.MpIspImage, context.MpIspLength, kMpispPacketBytes)) return false;
+  if (!DownloadMpispImage(worker, context.MpIspImage, context.MpIspLength, kMpispPacketBytes)) return false;
   step.Trace("4", "QvxPtestCheckRunMode");
   // A failing call leaves no run mode, so it fails as a drive outside the MPISP does.
   return step.RunMode() == kRunModeMpisp || step.Fail(kErrorNotMpispMode, kApiCheckRunMode);
@@ -161,7 +162,7 @@ bool DownloadRxMPISP(InitQvxDiskThread& worker) {
   PortMPContext& context = step.context_;
   worker.ShowStepStatus("Download RX MPISP", 0, true);
   step.Trace("1", "DownloadMPISPBySmallPacket");
-  if (!step.DownloadMpisp(context.RxMpIspImage, context.RxMpIspLength, kRxMpispPacketBytes)) return false;
+  if (!DownloadMpispImage(worker, context.RxMpIspImage, context.RxMpIspLength, kRxMpispPacketBytes)) return false;
   platform::Sleep(kRxSettleMs);
   step.Trace("2", "QvxPtestCheckRunMode");
   if (step.RunMode() != kRunModeMpisp) return step.Fail(kErrorNotMpispMode, kApiCheckRunMode);

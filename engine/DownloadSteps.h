@@ -7,7 +7,14 @@
 // code to MajorStepCode before calling it; the steps from the ISP download on end with a stop
 // check (step F0h, error 90h).
 
+#include <cstdint>
+
 class InitQvxDiskThread;
+
+// An MPISP image (the port's MpIspImage or RxMpIspImage, `length` bytes of it) into the
+// controller's RAM through the port's controller object, back from any run mode; a failure
+// records its sub error code only.
+bool DownloadMpispImage(InitQvxDiskThread& worker, const uint8_t* image, int32_t length, int32_t packetBytes);
 
 // The drive into its MPISP firmware. A drive that already runs its ISP firmware first has its
 // drive information and erase counts saved, and the probe for a kept RDT result.

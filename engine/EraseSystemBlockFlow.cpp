@@ -3,11 +3,10 @@
 #include <array>
 #include <cstdint>
 
-#include "device/QV5813RN.h"
 #include "engine/CardModeBuffer.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/DownloadSteps.h"
 #include "engine/InitQvxDiskThread.h"
-#include "engine/MpispDownload.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerResultText.h"
@@ -37,7 +36,7 @@ class EraseSystemBlock {
       : worker_(worker), context_(worker.Context()), slot_(worker.HandleSlot()), status_(StatusTableOf(context_)) {}
 
   bool Run() {
-    if (!DownloadMpisp()) return false;
+    if (!DownloadMpispImage(worker_, context_.MpIspImage, context_.MpIspLength, kMpispPacketBytes)) return false;
     uint8_t mode = 0;
     dll_QvxPtestCheckRunMode(slot_, &mode, status_);  // only the mode is looked at
     if (mode != kRunModeMpisp) return Fail(kErrorNotMpispMode, kApiCheckRunMode);
@@ -52,14 +51,6 @@ class EraseSystemBlock {
     if (detail) CopyStatusDetail(context_);
     RecordLibraryFailure(context_, error, api);
     return false;
-  }
-  bool DownloadMpisp() {
-    QV5813RN* controller = worker_.Controller();
-    const uint8_t error = controller ? DownloadMPISPBySmallPacket(*controller, context_.MpIspImage,
-                                                                  context_.MpIspLength, kMpispPacketBytes)
-                                     : kErrorReadFlashId;
-    context_.SubErrorCode = error;
-    return error == 0;
   }
   // The pretest's preparation calls, with their codes.
   bool PrepareFlash() {
