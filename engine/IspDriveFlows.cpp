@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kFlashIdBytes = 2048;
-constexpr size_t kFlashIdRunModeByte = 4;
 constexpr uint32_t kDriveInfoBytes = 1024;
 // The ISP firmware names itself at drive-information byte 512: 'Q', then its number in four
 // decimal digits; numbers from 1027 on clear SMART.
@@ -32,11 +30,11 @@ bool Fail(PortMPContext& context, uint8_t error) {
 
 // The flash-ID block reads, and names the ISP firmware as running.
 bool CheckIspRunMode(QV5813RN* controller, PortMPContext& context) {
-  std::array<uint8_t, kFlashIdBytes> flashId{};
-  if (!controller || controller->ReadFlashId(flashId.data(), kFlashIdBytes, 0) != 0) {
+  std::array<uint8_t, kFlashIdBlockLength> flashId{};
+  if (!controller || controller->ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != 0) {
     return Fail(context, kErrorReadFlashId);
   }
-  return flashId[kFlashIdRunModeByte] == kRunModeIsp || Fail(context, kErrorNotIspMode);
+  return flashId[kFlashIdRunModeOffset] == kRunModeIsp || Fail(context, kErrorNotIspMode);
 }
 
 // A firmware that does not name itself with 'Q' is not asked; one whose number is not four
