@@ -7,6 +7,7 @@
 #include "device/CommonServices.h"
 #include "device/QV5813RN.h"
 #include "engine/InitQvxDiskThread.h"
+#include "engine/QcProcedure.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkerResultText.h"
 
@@ -66,6 +67,14 @@ bool ClearSmart(InitQvxDiskThread& worker) {
 }
 
 }  // namespace
+
+bool QcOnlyFlow(InitQvxDiskThread& worker) {
+  worker.ResetPortStatus();
+  worker.Context().MajorStepCode = kStepDoQc;
+  const bool passed = CheckIspRunMode(worker.Controller(), worker.Context()) && DoQcProcedure(worker);
+  ShowResultText(worker);
+  return passed;
+}
 
 bool ClearSmartFlow(InitQvxDiskThread& worker) {
   worker.ResetPortStatus();

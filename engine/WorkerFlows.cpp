@@ -14,6 +14,7 @@ struct FlowEntry {
 
 // The flows the station carries.
 constexpr FlowEntry kFlows[] = {
+    {WorkerFlow::QcOnly, QcOnlyFlow},
     {WorkerFlow::ClearSmart, ClearSmartFlow},
     {WorkerFlow::EraseSystemBlock, EraseSystemBlockFlow},
     {WorkerFlow::FirmwareUpdate, FirmwareUpdateFlow},

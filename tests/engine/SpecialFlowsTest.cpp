@@ -1,6 +1,6 @@
 // The special flows of a worker on the bench, each chosen by its run option and run to the
-// worker's end: clear SMART, the firmware update, the SPI programming and the erase of the
-// system blocks. Each passes on a drive of the served controller, and each of its steps fails
+// worker's end: QC only, clear SMART, the firmware update, the SPI programming and the erase of
+// the system blocks. Each passes on a drive of the served controller, and each of its steps fails
 // with an injected fault, a drive in the wrong run mode or work memory that runs out.
 
 #include <gtest/gtest.h>
@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "config/SystemIni.h"
+#include "config/TestProcedure.h"
 #include "engine/StepCodes.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "sim/FaultInjector.h"
 #include "tests/engine/WorkerBench.h"
 #include "tests/support/OutOfMemory.h"
@@ -99,6 +101,50 @@ class SpecialFlowsTest : public engine_test::WorkerBenchTest {
 
   uint8_t PortMPContext::*option_ = nullptr;
 };
+
+// --- QC only ---------------------------------------------------------------------------------
+
+class QcOnlyTest : public SpecialFlowsTest {
+ protected:
+  // A configuration whose identity checks the bench drive passes; the stored options unchecked.
+  QcOnlyTest() {
+    MPParameter.Clear();
+    platform::CopyToField(MPParameter.ModelName, "QV5813 Test Drive");
+    platform::CopyToField(MPParameter.FWRevision, "FW000001");
+    MPParameter.SerialLength = 6;  // DRIVE1
+  }
+  ~QcOnlyTest() override { MPParameter.Clear(); }
+};
+
+TEST_F(QcOnlyTest, TheQcProcedureRunsOnlyOnADriveInItsIspFirmware) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::optional<sim::FaultRule> fault;
+    uint8_t error;    // 0: passes
+    bool qcCommands;  // the QC procedure's reads reached the drive
+  } cases[] = {
+      {"a produced drive", "Model=QV5813 Test Drive\n", std::nullopt, 0, true},
+      {"flash-ID read", "Model=QV5813 Test Drive\n", NvmeFault(0xC2), 0x30, false},
+      {"a drive in its MPISP", "Model=QV5813 Test Drive\nRunMode=1\n", std::nullopt, 0x1E, false},
+      {"a check of the QC procedure", "Model=QV5813 Other Drive\n", std::nullopt, 0x50, true},
+      {"a read of the QC procedure", "Model=QV5813 Test Drive\n", NvmeFault(0x06), 0x24, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    UseDrive("Firmware=FW000001\n" + test.keys, &PortMPContext::QcRunMode);
+    if (test.fault) Bench().Faults().Add(*test.fault);
+    EXPECT_EQ(RunFlow(), test.error == 0);
+    EXPECT_EQ(CodesOf(), (Codes{kStepDoQc, test.error, 0}));
+    EXPECT_EQ(NvmeCommands().size() > 1, test.qcCommands);
+    EXPECT_TRUE(pretest_.CalledEntries().empty()) << "no library call";
+    ASSERT_TRUE(LastStatus());
+    if (test.error == 0) {
+      EXPECT_EQ(*LastStatus(), (PortStatus{100, "QC Pass!", PortColor::Green}));
+    }
+    EXPECT_EQ(LastStatus()->Color, test.error == 0 ? PortColor::Green : PortColor::Red);
+  }
+}
 
 // --- clear SMART ---------------------------------------------------------------------------
 
