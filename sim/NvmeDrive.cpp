@@ -115,7 +115,10 @@ void NvmeDrive::EraseSystemBlock(uint32_t block) {
   ispInFlash_ = false;
   ispImage_.clear();
   if (block == kSimInfoBlockFlashBlock) infoBlock_.clear();
-  if (block == kSimMpInfoFlashBlock) std::fill(mpInfo_.begin(), mpInfo_.end(), 0);
+  if (block == kSimMpInfoFlashBlock) {
+    std::fill(mpInfo_.begin(), mpInfo_.end(), 0);
+    mpInfoPending_ = false;
+  }
 }
 
 void NvmeDrive::SetPowered(bool on) {

@@ -217,7 +217,8 @@ class NvmeDrive {
   NvmeResult ReadWrite(const platform::NvmeCommand& command, std::span<uint8_t> data, bool write);
   SimNamespace* Attached(uint32_t nsid);
   // What an erase of a system block drops beside its pages: the ISP firmware (a reset then
-  // starts the ROM), and with its block the saved info block or the MP info block.
+  // starts the ROM), and with its block the saved info block or the MP info block (which the
+  // next ISP start then no longer takes).
   void EraseSystemBlock(uint32_t block);
   // The erase counts of the blocks not marked bad, and the blocks marked bad beyond the bench's.
   struct EraseCountSummary {

@@ -390,4 +390,17 @@ TEST(NvmeDriveTest, AnErasedSystemBlockLeavesTheRomToStartAtTheNextReset) {
   }
 }
 
+TEST(NvmeDriveTest, AnErasedMpInfoBlockIsNotTakenByTheNextIspStart) {
+  NvmeDrive drive(Settings());
+  std::vector<uint8_t> mpInfo(8192, 0x22), code(1024, 1), isp(2048, 2);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 8192, 0x58), mpInfo, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x04, sim::kSimMpInfoFlashBlock), {}, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x01, 1), {}, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 1024, 0x88), code, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 2048, 0x89), isp, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x02), {}, true).Succeeded());
+  EXPECT_EQ(drive.RunMode(), 2);
+  EXPECT_FALSE(drive.Programmed()) << "the identity stays the bench's";
+}
+
 }  // namespace
