@@ -9,6 +9,7 @@
 #include "device/MessageFunctions.h"
 #include "engine/PortMPContext.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "platform/Format.h"
 
 std::string DailyLogPath;
@@ -72,4 +73,92 @@ void RecordPortTestStart(PortMPContext& context) {
   std::memcpy(record.SerialNumber, context.SerialText, sizeof record.SerialNumber - 1);
   std::memcpy(record.PPID, context.PpidText, sizeof record.PPID);
   std::memcpy(record.Guid, context.GuidBytes, sizeof record.Guid);
+}
+
+namespace {
+
+const char* StepResultText(uint32_t result) {
+  switch (result) {
+    case 1:
+      return "Pass";
+    case 2:
+      return "Fail";
+    default:
+      return "----";
+  }
+}
+
+std::string DateAndTime(const platform::SystemTime& time) {
+  return platform::Format("%04d/%02d/%02d ", time.wYear, time.wMonth, time.wDay) +
+         platform::Format("%02d:%02d:%02d   ", time.wHour, time.wMinute, time.wSecond);
+}
+
+constexpr size_t kSerialColumnWidth = 20;
+
+}  // namespace
+
+PortReportLineInputs PortReportLineInputsOf(const PortMPContext& context) {
+  PortReportLineInputs inputs;
+  inputs.Record = context.PortReportRecord;
+  inputs.SlcTProg = context.SlcTProgResult;
+  inputs.TlcTProg = context.TlcTProgResult;
+  inputs.TlcTProg2 = context.TlcTProgResult2;
+  inputs.SlcTProgSorting = context.SlcTProgSorting != 0;
+  inputs.TlcTProgSorting = context.TlcTProgSorting != 0;
+  inputs.MajorStepCode = context.MajorStepCode;
+  inputs.SubErrorCode = context.SubErrorCode;
+  inputs.DllApiCode = context.DllApiCode;
+  inputs.DllReturnCode = context.DllReturnCode;
+  return inputs;
+}
+
+std::string PretestReportLineText(const PortReportLineInputs& inputs) {
+  const PortReportRecord& record = inputs.Record;
+  std::string line = platform::Format("%06d  ", record.RunningNo) + platform::Format("%06d  ", record.PortIndex);
+  line += DateAndTime(record.StartTime) + DateAndTime(record.EndTime);
+  std::string serial(platform::FieldText(record.SerialNumber));
+  if (serial.size() < kSerialColumnWidth) serial.append(kSerialColumnWidth - serial.size(), ' ');
+  line += serial;
+  line += platform::Format("    %05d        ", record.OriginalBadCount);
+  line += platform::Format("    %05d         ", record.PretestBadCount);
+  line += inputs.SlcTProgSorting ? platform::Format("  %04d    ", inputs.SlcTProg) : std::string("  ----    ");
+  line += inputs.TlcTProgSorting ? platform::Format("     %04d   ", inputs.TlcTProg) : std::string("     ----   ");
+  line += inputs.TlcTProgSorting ? platform::Format("     %04d     ", inputs.TlcTProg2) : std::string("     ----     ");
+  line += platform::Format("  %s      ", StepResultText(record.PretestStepResult));
+  line += platform::Format("  %s   ", StepResultText(record.DownloadIspStepResult));
+  line += platform::Format("  %s      ", StepResultText(record.CheckIspStepResult));
+  line += platform::Format("  %s       ", StepResultText(record.CopyCompareStepResult));
+  line += platform::Format("  %s   ", StepResultText(record.ClearCopyCompareStepResult));
+  line += platform::Format("  %s      ", StepResultText(record.QcCheckStepResult));
+  if (record.FinalResult == 1) {
+    line += "Pass\r\n";
+  } else {
+    line += platform::Format("%.2X%.2X(%.2X%.2X)\t\r\n", inputs.MajorStepCode, inputs.SubErrorCode, inputs.DllApiCode,
+                             inputs.DllReturnCode);
+  }
+  return line;
+}
+
+int AppendPretestReportLine(const std::string& path, const PortReportLineInputs& inputs) {
+  WritePretestReportHeader(path);
+  return platform::AppendTextFile(path, PretestReportLineText(inputs)) ? 1 : 0;
+}
+
+int AppendPretestReportLine(const std::string& path, const PortMPContext& context) {
+  return AppendPretestReportLine(path, PortReportLineInputsOf(context));
+}
+
+uint32_t WritePortReportLine(PortReportLineInputs inputs) {
+  const platform::SystemTime now = platform::GetLocalTime();
+  if (now.wDay != LogDate.wDay) {
+    LogDate = now;
+    InitDailyLogFile();
+  }
+  inputs.Record.RunningNo = ++ReportRunningNo;
+  AppendPretestReportLine(DailyLogPath, inputs);
+  return inputs.Record.RunningNo;
+}
+
+void WritePortReportLine(PortMPContext& context) {
+  context.PortReportRecord.RunningNo = WritePortReportLine(PortReportLineInputsOf(context));
 }

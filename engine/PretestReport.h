@@ -60,3 +60,32 @@ struct PortMPContext;
 void RecordPortTestStart(PortMPContext& context);
 // The run start's begin of a port's report.
 inline void BeginPortReport(PortMPContext& context) { RecordPortTestStart(context); }
+
+// What a day-log line is made of: the port's report record, its tProg values with the two
+// sorting switches that show them, and the failure record's codes.
+struct PortReportLineInputs {
+  PortReportRecord Record{};
+  uint32_t SlcTProg = 0;
+  uint32_t TlcTProg = 0;
+  uint32_t TlcTProg2 = 0;
+  bool SlcTProgSorting = false;
+  bool TlcTProgSorting = false;
+  uint8_t MajorStepCode = 0;
+  uint8_t SubErrorCode = 0;
+  uint8_t DllApiCode = 0;
+  uint8_t DllReturnCode = 0;
+};
+PortReportLineInputs PortReportLineInputsOf(const PortMPContext& context);
+// The line, CR LF included: "Pass" at its end when the final result is 1, else the step, error,
+// call and return codes in hexadecimal, the last two in brackets, and a tab.
+std::string PretestReportLineText(const PortReportLineInputs& inputs);
+// Appends the line to the file, with the header first when the file is new: 1 when it was
+// written, 0 when the file cannot be opened for appending.
+int AppendPretestReportLine(const std::string& path, const PortReportLineInputs& inputs);
+int AppendPretestReportLine(const std::string& path, const PortMPContext& context);
+// The port's line of the day log: a new day of month first moves to that day's file (numbered
+// anew), then the next running number goes into the record and the line is appended; returns
+// that number. A file that cannot be written loses the line without a message.
+uint32_t WritePortReportLine(PortReportLineInputs inputs);
+// The same for a port whose worker has finished; the number is kept in its report record.
+void WritePortReportLine(PortMPContext& context);

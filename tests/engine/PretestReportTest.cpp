@@ -1,13 +1,18 @@
-// The day log's header and the read-back of its last running number at start-up.
+// The day log's header, the read-back of its last running number at start-up, and its lines:
+// their columns, the numbering across the lines of a run and a new day's file.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "device/CommonServices.h"
+#include "engine/PortMPContext.h"
 #include "engine/PretestReport.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 
@@ -90,6 +95,110 @@ TEST_F(PretestReportTest, TheDailyLogFileIsTodaysFileWithItsNumberReadBack) {
   InitDailyLogFile();
   EXPECT_EQ(ReportRunningNo, 0u);
   EXPECT_EQ(ReadFile(name), kPretestReportHeader);
+}
+
+// A record of a port that started on 2026/03/05 at 10:00:00 and ended five minutes later.
+PortReportLineInputs Inputs(const char* serial) {
+  PortReportLineInputs inputs;
+  PortReportRecord& record = inputs.Record;
+  record.RunningNo = 7;
+  record.PortIndex = 11;
+  record.StartTime = {2026, 3, 4, 5, 10, 0, 0, 0};
+  record.EndTime = {2026, 3, 4, 5, 10, 5, 0, 0};
+  std::snprintf(record.SerialNumber, sizeof record.SerialNumber, "%s", serial);
+  record.OriginalBadCount = 12;
+  record.PretestBadCount = 345;
+  return inputs;
+}
+
+TEST_F(PretestReportTest, ALineHasItsColumnsInPlace) {
+  const std::string start = "000007  000011  2026/03/05 10:00:00   2026/03/05 10:05:00   ";
+  const std::string counts = "    00012            00345         ";
+  const std::string noTProg = "  ----         ----        ----     ";
+  struct Case {
+    const char* name;
+    const char* serial;
+    void (*change)(PortReportLineInputs&);
+    std::string expected;
+  } cases[] = {
+      {"a passed port", "SN0001",
+       [](PortReportLineInputs& in) {
+         in.Record.PretestStepResult = in.Record.DownloadIspStepResult = in.Record.CheckIspStepResult = 1;
+         in.Record.FinalResult = 1;
+       },
+       start + "SN0001              " + counts + noTProg +
+           "  Pass        Pass     Pass        ----         ----     ----      Pass\r\n"},
+      {"a failed port ends with its four codes", "SN0001",
+       [](PortReportLineInputs& in) {
+         in.Record.PretestStepResult = 2;
+         in.Record.FinalResult = 2;
+         in.MajorStepCode = 0x30;
+         in.SubErrorCode = 0x0A;
+         in.DllApiCode = 0x1B;
+         in.DllReturnCode = 0xE5;
+       },
+       start + "SN0001              " + counts + noTProg +
+           "  Fail        ----     ----        ----         ----     ----      300A(1BE5)\t\r\n" },
+      {"a serial of 20 characters gets no blanks", "ABCDEFGHIJKLMNOPQRST",
+       [](PortReportLineInputs& in) { in.Record.FinalResult = 1; },
+       start + "ABCDEFGHIJKLMNOPQRST" + counts + noTProg +
+           "  ----        ----     ----        ----         ----     ----      Pass\r\n"},
+      {"an empty serial keeps its 20 blanks", "",
+       [](PortReportLineInputs& in) { in.Record.FinalResult = 0; },
+       start + std::string(20, ' ') + counts + noTProg +
+           "  ----        ----     ----        ----         ----     ----      0000(0000)\t\r\n"},
+      {"the tProg values with their sorting on", "SN0001",
+       [](PortReportLineInputs& in) {
+         in.Record.FinalResult = 1;
+         in.Record.CopyCompareStepResult = in.Record.ClearCopyCompareStepResult = in.Record.QcCheckStepResult = 1;
+         in.SlcTProgSorting = in.TlcTProgSorting = true;
+         in.SlcTProg = 310;
+         in.TlcTProg = 1850;
+         in.TlcTProg2 = 12;
+       },
+       start + "SN0001              " + counts + "  0310         1850        0012     " +
+           "  ----        ----     ----        Pass         Pass     Pass      Pass\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortReportLineInputs inputs = Inputs(c.serial);
+    c.change(inputs);
+    EXPECT_EQ(PretestReportLineText(inputs), c.expected);
+  }
+}
+
+// The lines of a run number on from the file's last line; a new day of month moves to that
+// day's file, whose numbering starts again; a file that cannot be written loses its line.
+TEST_F(PretestReportTest, PortLinesNumberOnAndANewDayStartsItsOwnFile) {
+  platform::SetLocalTime({2026, 3, 4, 5, 9, 0, 0, 0});
+  WriteFile("Log File/20260305.txt", std::string(kPretestReportHeader) + Line(41, 0));
+  InitDailyLogFile();
+  LogDate = platform::GetLocalTime();
+  PortMPContext& context = PortMPContexts[3];
+  context.PortReportRecord = Inputs("SN3").Record;
+  context.PortReportRecord.FinalResult = 1;
+  WritePortReportLine(context);
+  EXPECT_EQ(context.PortReportRecord.RunningNo, 42u);
+  EXPECT_EQ(WritePortReportLine(Inputs("SN4")), 43u);
+  const std::vector<std::string_view> lines = platform::SplitLines(ReadFile("Log File/20260305.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].substr(0, 8), "000042  ");
+  EXPECT_EQ(lines[3].substr(0, 8), "000043  ");
+
+  // The same day of the next month is taken for the same day.
+  platform::SetLocalTime({2026, 4, 0, 5, 9, 0, 0, 0});
+  WritePortReportLine(Inputs("SN5"));
+  EXPECT_EQ(platform::SplitLines(ReadFile("Log File/20260305.txt")).size(), 5u);
+  platform::SetLocalTime({2026, 4, 1, 6, 9, 0, 0, 0});
+  EXPECT_EQ(WritePortReportLine(Inputs("SN6")), 1u);
+  EXPECT_EQ(DailyLogPath, InFolder("Log File/20260406.txt"));
+  EXPECT_EQ(platform::SplitLines(ReadFile("Log File/20260406.txt")).size(), 2u);
+
+  DailyLogPath = InFolder("no folder/day.txt");
+  EXPECT_EQ(AppendPretestReportLine(DailyLogPath, context), 0);
+  platform::ResetClock();
+  platform::SetClockSpeed(test_support::kFastClockSpeed);
+  PortMPContexts[3] = PortMPContext{};
 }
 
 }  // namespace
