@@ -52,8 +52,9 @@ void ParseFaultTarget(std::string_view text, FaultRule& rule) {
   for (const auto& [name, layer] : layers) {
     if (platform::EqualsIgnoreCase(parts[0], name)) {
       rule.layer = layer;
-      if (parts.size() > 2) break;
-      rule.code = parts.size() == 2 ? std::optional(ParseNumber(parts[1])) : std::nullopt;
+      if (parts.size() > 3 || (parts.size() == 3 && layer != Layer::Nvme)) break;
+      rule.code = parts.size() >= 2 ? std::optional(ParseNumber(parts[1])) : std::nullopt;
+      rule.subCode = parts.size() == 3 ? std::optional(ParseNumber(parts[2])) : std::nullopt;
       return;
     }
   }
@@ -106,12 +107,14 @@ void FaultInjector::Clear() {
   rules_.clear();
 }
 
-std::optional<FaultRule> FaultInjector::Check(const std::vector<std::string>& devices, Layer layer, uint32_t code) {
+std::optional<FaultRule> FaultInjector::Check(const std::vector<std::string>& devices, Layer layer, uint32_t code,
+                                             std::optional<uint32_t> subCode) {
   std::lock_guard lock(mutex_);
   std::optional<FaultRule> strike;
   for (ActiveRule& active : rules_) {
     const FaultRule& rule = active.rule;
     if (rule.layer != layer || (rule.code && *rule.code != code)) continue;
+    if (rule.subCode && rule.subCode != subCode) continue;
     if (!rule.device.empty()) {
       bool named = false;
       for (const std::string& device : devices) named = named || ShortDeviceName(device) == rule.device;

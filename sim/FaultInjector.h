@@ -32,6 +32,7 @@ struct FaultRule {
   std::string device{};  // the device name ("PHYSICALDRIVE3", "\\.\E:", "Scsi2:"); empty: any device
   Layer layer = Layer::IoControl;
   std::optional<uint32_t> code;  // empty: any command of the layer
+  std::optional<uint32_t> subCode{};  // NVMe: CDW12's low byte, a vendor command's sub-command; empty: any
   uint32_t after = 0;            // matching calls that pass before the fault strikes
   uint32_t times = 1;            // calls that fail then; 0: every later call
   FaultKind kind = FaultKind::Refuse;
@@ -47,7 +48,7 @@ class BenchError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses the "On" value ("nvme:0x06", "scsi:0x28", "ioctl", ...) and the "Fail" value
+// Parses the "On" value ("nvme:0x06", "nvme:0xC1:0x85", "scsi:0x28", "ioctl", ...) and the "Fail" value
 // ("error:31", "check:5,0x24,0", "ata:4", "status:0,2", "transport", "timeout", "baddata", "short:<bytes>") of a
 // rule; BenchError for a text that is neither.
 void ParseFaultTarget(std::string_view text, FaultRule& rule);
@@ -59,7 +60,9 @@ class FaultInjector {
   void Clear();
   // The rule that strikes this call, if any. `devices` are the names the request goes by (the
   // handle's device and the disk behind a volume). Every matching rule counts the call.
-  std::optional<FaultRule> Check(const std::vector<std::string>& devices, Layer layer, uint32_t code);
+  // `subCode`: an NVMe command's sub-command.
+  std::optional<FaultRule> Check(const std::vector<std::string>& devices, Layer layer, uint32_t code,
+                                 std::optional<uint32_t> subCode = std::nullopt);
 
  private:
   struct ActiveRule {

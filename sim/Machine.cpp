@@ -51,7 +51,7 @@ NvmeOutcome RunNvme(Request& request, NvmeDrive& drive, const std::string& via, 
   request.Log(std::move(entry));
 
   NvmeOutcome outcome;
-  std::optional<FaultRule> fault = request.Fault(Layer::Nvme, command.Opcode());
+  std::optional<FaultRule> fault = request.Fault(Layer::Nvme, command.Opcode(), command.cdw12 & 0xFF);
   if (request.FailedByFault(fault)) {
     outcome.lost = fault->kind == FaultKind::Transport;
     return outcome;

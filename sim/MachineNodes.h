@@ -26,7 +26,9 @@ struct Request {
   uint32_t error = platform::ERROR_INVALID_FUNCTION;  // the last error of a failed request
 
   void Log(LogEntry entry) const;
-  std::optional<FaultRule> Fault(Layer layer, uint32_t code) const { return faults.Check(names, layer, code); }
+  std::optional<FaultRule> Fault(Layer layer, uint32_t code, std::optional<uint32_t> subCode = std::nullopt) const {
+    return faults.Check(names, layer, code, subCode);
+  }
   // Fails the request: false with the given last error.
   bool Fail(uint32_t code) {
     error = code;

@@ -100,6 +100,22 @@ TEST_F(InjectedFaultTest, RulesStrikeAfterANumberOfCallsForANumberOfCalls) {
   EXPECT_EQ(results, (std::vector<bool>{true, false, false, true, true}));
 }
 
+// An NVMe rule with a sub-command strikes only the commands whose CDW12 low byte is that one.
+TEST_F(InjectedFaultTest, AnNvmeRuleWithASubCommandStrikesOnlyThatSubCommand) {
+  UseBench("[Disk4]\nKind=NvmeMiniport\nPort=4\n[Fault1]\nOn=nvme:0x06:0x05\nFail=status:1,0x0B\n");
+  StorageDevice device;
+  ASSERT_TRUE(device.OpenPhysicalDrive(4, 0x500));
+  std::vector<uint16_t> statuses;
+  for (uint32_t sub : {0x105u, 0x00u, 0x05u, 0x05u}) {
+    NvmePacketBuffer buffer(4096);
+    buffer.Packet()->NVMeCmd.cdw12 = sub;
+    ASSERT_TRUE(Identify(device, buffer));
+    statuses.push_back(buffer.Packet()->CplEntry.status);
+  }
+  const uint16_t failed = platform::NvmeStatusField(1, 0x0B);
+  EXPECT_EQ(statuses, (std::vector<uint16_t>{failed, 0, 0, 0}));
+}
+
 TEST_F(InjectedFaultTest, FaultsOfTheBenchDescriptionAndOnOpens) {
   UseBench(R"([Disk2]
 Kind=UsbStick
