@@ -1,5 +1,6 @@
 #include "engine/InitCardFlow.h"
 
+#include <cstring>
 #include <string>
 
 #include "config/SystemIni.h"
@@ -8,6 +9,8 @@
 #include "engine/FlowSteps.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
+#include "engine/MPFileStore.h"
+#include "engine/PretestStep.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
@@ -18,6 +21,10 @@
 
 namespace {
 constexpr int kInitMemoryFailProgress = 5;
+// The PSID/MSID block: the first 32 bytes of the PSID text, then 16 of the MSID, zeros after.
+constexpr size_t kPsidMsidBlockSize = 512;
+constexpr size_t kPsidBytes = 32;
+constexpr size_t kMsidBytes = 16;
 
 StepResult InitMemoryStep(InitQvxDiskThread& worker) {
   return InitMemory(worker.Context()) ? StepResult::Done : StepResult::Failed;
@@ -41,6 +48,81 @@ StepResult CheckRunModeStep(InitQvxDiskThread& worker) {
   return StepResult::Done;
 }
 
+// The step results of the day log's columns: a group's field is 1 once it started, 2 when one
+// of its steps failed.
+void FailPretestGroup(InitQvxDiskThread& worker) { worker.Context().PortReportRecord.PretestStepResult = 2; }
+void FailDownloadIspGroup(InitQvxDiskThread& worker) { worker.Context().PortReportRecord.DownloadIspStepResult = 2; }
+
+StepResult Outcome(bool passed) { return passed ? StepResult::Done : StepResult::Failed; }
+
+bool PretestRuns(const InitQvxDiskThread& worker) { return worker.Context().DoPretest != 0; }
+bool GradeOnlyEndRuns(const InitQvxDiskThread& worker) {
+  return worker.Context().DoPretest != 0 && worker.Context().OnlyCheckB1xSameGrade != 0;
+}
+bool IspRuns(const InitQvxDiskThread& worker) { return worker.Context().ProgramISP != 0; }
+bool DownloadEfuseKeyRuns(const InitQvxDiskThread& worker) {
+  return IspRuns(worker) && worker.Context().PortRunSettings.DownloadEfuseKey;
+}
+bool ProgramEfuseKeyRuns(const InitQvxDiskThread& worker) {
+  return DownloadEfuseKeyRuns(worker) && worker.Context().PortRunSettings.ProgramEfuseKey;
+}
+bool SetPsidMsidRuns(const InitQvxDiskThread& worker) {
+  const PortRunSettings& settings = worker.Context().PortRunSettings;
+  const bool barcodes = SystemIniSetting.ENABLEBARCODE != 0 || SystemIniSetting.AutoBarCode != 0;
+  return IspRuns(worker) && (settings.SetPsidByButton || (barcodes && settings.OemSecurityIndex >= 1));
+}
+bool ProductionFlagRuns(const InitQvxDiskThread& worker) {
+  return IspRuns(worker) && worker.Context().PortRunSettings.ProgramProductionFlag;
+}
+
+StepResult PretestStep(InitQvxDiskThread& worker) { return Outcome(DoPretest(worker)); }
+
+StepResult GradeOnlyEnd(InitQvxDiskThread&) { return StepResult::FlowPassed; }
+
+QV5813RN& ControllerOf(InitQvxDiskThread& worker) { return *worker.Context().PortMapEntry->Controller; }
+
+// The four vendor commands of the ISP group that the device layer sends: each shows its status
+// first and fails with the vendor-command call number.
+constexpr int kVendorStepProgress = 88;
+
+void RecordVendorFailure(InitQvxDiskThread& worker, uint8_t subErrorCode) {
+  worker.Context().SubErrorCode = subErrorCode;
+  worker.Context().DllApiCode = kApiVendorCommand;
+  FailDownloadIspGroup(worker);
+}
+
+StepResult DownloadEfuseKeyStep(InitQvxDiskThread& worker) {
+  worker.ShowStepStatus("Download eFuse Key", kVendorStepProgress, true);
+  return Outcome(ControllerOf(worker).DownloadEfuse(worker.ManufacturingKey, sizeof worker.ManufacturingKey) == 0);
+}
+void DownloadEfuseKeyFailed(InitQvxDiskThread& worker) { RecordVendorFailure(worker, kErrorDownloadEfuseKey); }
+
+StepResult ProgramEfuseKeyStep(InitQvxDiskThread& worker) {
+  worker.ShowStepStatus("Program eFuse Key", kVendorStepProgress, true);
+  return Outcome(ControllerOf(worker).WriteEfuse() == 0);
+}
+void ProgramEfuseKeyFailed(InitQvxDiskThread& worker) { RecordVendorFailure(worker, kErrorProgramEfuseKey); }
+
+StepResult SetPsidMsidStep(InitQvxDiskThread& worker) {
+  worker.ShowStepStatus("Set PSID/MSID", kVendorStepProgress, true);
+  uint8_t block[kPsidMsidBlockSize] = {};
+  const PortMPContext& context = worker.Context();
+  std::memcpy(block, context.PsidText, kPsidBytes);
+  std::memcpy(block + kPsidBytes, context.PortRunSettings.MsidText, kMsidBytes);
+  return Outcome(ControllerOf(worker).SetPsidMsid(block, sizeof block) == 0);
+}
+// The step has no code of its own until it fails; its error code keeps it from showing as passed.
+void SetPsidMsidFailed(InitQvxDiskThread& worker) {
+  worker.Context().MajorStepCode = kStepSetPsidMsid;
+  RecordVendorFailure(worker, kErrorSetPsidMsid);
+}
+
+StepResult ProductionFlagStep(InitQvxDiskThread& worker) {
+  worker.ShowStepStatus("Program production flag", kVendorStepProgress, true);
+  return Outcome(ControllerOf(worker).WriteProductionFlag() == 0);
+}
+void ProductionFlagFailed(InitQvxDiskThread& worker) { RecordVendorFailure(worker, kErrorProgramProductionFlag); }
+
 StepResult FinalStep(InitQvxDiskThread& worker) {
   worker.UpdateDeviceInformation();  // records step 63h; its own failures leave the result as it is
   worker.Context().PortReportRecord.FinalResult = 1;
@@ -52,6 +134,15 @@ constexpr FlowStep kMainFlowSteps[] = {
     {nullptr, "Step0: Init Memory\r\n", kStepInitMemory, InitMemoryStep, InitMemoryFailed},
     {nullptr, nullptr, kKeepStepCode, StopCheckStep, nullptr},
     {nullptr, nullptr, kKeepStepCode, CheckRunModeStep, nullptr},
+    {PretestRuns, "Step2: Do Pretest\r\n", kStepDoPretest, PretestStep, FailPretestGroup},
+    {GradeOnlyEndRuns, nullptr, kStepGradeOnlyEnd, GradeOnlyEnd, nullptr},
+    {DownloadEfuseKeyRuns, "Step5.1: Download eFuse Key\r\n", kStepDownloadEfuseKey, DownloadEfuseKeyStep,
+     DownloadEfuseKeyFailed},
+    {ProgramEfuseKeyRuns, "Step5.2: Program eFuse Key\r\n", kStepProgramEfuseKey, ProgramEfuseKeyStep,
+     ProgramEfuseKeyFailed},
+    {SetPsidMsidRuns, "Step7.1: Set PSID/MSID\r\n", kKeepStepCode, SetPsidMsidStep, SetPsidMsidFailed},
+    {ProductionFlagRuns, "Step7.2: Program production flag\r\n", kStepProgramProductionFlag, ProductionFlagStep,
+     ProductionFlagFailed},
     {nullptr, "Final: Update Device Information\r\n", kKeepStepCode, FinalStep, nullptr},
 };
 
@@ -88,6 +179,7 @@ void CloseFlow(InitQvxDiskThread& worker, bool passed) {
 }  // namespace
 
 bool InitCardFlow(InitQvxDiskThread& worker) {
+  std::memcpy(worker.ManufacturingKey, MPFileStore.ManufacturingKeyFile, sizeof worker.ManufacturingKey);
   OpenTrace(worker);
   worker.ResetPortStatus();
   const bool passed = RunFlowSteps(worker, kMainFlowSteps);

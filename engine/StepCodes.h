@@ -36,6 +36,12 @@ inline constexpr uint8_t kErrorCheckRunMode = 0x02;
 inline constexpr uint8_t kErrorIdentifyDevice = 0x24;
 inline constexpr uint8_t kErrorReadDriveInfo = 0x25;
 inline constexpr uint8_t kErrorStopRequest = 0x90;
+// The ISP group's vendor commands; their texts come from the step (the eFuse download's error
+// code also marks a failed PSID/MSID set).
+inline constexpr uint8_t kErrorDownloadEfuseKey = 0x42;
+inline constexpr uint8_t kErrorProgramEfuseKey = 0x43;
+inline constexpr uint8_t kErrorProgramProductionFlag = 0x44;
+inline constexpr uint8_t kErrorSetPsidMsid = 0x42;
 
 // Error codes of the firmware, info-block and read-back steps.
 inline constexpr uint8_t kErrorReadGlobEraseCount = 0x03;
