@@ -196,8 +196,7 @@ TEST_F(PretestReportTest, PortLinesNumberOnAndANewDayStartsItsOwnFile) {
 
   DailyLogPath = InFolder("no folder/day.txt");
   EXPECT_EQ(AppendPretestReportLine(DailyLogPath, context), 0);
-  platform::ResetClock();
-  platform::SetClockSpeed(test_support::kFastClockSpeed);
+  test_support::ResetTestClock();
   PortMPContexts[3] = PortMPContext{};
 }
 
