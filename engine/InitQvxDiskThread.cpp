@@ -24,6 +24,7 @@ void InitQvxDiskThread::Execute() {
   context.Running = 1;
   context.Finished = 0;
   Result = RunSelectedFlow();
+  FlowEnded = true;
   {
     platform::NamedMutexLock lock(ThreadLedMutex);
     const uint32_t portNumber = context.UiPortIndex + 1;

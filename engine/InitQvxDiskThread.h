@@ -30,6 +30,8 @@ class InitQvxDiskThread {
   void SetPortContext(PortMPContext* context) { PortContext = context; }
   void Resume() { thread_.Resume(); }
   bool Started() const { return thread_.Started(); }
+  // The thread's body has returned: nothing of the worker runs any more.
+  bool Ended() const { return thread_.Finished(); }
   // True when the worker has ended within the time-out (station milliseconds, or INFINITE).
   bool WaitFor(uint32_t timeoutMilliseconds) { return thread_.WaitFor(timeoutMilliseconds); }
 
@@ -50,11 +52,16 @@ class InitQvxDiskThread {
   uint8_t DriveRunMode = 0;            // the run mode the drive reported at the start of the main flow
   uint8_t CurrentLaneWidth = 0;        // the PCIe lane width the lane check read
   std::string StatusText;
+  // The main flow's copy of the run's manufacturing key, taken at its start.
+  uint8_t ManufacturingKey[kManufacturingKeyFileSize] = {};
   // Set by the main thread at the run's time limit; the flows' stop checks read it.
   std::atomic<bool> StopRequest{false};
   // The flow's result, true = pass; read by the main thread after the port's bit is clear.
   std::atomic<bool> Result{false};
   std::atomic<bool> CopyCompareRunning{false};  // set when the copy-compare step starts
+  // Set once the flow has returned: from then on the worker writes only its running and
+  // finished bytes and the port's bit, so the main thread may read the context.
+  std::atomic<bool> FlowEnded{false};
 
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/PortWorkerEnd.h"
 #include "engine/PretestReport.h"
 #include "engine/RunState.h"
 
@@ -60,6 +61,8 @@ void CopyRunOptionsToPortContext(PortMPContext& context, const RunOptionSources&
 }
 
 bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& display) {
+  // The context of a port whose abandoned worker still runs is that worker's.
+  if (AbandonedWorkerRunning(port)) return false;
   std::unique_ptr<InitQvxDiskThread> worker;
   try {
     worker = std::make_unique<InitQvxDiskThread>(display);

@@ -20,6 +20,9 @@ uint8_t AutoRunMode = 0;
 uint8_t NoCloseAfterRun = 0;
 uint8_t OneSlotTesterPresent = 0;
 uint32_t UsedDriveLetterMask = 0;
+uint8_t FailTimeOutExpired = 0;
+uint32_t ElapsedSeconds = 0;
+uint8_t LinePortResults[12] = {};
 
 uint8_t* RdtResultMemory = nullptr;
 

@@ -24,6 +24,13 @@ extern uint8_t FfuRunMode;      // the run being started is a firmware update
 extern uint8_t AutoRunMode;     // "/s": a run starts at the first show, the program ends after it
 extern uint8_t NoCloseAfterRun; // "/noClose" after "/s": the program stays after that run
 extern uint8_t OneSlotTesterPresent;
+// The run timers: the run's time limit was reached (every worker is asked to stop), and the
+// seconds since the run started (compared with the cut-off).
+extern uint8_t FailTimeOutExpired;
+extern uint32_t ElapsedSeconds;
+// Per port, the result code the line computer is sent at the end of a run: the error code of a
+// passed port, the step code of a failed one.
+extern uint8_t LinePortResults[12];
 // The system's drive letters when the run started (bit 0 = A:); the formatting step gives a
 // drive a letter outside them.
 extern uint32_t UsedDriveLetterMask;

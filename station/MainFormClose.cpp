@@ -2,6 +2,7 @@
 
 #include "config/SystemIni.h"
 #include "engine/MPFileStore.h"
+#include "engine/PortWorkerEnd.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "station/TMainForm.h"
@@ -9,8 +10,8 @@
 void TMainForm::FormCloseQuery(toolkit::Component&, bool& CanClose) { CanClose = true; }
 
 void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
-  // A worker that still runs keeps what it uses.
-  if (RunningPorts() != 0) return;
+  // A worker that still runs keeps what it uses, an abandoned one too.
+  if (RunningPorts() != 0 || AbandonedWorkerRunning()) return;
   FreeVendorLibraries();
   if (SystemIniSetting.ReadRDTThenPowerOff != 0) FreeRdtResultMemory();
   if (SystemIniSetting.KMBMPMode != 0) serialLink.RS232RelatedHandleFree();

@@ -59,6 +59,7 @@ QvxDriveHandle* HandleSlotOfPort(const PortMapEntry& entry) {
 
 void TMainForm::RefuseRunStart() {
   BTN_MultiDeviceStart.SetEnabled(true);
+  InitialCardSpendTimeHandle(false);
   if (SystemIniSetting.KMBMPMode != 0) operatorPage.ShowStartControls();
 }
 
@@ -123,7 +124,9 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   stationScan.Label_DriveCountMismatch.SetVisible(false);
   if (SelectedPortMask == 0) return;
   if (!LoadVendorLibraries()) return;
+  ResetSomePortErrorState();
   BTN_MultiDeviceStart.SetEnabled(false);
+  InitialCardSpendTimeHandle(true);
 
   if (!serialNumberFields.CheckSNOverFlow()) return RefuseRunStart();
   if (parameterPage.CMB_FlashList.Text().empty()) {
@@ -145,6 +148,7 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   UsedDriveLetterMask = platform::GetLogicalDrives();
   if (ScanDevicesByVendorLibraries(true) == 0 || DriveHandleInfo.count == 0) return RefuseRunStart();
   if (stationScan.CheckDLLScanCountSameAsRUReze(DriveHandleInfo.count) == 0) return RefuseRunStart();
+  FailTimeOutInit();
   toolkit::Application::Instance().ProcessMessages();
 
   RunningPortMask = 0;

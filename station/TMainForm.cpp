@@ -25,6 +25,9 @@ TMainForm::TMainForm() : Form("TMainForm") {
   };
   TM_SystemInit.OnTimer = [this](toolkit::Component& sender) { TM_SystemInitTimer(sender); };
   TM_ClearStatus.OnTimer = [this](toolkit::Component& sender) { TM_ClearStatusTimer(sender); };
+  TM_WaitInitializeCardFinish.OnTimer = [this](toolkit::Component& sender) { TM_WaitInitializeCardFinishTimer(sender); };
+  TM_InitialCardSpendTime.OnTimer = [this](toolkit::Component& sender) { TM_InitialCardSpendTimeTimer(sender); };
+  TM_FailTimeOut.OnTimer = [this](toolkit::Component& sender) { TM_FailTimeOutTimer(sender); };
   lightSwitchPage.SaveANewIniFile = [this](toolkit::Component& sender) { configList.SaveANewIniFile(sender); };
   PC_Main.OnChange = [this](toolkit::Component& sender) { PC_MainChange(sender); };
   portPanels.ShowPortReport = [](int port) {
@@ -97,6 +100,7 @@ void TMainForm::FormCreate(toolkit::Component&) {
   DependSystemIniToUpdateUIorOption();
   InitPageShowOrHideOption();
   InitClearSmartCaption();
+  UpdatePassFailCountLabel();
 }
 
 

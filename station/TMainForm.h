@@ -91,9 +91,12 @@ class TMainForm : public toolkit::Form {
   // Armed by the finish prompt's choice; run completion takes the choice up.
   COMPONENT(Timer, TM_DeviceChangeDialog);
   COMPONENT(Timer, TM_WaitInitializeCardFinish);  // polls the run's workers every 100 ms
+  COMPONENT(Timer, TM_InitialCardSpendTime);      // counts the run's seconds
+  COMPONENT(Timer, TM_FailTimeOut);               // the run's time limit, one shot
 
   // Main page.
   COMPONENT(Button, BTN_MultiDeviceStart);
+  COMPONENT(Label, LB_Status_PassFailCount);
   COMPONENT(GroupBox, GroupBox_PCIeTesterPower);
   COMPONENT(Button, BTN_PowerOn);
   COMPONENT(Button, BTN_PowerOff);
@@ -225,6 +228,23 @@ class TMainForm : public toolkit::Form {
   // The page's settings that a port's run takes (its label's serial among them).
   PortRunSettings PortRunSettingsFromPage(int port);
 
+  // The run timers (station/RunTimers.cpp): the elapsed-time display, started with the run and
+  // stopped with its end, and the run's time limit, armed by the run start.
+  void InitialCardSpendTimeHandle(bool start);
+  void TM_InitialCardSpendTimeTimer(toolkit::Component& Sender);
+  void FailTimeOutInit();
+  void TM_FailTimeOutTimer(toolkit::Component& Sender);
+
+  // Run completion (station/RunCompletion.cpp): the wait timer's poll, which ends a production
+  // run or an RDT read once no worker runs; the cut-off of workers that do not end; the count
+  // label; and the run start's reset of the cut-off.
+  void TM_WaitInitializeCardFinishTimer(toolkit::Component& Sender);
+  void NormalMPFinishHandle();
+  void ReadRDTResultFinishHandle();
+  void SomePortWhileOneErrorHandling();
+  void UpdatePassFailCountLabel();
+  void ResetSomePortErrorState();
+
  private:
   // The first show's set-up of the configuration, fixture boards, contexts and mutexes.
   void InitialiseOnFirstShow();
@@ -240,6 +260,9 @@ class TMainForm : public toolkit::Form {
   void CloseAndTerminate();
   // The run start's refusal: the Start button enabled again.
   void RefuseRunStart();
+  // The parameter page into MPParameter and the configuration file written; a file that cannot
+  // be written is told in a message.
+  void SaveConfigurationAfterRun();
   // Two zero sectors at LBA 0 of each selected drive with a volume letter, when the run
   // programs the ISP or compares copies; true when a drive was written.
   bool ClearBootSectorsOfSelectedDrives();

@@ -1,0 +1,44 @@
+#include "engine/PortWorkerEnd.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/PortWorkers.h"
+#include "engine/WorkMemory.h"
+#include "platform/Clock.h"
+
+namespace {
+// Never destroyed: a worker left running at the program's end is not joined.
+std::vector<std::unique_ptr<InitQvxDiskThread>>& AbandonedWorkers() {
+  static auto* workers = new std::vector<std::unique_ptr<InitQvxDiskThread>>;
+  return *workers;
+}
+}  // namespace
+
+bool EndPortWorker(int port) {
+  std::unique_ptr<InitQvxDiskThread>& worker = PortThreads[port];
+  if (!worker) return true;
+  if (worker->FlowEnded) {
+    worker->WaitFor(platform::INFINITE);
+    return true;
+  }
+  AbandonedWorkers().push_back(std::move(worker));
+  return false;
+}
+
+void ReleaseEndedAbandonedWorkers() {
+  auto& workers = AbandonedWorkers();
+  std::erase_if(workers, [](const std::unique_ptr<InitQvxDiskThread>& worker) {
+    if (!worker->Ended()) return false;
+    FreeMemory(worker->Context());
+    return true;
+  });
+}
+
+bool AbandonedWorkerRunning(int port) {
+  ReleaseEndedAbandonedWorkers();
+  return std::any_of(AbandonedWorkers().begin(), AbandonedWorkers().end(),
+                     [port](const std::unique_ptr<InitQvxDiskThread>& worker) {
+                       return port < 0 || worker->Port() == port;
+                     });
+}

@@ -1,0 +1,191 @@
+// The end of a run on the main window: the 100 ms poll of the running workers with the run's
+// time limit and cut-off, and once no worker runs the closing sequence: pass and fail counts,
+// marker files, day-log lines and summaries, the workers and libraries freed, the halt of a
+// command-line run, the count label, the configuration saved, and the next run or the
+// program's end.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "config/ConfigFile.h"
+#include "config/ConfigList.h"
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/CommonServices.h"
+#include "device/MessageFunctions.h"
+#include "device/TextHelpers.h"
+#include "engine/PortRunSummary.h"
+#include "engine/PortWorkerEnd.h"
+#include "engine/PortWorkers.h"
+#include "engine/PretestReport.h"
+#include "engine/RdtResultBlock.h"
+#include "engine/RunState.h"
+#include "engine/StepCodes.h"
+#include "engine/VendorLibraries.h"
+#include "platform/FixedText.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "station/HaltFile.h"
+#include "station/PortControls.h"
+#include "station/TMainForm.h"
+
+namespace {
+
+void RequestStopOfAllWorkers() {
+  for (auto& worker : PortThreads) {
+    if (worker) worker->StopRequest = true;
+  }
+}
+
+// Copy compare must not be cut off halfway: any worker in it holds the cut-off back.
+bool CopyCompareRunning() {
+  for (auto& worker : PortThreads) {
+    if (worker && worker->CopyCompareRunning) return true;
+  }
+  return false;
+}
+
+bool CutOffDue() {
+  return SystemIniSetting.ForceCutOffTimeOut != 0 &&
+         ElapsedSeconds > static_cast<uint32_t>(SystemIniSetting.ForceCutOffTimeOut) && !StopAllOnError;
+}
+
+// The row of a port whose worker stopped answering: its last status in red, and why it ended.
+void ShowForcedStop(int port) {
+  toolkit::Label* label = PortContextControls[port].DeviceStatusLabel;
+  if (!label) return;
+  label->SetFontColor(toolkit::colors::Red);
+  label->SetCaption(label->Caption() + "\r\n(TimeOut:Device No Response So Force to Stop)");
+}
+
+// The day-log line of a port whose worker stopped answering, from what the run start wrote into
+// its report record before the worker ran; the rest of the context is still the worker's.
+PortReportLineInputs AbandonedPortReportLine(const PortMPContext& context) {
+  const PortReportRecord& started = context.PortReportRecord;
+  PortReportLineInputs inputs;
+  inputs.Record.PortIndex = started.PortIndex;
+  inputs.Record.StartTime = started.StartTime;
+  inputs.Record.EndTime = platform::GetLocalTime();
+  std::memcpy(inputs.Record.Model, started.Model, sizeof inputs.Record.Model);
+  std::memcpy(inputs.Record.SerialNumber, started.SerialNumber, sizeof inputs.Record.SerialNumber);
+  std::memcpy(inputs.Record.PPID, started.PPID, sizeof inputs.Record.PPID);
+  std::memcpy(inputs.Record.Guid, started.Guid, sizeof inputs.Record.Guid);
+  inputs.Record.FinalResult = 2;
+  inputs.MajorStepCode = kStepStopRequest;
+  inputs.SubErrorCode = kErrorStopRequest;
+  return inputs;
+}
+
+}  // namespace
+
+void TMainForm::TM_WaitInitializeCardFinishTimer(toolkit::Component&) {
+  if (MPParameter.ReadRdtResultRun) {
+    ReadRDTResultFinishHandle();
+    return;
+  }
+  MPRunFinished = 1;
+  TesterPowerRestored = 0;
+  NormalMPFinishHandle();
+}
+
+void TMainForm::UpdatePassFailCountLabel() {
+  LB_Status_PassFailCount.SetCaption(
+      platform::Format("Total Test:%d     Pass:%d     Fail:%d", TotalTestCount, PassCount, FailCount));
+}
+
+void TMainForm::ResetSomePortErrorState() {
+  StopAllOnError = 0;
+  const int64_t failTimeOut = ParseLeadingInteger(platform::FieldText(MPParameter.FailTimeOut));
+  if (SystemIniSetting.ForceCutOffTimeOut != 0 && failTimeOut > SystemIniSetting.ForceCutOffTimeOut) {
+    SystemIniSetting.ForceCutOffTimeOut = static_cast<int32_t>(std::min<int64_t>(failTimeOut, INT32_MAX));
+  }
+}
+
+void TMainForm::SomePortWhileOneErrorHandling() {
+  StopAllOnError = 1;
+  platform::NamedMutexLock lock(ThreadMapMutex);
+  RunningPortMask = 0;
+}
+
+void TMainForm::NormalMPFinishHandle() {
+  if (FailTimeOutExpired) RequestStopOfAllWorkers();
+  if (CutOffDue() && !CopyCompareRunning()) {
+    stationScan.Label_DriveCountMismatch.SetVisible(true);
+    SomePortWhileOneErrorHandling();
+  }
+  if (RunningPorts() != 0) return;
+  TM_WaitInitializeCardFinish.SetEnabled(false);
+
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!PortThreads[port]) continue;
+    PortMPContext& context = PortMPContexts[port];
+    const bool passed = PortThreads[port]->Result;
+    const bool finished = EndPortWorker(port);
+    if (passed) {
+      ++PassCount;
+    } else {
+      ++FailCount;
+    }
+    // The serial was set at the run start; no worker writes it.
+    if (SystemIniSetting.SaveSNIni != 0) WriteResultMarkerFile(platform::FieldText(context.SerialText), passed);
+    if (finished) {
+      LinePortResults[port] = passed ? context.SubErrorCode : context.MajorStepCode;
+      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(context);
+      StorePortRunSummary(port, context);
+    } else {
+      ShowForcedStop(port);
+      LinePortResults[port] = kStepStopRequest;
+      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(AbandonedPortReportLine(context));
+      StoreAbandonedPortRunSummary(port);
+    }
+    PortThreads[port].reset();
+  }
+  FreeVendorLibraries();
+  if (AutoRunMode && NoCloseAfterRun) WaitWhileHaltOnErrorFile();
+  UpdatePassFailCountLabel();
+  SaveConfigurationAfterRun();
+  InitialCardSpendTimeHandle(false);
+  EnableFormBase();
+  TM_FailTimeOut.SetEnabled(false);
+  if (AutoRunMode) {
+    SaveIniNameToSystemIni("Default.ini");
+    CloseAndTerminate();
+  }
+}
+
+void TMainForm::SaveConfigurationAfterRun() {
+  parameterPage.UpdateParameterFromPageUI();
+  const std::string path = ConfigFilePath(configList.CMB_ConfigList.Text());
+  try {
+    ClearReadOnlyAndSaveConfig(path);
+  } catch (const platform::IniWriteError& error) {
+    ShowErrorMessage(error.what());
+  }
+}
+
+void TMainForm::ReadRDTResultFinishHandle() {
+  if (CutOffDue()) SomePortWhileOneErrorHandling();
+  if (RunningPorts() != 0) return;
+  TM_WaitInitializeCardFinish.SetEnabled(false);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!PortThreads[port]) continue;
+    if (EndPortWorker(port)) {
+      const PortMPContext& context = PortMPContexts[port];
+      if (RdtResultMemory) {
+        std::memcpy(RdtResultMemory + static_cast<size_t>(port) * kRdtResultBlockSize, &context.RdtResultCopy,
+                    kRdtResultBlockSize);
+      }
+      PortRdtReadStatus[port] = context.RdtReadStatus;
+    }
+    PortThreads[port].reset();
+  }
+  FreeVendorLibraries();
+  BTN_MultiDeviceStart.SetVisible(true);
+  stationScan.BTN_FixPort.SetVisible(SystemIniSetting.FixPortEnable != 0);
+  Button_SaveRDTResult.SetEnabled(true);
+  MPParameter.ReadRdtResultRun = 0;
+  EnableFormBase();
+  InitialCardSpendTimeHandle(false);
+  TM_FailTimeOut.SetEnabled(false);
+}

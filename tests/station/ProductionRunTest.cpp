@@ -1,0 +1,331 @@
+// Whole production runs of the station's windows on a bench of twelve drives, started from the
+// command line as the program entry starts them, until the program ends: the counts, the day
+// log, the marker files and the summaries of a run where every port passes; one port failing
+// at each step of the main flow while the other eleven pass; the run's time limit with a slow
+// drive and the cut-off with a drive that hangs; and a configuration that cannot be saved.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config/ConfigFile.h"
+#include "engine/PortRunSummary.h"
+#include "engine/PortWorkerEnd.h"
+#include "engine/PortWorkers.h"
+#include "engine/RunState.h"
+#include "engine/StepCodes.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "station/PortControls.h"
+#include "tests/support/Golden.h"
+#include "tests/support/MainFormTest.h"
+#include "tests/support/bench/FixtureBenches.h"
+#include "engine/VendorLibraryScan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDrives = 12;
+
+// Twelve drives on the maker's miniport, disks 1 to 12 with serials RUN01 to RUN12, and the
+// bench keys given (faults).
+std::string TwelveDrives(const std::string& more = "") {
+  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
+  for (int n = 1; n <= kDrives; ++n) {
+    bench += test_support::DiskSection(n, platform::Format("Kind=NvmeMiniport\nSerial=RUN%02d\n", n));
+  }
+  return bench + more;
+}
+
+// A fault of a pretest entry on one library drive index.
+std::string MakerFault(int number, const std::string& entry, int slot, const std::string& fail) {
+  return platform::Format("[MakerFault%d]\nEntry=%s\nSlot=%d\nFail=%s\n", number, entry.c_str(), slot, fail.c_str());
+}
+
+class ProductionRunTest : public test_support::MainFormTest {
+ protected:
+  ProductionRunTest() {
+    for (const char* folder : {"Firmware", "Tables", "DriveSetting", "FlashDB", "Config"}) {
+      fs::copy(fs::path(test_support::BuiltProgramFolder()) / folder, InFolder(folder), fs::copy_options::recursive);
+    }
+    fs::copy_file(test_support::BuiltProgramFolder() + "System.ini", InFolder("System.ini"));
+    platform::IniFile(InFolder("System.ini")).WriteInteger("OPTION", "SaveSNIni", 1);
+  }
+  ~ProductionRunTest() override {
+    for (auto& worker : PortThreads) worker.reset();
+    IspImageSize = IspCore1Size = 0;
+  }
+
+
+ public:
+  // Settings of the program folder's System.ini and configuration, before the run.
+  void SetOption(const char* section, const char* key, int value) {
+    platform::IniFile(InFolder("System.ini")).WriteInteger(section, key, value);
+  }
+  void SetConfig(const char* section, const char* key, const std::string& value) {
+    platform::IniFile(InFolder("Config/Default.ini")).WriteString(section, key, value);
+  }
+
+
+ protected:
+  // "/s Default.ini" on the bench: the run starts at the first show; the messages flow until
+  // the program ends (the station clock runs fast), with `messages` boxes answered.
+  std::vector<std::string> RunFromCommandLine(const std::string& bench, size_t messages = 0) {
+    bench_ = &UseBench(bench);
+    return OkEachMessage(messages, [&] {
+      CreateForms({"/s", "Default.ini"});
+      ShowMainForm();
+      WaitUntilTheProgramEnds();
+    });
+  }
+  // At most an hour of station time; a run that does not end fails the test.
+  static void WaitUntilTheProgramEnds() {
+    const uint32_t start = platform::GetTickCount();
+    while (!toolkit::Application::Instance().Terminated()) {
+      ASSERT_LT(platform::GetTickCount() - start, kLongestRunMs) << "the program did not end";
+      Delay(10);
+    }
+  }
+  static constexpr uint32_t kLongestRunMs = 3600 * 1000;
+
+  // The lines of the day log after its header, dates and times masked.
+  std::vector<std::string> DayLogLines() const {
+    std::vector<std::string> lines;
+    const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
+    if (!text) return lines;
+    const std::regex dateAndTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
+    bool header = true;
+    for (std::string_view line : platform::SplitLines(*text)) {
+      if (header) {
+        header = false;
+        continue;
+      }
+      lines.push_back(std::regex_replace(std::string(line), dateAndTime, "yyyy/mm/dd hh:mm:ss"));
+    }
+    return lines;
+  }
+  std::string DayLogText() const {
+    std::string text;
+    for (const std::string& line : DayLogLines()) text += line + "\n";
+    return text;
+  }
+
+  // What every port's summary says, one line a port: result, the codes and the counts.
+  static std::string SummariesText() {
+    std::string text;
+    for (int port = 0; port < kUiPortCount; ++port) {
+      const PortRunSummary& s = PortRunSummaries[port];
+      text += platform::Format("port %d result %u step %02X error %02X call %02X status %02X %02X bad %u spare %u\n", port,
+                               s.Result, s.MajorStepCode, s.SubErrorCode, s.DllApiCode, s.DllStatus, s.DllReturnCode,
+                               s.PretestBadCount, s.SpareBlockCount);
+    }
+    return text;
+  }
+
+  // The port's codes from its summary, its day-log line and the line computer's result code.
+  struct PortOutcome {
+    uint32_t result;
+    uint8_t step, error, call, returnCode;
+  };
+  static PortOutcome OutcomeOf(int port) {
+    const PortRunSummary& s = PortRunSummaries[port];
+    return {s.Result, s.MajorStepCode, s.SubErrorCode, s.DllApiCode, s.DllReturnCode};
+  }
+
+  std::vector<std::string> MarkerFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with("_PASS.ini") || name.ends_with("_FAIL.ini")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  sim::Machine* bench_ = nullptr;
+};
+
+TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
+  EXPECT_TRUE(RunFromCommandLine(TwelveDrives()).empty());
+  EXPECT_EQ(TotalTestCount, 12u);
+  EXPECT_EQ(PassCount, 12u);
+  EXPECT_EQ(FailCount, 0u);
+  EXPECT_EQ(MainForm->LB_Status_PassFailCount.Caption(), "Total Test:12     Pass:12     Fail:0");
+  EXPECT_TRUE(test_support::MatchesGolden(DayLogText(), "station/runs/twelve-pass-daylog.txt"));
+  EXPECT_TRUE(test_support::MatchesGolden(SummariesText(), "station/runs/twelve-pass-summaries.txt"));
+  std::vector<std::string> markers;
+  for (int n = 1; n <= kDrives; ++n) markers.push_back(platform::Format("AA%018d_PASS.ini", n));
+  EXPECT_EQ(MarkerFiles(), markers);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    EXPECT_EQ(PortThreads[port], nullptr);
+    EXPECT_EQ(LinePortResults[port], 0);
+  }
+  // The libraries of the run are freed, the timers off, the elapsed time shown, the
+  // configuration saved and the command line's configuration name kept.
+  EXPECT_FALSE(PretestDllHandle.has_value());
+  EXPECT_FALSE(MainForm->TM_WaitInitializeCardFinish.Enabled());
+  EXPECT_FALSE(MainForm->TM_FailTimeOut.Enabled());
+  EXPECT_FALSE(MainForm->TM_InitialCardSpendTime.Enabled());
+  EXPECT_TRUE(std::regex_match(MainForm->Edit_InitialCardTime.Text(),
+                               std::regex(R"(00 hrs, 00 mins, \d\d secs)")))
+      << MainForm->Edit_InitialCardTime.Text();
+  EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
+  EXPECT_TRUE(MainForm->PL_FormBase.Enabled());
+}
+
+// The configuration is saved at the run's end; one that cannot be written is told in one
+// message, and the rest of the end still runs: the program ends with the command line's
+// configuration name stored.
+TEST_F(ProductionRunTest, AConfigurationThatCannotBeSavedIsToldAndTheRunStillEnds) {
+  bench_ = &UseBench(TwelveDrives());
+  std::vector<std::string> messages = OkEachMessage(1, [&] {
+    CreateForms({"/s", "Default.ini"});
+    // The first show reads the configuration and starts the run; then its file gives way to a
+    // folder, before the run's end is polled.
+    MainForm->Show();
+    fs::remove(InFolder("Config/Default.ini"));
+    fs::create_directory(InFolder("Config/Default.ini"));
+    WaitUntilTheProgramEnds();
+  });
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("Unable to write to " + InFolder("Config/Default.ini"))) << messages[0];
+  EXPECT_EQ(PassCount, 12u);
+  EXPECT_FALSE(MainForm->TM_FailTimeOut.Enabled());
+  EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
+}
+
+// The timer tests run the station clock only 20 times faster than real time, so that the
+// one-second timer of the elapsed seconds keeps pace with it; a run of twelve drives then takes
+// about 20 station seconds.
+class RunTimeLimitTest : public ProductionRunTest {
+ protected:
+  RunTimeLimitTest() { platform::SetClockSpeed(kTimerTestClockSpeed); }
+  ~RunTimeLimitTest() override { test_support::ResetTestClock(); }
+  static constexpr double kTimerTestClockSpeed = 20;
+};
+
+// The run's time limit asks every worker to stop; a port whose drive is slow sees the request at
+// its next stop check and fails with the stop codes, while the others have passed in time.
+TEST_F(RunTimeLimitTest, ASlowPortStopsWithTheStopCodes) {
+  SetConfig("TESTPROCEDURE", "FailTimeOut", "60");
+  const uint32_t start = platform::GetTickCount();
+  EXPECT_TRUE(RunFromCommandLine(TwelveDrives(MakerFault(0, "QvxPtestSramTest", 5, "slow:120000"))).empty());
+  const uint32_t took = platform::GetTickCount() - start;
+  EXPECT_EQ(PassCount, 11u);
+  EXPECT_EQ(FailCount, 1u) << SummariesText();
+  const PortOutcome outcome = OutcomeOf(5);
+  EXPECT_EQ(outcome.result, kSummaryFail);
+  EXPECT_EQ(outcome.step, kStepStopRequest);
+  EXPECT_EQ(outcome.error, kErrorStopRequest);
+  // The slow call ran to its end before the stop check saw the request of second 62.
+  EXPECT_GE(took, 120000u);
+  EXPECT_LT(took, 130000u);
+  EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
+}
+
+// A drive that hangs in a library call keeps its worker from the stop check. At the cut-off the
+// run ends without it: the port fails with the stop codes and its row says why, the other ports
+// pass, and the program ends. Its worker is left to end when its drive goes away (the fixture's
+// power-off, done here by the test), and is released then.
+TEST_F(RunTimeLimitTest, TheCutOffEndsTheRunWithoutAHangingPort) {
+  SetConfig("TESTPROCEDURE", "FailTimeOut", "60");
+  SetOption("OPTION", "ForceCutOffTimeOut", 90);
+  EXPECT_TRUE(RunFromCommandLine(test_support::kTwelvePortFixture + MakerFault(0, "QvxPtestSramTest", 5, "hang")).empty());
+  EXPECT_EQ(PassCount, 11u);
+  EXPECT_EQ(FailCount, 1u) << SummariesText();
+  EXPECT_TRUE(StopAllOnError);
+  EXPECT_TRUE(MainForm->stationScan.Label_DriveCountMismatch.Visible());
+  const PortOutcome outcome = OutcomeOf(5);
+  EXPECT_EQ(outcome.result, kSummaryFail);
+  EXPECT_EQ(outcome.step, kStepStopRequest);
+  EXPECT_EQ(outcome.error, kErrorStopRequest);
+  EXPECT_EQ(LinePortResults[5], kStepStopRequest);
+  EXPECT_TRUE(PortContextControls[5].DeviceStatusLabel->Caption().ends_with(
+      "\r\n(TimeOut:Device No Response So Force to Stop)"));
+  EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
+  EXPECT_GE(ElapsedSeconds, 91u);
+  EXPECT_LE(ElapsedSeconds, 92u);
+  EXPECT_EQ(PortThreads[5], nullptr);
+  EXPECT_TRUE(AbandonedWorkerRunning(5));
+  // The port takes part in no run while its worker runs.
+  EXPECT_FALSE(CreatePortWorker(5, &DriveHandleInfo.slots[5], MainForm->portDisplay));
+
+  bench_->SetDiskPresent(6, false);
+  while (AbandonedWorkerRunning()) Delay(10);
+  EXPECT_EQ(RunningPortMask, 0u);
+}
+
+// One port (UI port 5, disk 6, the libraries' drive 5) fails at one step of the main flow; the
+// eleven others pass. The step's switches are set in the configuration and station options.
+struct FailingStep {
+  const char* name;
+  void (*prepare)(ProductionRunTest& test);
+  const char* fault;  // bench sections
+  uint8_t step, error, call, returnCode;
+};
+
+// Vendor commands of drive 6 that fail with an NVMe status.
+std::string VendorFault(const char* command) {
+  return std::string("[Fault0]\nDevice=PHYSICALDRIVE6\nOn=nvme:") + command + "\nFail=status:0,6\n";
+}
+
+void NoSwitches(ProductionRunTest&) {}
+void EfuseSwitches(ProductionRunTest& test) {
+  test.SetOption("OPTION", "ShowEfuseSecurity", 1);
+  test.SetConfig("TESTPROCEDURE", "DownloadEfuseKey", "1");
+  test.SetConfig("TESTPROCEDURE", "ProgramEfuseKey", "1");
+  test.SetConfig("TESTPROCEDURE", "ProgramProductionKey", "1");
+}
+void PsidSwitches(ProductionRunTest& test) {
+  test.SetConfig("PSID", "PSIDCheck", "1");
+  test.SetConfig("PSID", "PSIDInfo", "PSID0123456789ABCDEFGHIJKLMNOPQR");
+  test.SetConfig("PSID", "MSIDInfo", "MSID0123456789AB");
+}
+
+class FailingStepTest : public ProductionRunTest, public ::testing::WithParamInterface<FailingStep> {};
+
+TEST_P(FailingStepTest, OnePortFailsWithTheStepsCodesWhileElevenPass) {
+  const FailingStep& c = GetParam();
+  c.prepare(*this);
+  const std::string fault = std::string(c.fault).starts_with("nvme:") ? VendorFault(c.fault + 5) : c.fault;
+  EXPECT_TRUE(RunFromCommandLine(TwelveDrives(fault)).empty());
+  EXPECT_EQ(PassCount, 11u);
+  EXPECT_EQ(FailCount, 1u);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    const PortOutcome outcome = OutcomeOf(port);
+    if (port != 5) {
+      EXPECT_EQ(outcome.result, kSummaryPass) << port;
+      EXPECT_EQ(outcome.step, kStepUpdateDeviceInformation) << port;
+      continue;
+    }
+    EXPECT_EQ(outcome.result, kSummaryFail);
+    EXPECT_EQ(outcome.step, c.step);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.call, c.call);
+    EXPECT_EQ(outcome.returnCode, c.returnCode);
+    EXPECT_EQ(LinePortResults[port], c.step);
+  }
+  const std::vector<std::string> lines = DayLogLines();
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_TRUE(lines[5].ends_with(platform::Format("%02X%02X(%02X%02X)\t", c.step, c.error, c.call, c.returnCode)))
+      << lines[5];
+  EXPECT_TRUE(platform::FileExists(InFolder("AA000000000000000006_FAIL.ini")));
+  EXPECT_TRUE(platform::FileExists(InFolder("AA000000000000000005_PASS.ini")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainFlowSteps, FailingStepTest,
+    ::testing::Values(
+        FailingStep{"RunMode", NoSwitches, "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=5\nFail=status:0x44,0x55\n", 0x01, 0x02, 0x01, 0x55},
+        FailingStep{"Pretest", NoSwitches, "[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=5\nFail=status:0x44,0x55\n", 0x30, 0x07, 0x06, 0x55},
+        FailingStep{"DownloadEfuseKey", EfuseSwitches, "nvme:0xC1:0x85", 0x52, 0x42, 0xF0, 0x00},
+        FailingStep{"ProgramEfuseKey", EfuseSwitches, "nvme:0xC0:0x0C", 0x53, 0x43, 0xF0, 0x00},
+        FailingStep{"SetPsidMsid", PsidSwitches, "nvme:0xC1:0xCC", 0x66, 0x42, 0xF0, 0x00},
+        FailingStep{"ProgramProductionFlag", EfuseSwitches, "nvme:0xC0:0x07", 0x54, 0x44, 0xF0, 0x00}),
+    [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
+
+}  // namespace
