@@ -6,15 +6,18 @@
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/DownloadSteps.h"
 #include "engine/FlowSteps.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
 #include "engine/MPFileStore.h"
 #include "engine/PretestStep.h"
+#include "engine/ReadBackSteps.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerFiles.h"
+#include "engine/WorkerResultText.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -75,7 +78,35 @@ bool ProductionFlagRuns(const InitQvxDiskThread& worker) {
   return IspRuns(worker) && worker.Context().PortRunSettings.ProgramProductionFlag;
 }
 
+bool RxMpispRuns(const InitQvxDiskThread& worker) {
+  const PortMPContext& context = worker.Context();
+  return context.Halvard != 0 && context.Brevik == 0 && context.DownloadRXMPISP != 0;
+}
+// The read-back compares run only on a station that asks for them, and not for RDT firmware.
+bool ReadBackRuns(const InitQvxDiskThread& worker) {
+  return IspRuns(worker) && SystemIniSetting.CheckMPInfoAndInfoBlockData != 0 && worker.Context().ProgramRDT == 0;
+}
+
+StepResult RxMpispStep(InitQvxDiskThread& worker) { return Outcome(DownloadRxMPISP(worker)); }
+StepResult MpispStep(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.PretestStepResult = 1;
+  return Outcome(DownloadMPISP(worker));
+}
 StepResult PretestStep(InitQvxDiskThread& worker) { return Outcome(DoPretest(worker)); }
+StepResult IspStep(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.DownloadIspStepResult = 1;
+  return Outcome(DownloadIsp(worker));
+}
+StepResult InfoBlockStep(InitQvxDiskThread& worker) { return Outcome(WriteInfoBlock(worker)); }
+StepResult MpInfoStep(InitQvxDiskThread& worker) { return Outcome(WriteMpInfo(worker)); }
+StepResult MpInfoCompareStep(InitQvxDiskThread& worker) { return Outcome(CompareMPInfoData(worker)); }
+StepResult ResetStep(InitQvxDiskThread& worker) { return Outcome(ResetDrive(worker)); }
+StepResult IspModeStep(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.CheckIspStepResult = 1;
+  return Outcome(CheckIspMode(worker));
+}
+void FailCheckIspGroup(InitQvxDiskThread& worker) { worker.Context().PortReportRecord.CheckIspStepResult = 2; }
+StepResult InfoBlockCompareStep(InitQvxDiskThread& worker) { return Outcome(CheckMPInfoAndInfoBlockData(worker)); }
 
 StepResult GradeOnlyEnd(InitQvxDiskThread&) { return StepResult::FlowPassed; }
 
@@ -134,12 +165,21 @@ constexpr FlowStep kMainFlowSteps[] = {
     {nullptr, "Step0: Init Memory\r\n", kStepInitMemory, InitMemoryStep, InitMemoryFailed},
     {nullptr, nullptr, kKeepStepCode, StopCheckStep, nullptr},
     {nullptr, nullptr, kKeepStepCode, CheckRunModeStep, nullptr},
+    {RxMpispRuns, "Step0-1: Download RX MPISP\r\n", kStepDownloadRxMpisp, RxMpispStep, nullptr},
+    {PretestRuns, "Step1: Download MPISP\r\n", kStepDownloadMpisp, MpispStep, FailPretestGroup},
     {PretestRuns, "Step2: Do Pretest\r\n", kStepDoPretest, PretestStep, FailPretestGroup},
     {GradeOnlyEndRuns, nullptr, kStepGradeOnlyEnd, GradeOnlyEnd, nullptr},
+    {IspRuns, "Step3: Download ISP\r\n", kStepDownloadIsp, IspStep, FailDownloadIspGroup},
+    {IspRuns, "Step4: Write Info Block\r\n", kStepWriteInfoBlock, InfoBlockStep, FailDownloadIspGroup},
+    {IspRuns, "Step5: Write MP Info\r\n", kStepWriteMpInfo, MpInfoStep, FailDownloadIspGroup},
     {DownloadEfuseKeyRuns, "Step5.1: Download eFuse Key\r\n", kStepDownloadEfuseKey, DownloadEfuseKeyStep,
      DownloadEfuseKeyFailed},
     {ProgramEfuseKeyRuns, "Step5.2: Program eFuse Key\r\n", kStepProgramEfuseKey, ProgramEfuseKeyStep,
      ProgramEfuseKeyFailed},
+    {ReadBackRuns, "       <3>CompareMPInfoData()\r\n", kStepMpInfoCompare, MpInfoCompareStep, nullptr},
+    {IspRuns, "Step6: Reset CPU\r\n", kStepResetCpu, ResetStep, FailDownloadIspGroup},
+    {IspRuns, "Step7: Check If ISP Mode\r\n", kStepCheckIspMode, IspModeStep, FailCheckIspGroup},
+    {ReadBackRuns, "       <2>CheckMPInfoAndInfoBlockData()\r\n", kStepMpInfoCompare, InfoBlockCompareStep, nullptr},
     {SetPsidMsidRuns, "Step7.1: Set PSID/MSID\r\n", kKeepStepCode, SetPsidMsidStep, SetPsidMsidFailed},
     {ProductionFlagRuns, "Step7.2: Program production flag\r\n", kStepProgramProductionFlag, ProductionFlagStep,
      ProductionFlagFailed},
@@ -167,7 +207,11 @@ void WriteAutoRunResult(bool passed) {
 void CloseFlow(InitQvxDiskThread& worker, bool passed) {
   PortMPContext& context = worker.Context();
   worker.ReadDriveInfoToContext();
-  if (context.KMBMPMode) worker.ShowFinalResult();
+  if (context.KMBMPMode) {
+    worker.ShowFinalResult();
+  } else {
+    ShowResultText(worker);
+  }
   if (const uint8_t* statusTable = StatusTableOf(context)) {
     DumpBufferToFile("StatusTable.bin", std::span(statusTable, kDefaultStatusTableBytes), worker.Port(),
                      platform::FieldText(context.SerialText), passed);

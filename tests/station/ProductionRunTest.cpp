@@ -54,6 +54,9 @@ class ProductionRunTest : public test_support::MainFormTest {
     }
     fs::copy_file(test_support::BuiltProgramFolder() + "System.ini", InFolder("System.ini"));
     platform::IniFile(InFolder("System.ini")).WriteInteger("OPTION", "SaveSNIni", 1);
+    // The fast clock counts the host's work too; a run here has no time limit unless a test
+    // sets one.
+    SetConfig("TESTPROCEDURE", "FailTimeOut", "0");
   }
   ~ProductionRunTest() override {
     for (auto& worker : PortThreads) worker.reset();
@@ -273,7 +276,11 @@ std::string VendorFault(const char* command) {
   return std::string("[Fault0]\nDevice=PHYSICALDRIVE6\nOn=nvme:") + command + "\nFail=status:0,6\n";
 }
 
+#define SLOT5_FAULT(entry, after) \
+  "[MakerFault0]\nEntry=" entry "\nSlot=5\nFail=status:0x44,0x55\nAfter=" #after "\n"
+
 void NoSwitches(ProductionRunTest&) {}
+
 void EfuseSwitches(ProductionRunTest& test) {
   test.SetOption("OPTION", "ShowEfuseSecurity", 1);
   test.SetConfig("TESTPROCEDURE", "DownloadEfuseKey", "1");
@@ -294,7 +301,7 @@ TEST_P(FailingStepTest, OnePortFailsWithTheStepsCodesWhileElevenPass) {
   const std::string fault = std::string(c.fault).starts_with("nvme:") ? VendorFault(c.fault + 5) : c.fault;
   EXPECT_TRUE(RunFromCommandLine(TwelveDrives(fault)).empty());
   EXPECT_EQ(PassCount, 11u);
-  EXPECT_EQ(FailCount, 1u);
+  EXPECT_EQ(FailCount, 1u) << SummariesText();
   for (int port = 0; port < kUiPortCount; ++port) {
     const PortOutcome outcome = OutcomeOf(port);
     if (port != 5) {
@@ -320,10 +327,16 @@ TEST_P(FailingStepTest, OnePortFailsWithTheStepsCodesWhileElevenPass) {
 INSTANTIATE_TEST_SUITE_P(
     MainFlowSteps, FailingStepTest,
     ::testing::Values(
-        FailingStep{"RunMode", NoSwitches, "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=5\nFail=status:0x44,0x55\n", 0x01, 0x02, 0x01, 0x55},
-        FailingStep{"Pretest", NoSwitches, "[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=5\nFail=status:0x44,0x55\n", 0x30, 0x07, 0x06, 0x55},
+        FailingStep{"RunMode", NoSwitches, SLOT5_FAULT("QvxPtestCheckRunMode", 0), 0x01, 0x02, 0x01, 0x55},
+        FailingStep{"DownloadMpisp", NoSwitches, SLOT5_FAULT("QvxPtestReadDriveInfo", 0), 0x20, 0x25, 0x1D, 0x55},
+        FailingStep{"Pretest", NoSwitches, SLOT5_FAULT("QvxPtestSramTest", 0), 0x30, 0x07, 0x06, 0x55},
+        FailingStep{"DownloadIsp", NoSwitches, SLOT5_FAULT("QvxPtestDownloadIsp", 0), 0x40, 0x16, 0x16, 0x55},
+        FailingStep{"WriteInfoBlock", NoSwitches, SLOT5_FAULT("QvxPtestSaveInfoBlock", 0), 0x50, 0x1B, 0x19, 0x55},
+        FailingStep{"WriteMpInfo", NoSwitches, SLOT5_FAULT("QvxPtestWriteMpInfo", 0), 0x51, 0x1C, 0x1A, 0x55},
         FailingStep{"DownloadEfuseKey", EfuseSwitches, "nvme:0xC1:0x85", 0x52, 0x42, 0xF0, 0x00},
         FailingStep{"ProgramEfuseKey", EfuseSwitches, "nvme:0xC0:0x0C", 0x53, 0x43, 0xF0, 0x00},
+        FailingStep{"ResetCpu", NoSwitches, SLOT5_FAULT("QvxPtestResetDrive", 0), 0x60, 0x1D, 0x1B, 0x55},
+        FailingStep{"CheckIspMode", NoSwitches, SLOT5_FAULT("QvxPtestCheckRunMode", 3), 0x61, 0x1E, 0x01, 0x55},
         FailingStep{"SetPsidMsid", PsidSwitches, "nvme:0xC1:0xCC", 0x66, 0x42, 0xF0, 0x00},
         FailingStep{"ProgramProductionFlag", EfuseSwitches, "nvme:0xC0:0x07", 0x54, 0x44, 0xF0, 0x00}),
     [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
