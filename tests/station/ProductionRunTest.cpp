@@ -49,10 +49,15 @@ std::string MakerFault(int number, const std::string& entry, int slot, const std
 class ProductionRunTest : public test_support::MainFormTest {
  protected:
   ProductionRunTest() {
-    for (const char* folder : {"Firmware", "Tables", "DriveSetting", "FlashDB", "Config"}) {
+    for (const char* folder : {"Firmware", "Tables", "DriveSetting"}) {
       fs::copy(fs::path(test_support::BuiltProgramFolder()) / folder, InFolder(folder), fs::copy_options::recursive);
     }
-    fs::copy_file(test_support::BuiltProgramFolder() + "System.ini", InFolder("System.ini"));
+    // The sample configuration as the sources hold it: a run in the build's folder saves it with
+    // the serial advanced.
+    const std::string samples = test_support::TestSourceFolder() + "../programfolder/files/";
+    for (const char* sample : {"FlashDB", "Config", "System.ini"}) {
+      fs::copy(samples + sample, InFolder(sample), fs::copy_options::recursive);
+    }
     platform::IniFile(InFolder("System.ini")).WriteInteger("OPTION", "SaveSNIni", 1);
     // The fast clock counts the host's work too; a run here has no time limit unless a test
     // sets one.

@@ -1,0 +1,82 @@
+// The station program itself, run as the README's first command runs it: "/s Default.ini" in a
+// copy of the build's program folder, with its default configuration on its default bench of
+// twelve drives and no display, at the real clock. Every port passes: the day log's lines, the
+// marker files and the main flow's trace of a port are as expected, and the program ends.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "tests/support/Golden.h"
+#include "tests/support/StandInLibraries.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run of twelve drives takes about ten seconds.
+constexpr uint32_t kLongestRunRealMs = 120000;
+
+class StationProgramTest : public test_support::StationFolderTest {
+ protected:
+  StationProgramTest() {
+    // What the build makes, from its program folder; the sample files as the sources hold them,
+    // since a run in the build's folder saves its configuration with the serial advanced.
+    const fs::path built = test_support::BuiltProgramFolder();
+    for (const char* name : {"station", "ui", "DriveSetting", "Firmware", "HXPretestDll", "QV5810RNDLL.so", "Tables"}) {
+      fs::copy(built / name, InFolder(name), fs::copy_options::recursive);
+    }
+    const fs::path samples = test_support::TestSourceFolder() + "../programfolder/files";
+    for (const auto& sample : fs::directory_iterator(samples)) {
+      fs::copy(sample.path(), InFolder(sample.path().filename().string()), fs::copy_options::recursive);
+    }
+  }
+
+  // The program's exit code, or -1 when it did not end in time (it is then ended).
+  int Run(const std::vector<std::string>& arguments) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::optional<platform::Process> station = platform::Process::Start(InFolder("station"), arguments, Folder());
+    if (!station) return -1;
+    if (!station->Wait(static_cast<uint32_t>(kLongestRunRealMs * platform::ClockSpeed()))) {
+      station->Kill();
+      return -1;
+    }
+    return station->ExitCode();
+  }
+
+  // Today's file below "Log File", whose name holds the date.
+  std::string TodaysFile(const char* pattern) const {
+    const platform::SystemTime today = platform::GetLocalTime();
+    return InFolder(platform::Format(pattern, today.wYear, today.wMonth, today.wDay));
+  }
+};
+
+TEST_F(StationProgramTest, ACommandLineRunOfTwelveDrivesPassesEveryPortAndEnds) {
+  platform::IniFile(InFolder("System.ini")).WriteInteger("OPTION", "SaveSNIni", 1);
+  ASSERT_EQ(Run({"/s", "Default.ini"}), 0);
+
+  const std::optional<std::string> dayLog = platform::ReadTextFile(TodaysFile("Log File/%04d%02d%02d.txt"));
+  ASSERT_TRUE(dayLog.has_value());
+  const std::regex dateAndTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
+  EXPECT_TRUE(test_support::MatchesGolden(std::regex_replace(*dayLog, dateAndTime, "yyyy/mm/dd hh:mm:ss"),
+                                          "station/runs/program-daylog.txt"));
+  const std::optional<std::string> trace = platform::ReadTextFile(TodaysFile("Log File/Trace/%04d%02d%02d_Port0_Trace.txt"));
+  ASSERT_TRUE(trace.has_value());
+  EXPECT_TRUE(test_support::MatchesGolden(*trace, "station/runs/program-port0-trace.txt"));
+  for (int n = 1; n <= 12; ++n) {
+    EXPECT_TRUE(platform::FileExists(InFolder(platform::Format("AA%018d_PASS.ini", n)))) << n;
+  }
+  EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
+}
+
+}  // namespace
