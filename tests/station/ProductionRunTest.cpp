@@ -17,13 +17,13 @@
 #include "engine/PortWorkers.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
+#include "engine/VendorLibraryScan.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "station/PortControls.h"
 #include "tests/support/Golden.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/support/CommandLineRunTest.h"
 #include "tests/support/bench/FixtureBenches.h"
-#include "engine/VendorLibraryScan.h"
 
 namespace {
 
@@ -31,74 +31,17 @@ namespace fs = std::filesystem;
 
 constexpr int kDrives = 12;
 
-// Twelve drives on the maker's miniport, disks 1 to 12 with serials RUN01 to RUN12, and the
-// bench keys given (faults).
-std::string TwelveDrives(const std::string& more = "") {
-  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
-  for (int n = 1; n <= kDrives; ++n) {
-    bench += test_support::DiskSection(n, platform::Format("Kind=NvmeMiniport\nSerial=RUN%02d\n", n));
-  }
-  return bench + more;
-}
+// Twelve drives, and the bench sections given (faults).
+std::string TwelveDrives(const std::string& sections = "") { return test_support::RunDrives(kDrives, "", sections); }
 
 // A fault of a pretest entry on one library drive index.
 std::string MakerFault(int number, const std::string& entry, int slot, const std::string& fail) {
   return platform::Format("[MakerFault%d]\nEntry=%s\nSlot=%d\nFail=%s\n", number, entry.c_str(), slot, fail.c_str());
 }
 
-class ProductionRunTest : public test_support::MainFormTest {
+class ProductionRunTest : public test_support::CommandLineRunTest {
  protected:
-  ProductionRunTest() {
-    for (const char* folder : {"Firmware", "Tables", "DriveSetting"}) {
-      fs::copy(fs::path(test_support::BuiltProgramFolder()) / folder, InFolder(folder), fs::copy_options::recursive);
-    }
-    // The sample configuration as the sources hold it: a run in the build's folder saves it with
-    // the serial advanced.
-    const std::string samples = test_support::TestSourceFolder() + "../programfolder/files/";
-    for (const char* sample : {"FlashDB", "Config", "System.ini"}) {
-      fs::copy(samples + sample, InFolder(sample), fs::copy_options::recursive);
-    }
-    platform::IniFile(InFolder("System.ini")).WriteInteger("OPTION", "SaveSNIni", 1);
-    // The fast clock counts the host's work too; a run here has no time limit unless a test
-    // sets one.
-    SetConfig("TESTPROCEDURE", "FailTimeOut", "0");
-  }
-  ~ProductionRunTest() override {
-    for (auto& worker : PortThreads) worker.reset();
-    IspImageSize = IspCore1Size = 0;
-  }
-
-
- public:
-  // Settings of the program folder's System.ini and configuration, before the run.
-  void SetOption(const char* section, const char* key, int value) {
-    platform::IniFile(InFolder("System.ini")).WriteInteger(section, key, value);
-  }
-  void SetConfig(const char* section, const char* key, const std::string& value) {
-    platform::IniFile(InFolder("Config/Default.ini")).WriteString(section, key, value);
-  }
-
-
- protected:
-  // "/s Default.ini" on the bench: the run starts at the first show; the messages flow until
-  // the program ends (the station clock runs fast), with `messages` boxes answered.
-  std::vector<std::string> RunFromCommandLine(const std::string& bench, size_t messages = 0) {
-    bench_ = &UseBench(bench);
-    return OkEachMessage(messages, [&] {
-      CreateForms({"/s", "Default.ini"});
-      ShowMainForm();
-      WaitUntilTheProgramEnds();
-    });
-  }
-  // At most an hour of station time; a run that does not end fails the test.
-  static void WaitUntilTheProgramEnds() {
-    const uint32_t start = platform::GetTickCount();
-    while (!toolkit::Application::Instance().Terminated()) {
-      ASSERT_LT(platform::GetTickCount() - start, kLongestRunMs) << "the program did not end";
-      Delay(10);
-    }
-  }
-  static constexpr uint32_t kLongestRunMs = 3600 * 1000;
+  ProductionRunTest() { SetOption("OPTION", "SaveSNIni", 1); }
 
   // The lines of the day log after its header, dates and times masked.
   std::vector<std::string> DayLogLines() const {
@@ -154,7 +97,6 @@ class ProductionRunTest : public test_support::MainFormTest {
     return names;
   }
 
-  sim::Machine* bench_ = nullptr;
 };
 
 TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
