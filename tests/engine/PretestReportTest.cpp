@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,7 +198,9 @@ TEST_F(PretestReportTest, PortLinesNumberOnAndANewDayStartsItsOwnFile) {
   DailyLogPath = InFolder("no folder/day.txt");
   EXPECT_EQ(AppendPretestReportLine(DailyLogPath, context), 0);
   test_support::ResetTestClock();
-  PortMPContexts[3] = PortMPContext{};
+  // The context is too large for a temporary on the stack.
+  PortMPContexts[3].~PortMPContext();
+  new (&PortMPContexts[3]) PortMPContext();
 }
 
 }  // namespace
