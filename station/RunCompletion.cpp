@@ -156,6 +156,8 @@ void TMainForm::NormalMPFinishHandle() {
 
 void TMainForm::SaveConfigurationAfterRun() {
   parameterPage.UpdateParameterFromPageUI();
+  // Without a chosen configuration there is no file to keep it in.
+  if (configList.CMB_ConfigList.Text().empty()) return;
   const std::string path = ConfigFilePath(configList.CMB_ConfigList.Text());
   try {
     ClearReadOnlyAndSaveConfig(path);

@@ -260,8 +260,8 @@ class TMainForm : public toolkit::Form {
   void CloseAndTerminate();
   // The run start's refusal: the Start button enabled again.
   void RefuseRunStart();
-  // The parameter page into MPParameter and the configuration file written; a file that cannot
-  // be written is told in a message.
+  // The parameter page into MPParameter and the chosen configuration's file written; a file
+  // that cannot be written is told in a message.
   void SaveConfigurationAfterRun();
   // Two zero sectors at LBA 0 of each selected drive with a volume letter, when the run
   // programs the ISP or compares copies; true when a drive was written.

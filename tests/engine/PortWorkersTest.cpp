@@ -57,8 +57,9 @@ TEST_F(PortWorkersTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
     EXPECT_TRUE(PortThreads[port]->Result) << port;
     EXPECT_EQ(PortMPContexts[port].Finished, 1) << port;
     // Each port's device lines name the drive of its own handle slot.
+    // The device lines, then the result line.
     const auto shown = display_.ShownOn(port);
-    ASSERT_EQ(shown.size(), 1u) << port;
+    ASSERT_EQ(shown.size(), 2u) << port;
     const std::string& label = std::get<DeviceInformation>(shown[0]).DeviceLabel;
     EXPECT_NE(label.find("SN:DRIVE" + std::to_string(port + 1) + " "), std::string::npos) << label;
   }

@@ -57,8 +57,12 @@ TEST_F(WorkerFlowTest, FrameOfTheMainFlowPasses) {
                                                       "QvxPtestCheckRunMode", "QvxPtestReadDriveInfo"}));
   EXPECT_EQ(platform::FileSize(TestResultFolder + "/Port0_StatusTable.bin"), 1024000);
 
-  // No step of the frame shows a status; the device lines come from the drive.
-  EXPECT_TRUE(Shown<PortStatus>(0).empty());
+  // No step of the frame shows a status, only the result line at its end; the device lines
+  // come from the drive.
+  const std::vector<PortStatus> statuses = Shown<PortStatus>(0);
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_TRUE(statuses[0].Text.starts_with("Pass! Firmware : ")) << statuses[0].Text;
+  EXPECT_EQ(statuses[0].Progress, 100);
   const std::vector<DeviceInformation> lines = Shown<DeviceInformation>(0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].DeviceLabel, "[Port0]FW Rev:FW000001\rMN:QV5813 Test Drive" + std::string(23, ' ') + "\rSN:DRIVE1" +
@@ -152,8 +156,10 @@ TEST_F(WorkerFlowTest, WorkMemoryThatRunsOutFailsThePortWithItsCode) {
     EXPECT_EQ(platform::FileExists(TestResultFolder + "/Fail/Port0_Fail__StatusTable.bin"), test.statusTable);
     platform::DeleteFile(TestResultFolder + "/Fail/Port0_Fail__StatusTable.bin");
   }
-  EXPECT_EQ(Shown<PortStatus>(0), (std::vector<PortStatus>{{5, "Init Memory Fail", PortColor::Red},
-                                                            {5, "Init Memory Fail", PortColor::Red}}));
+  // Each run: the step's own status, then the result line.
+  const PortStatus failed{5, "Init Memory Fail", PortColor::Red};
+  const PortStatus result{0, "Init Memory Fail(01)/(01) Malloc MEM Fail", PortColor::Red};
+  EXPECT_EQ(Shown<PortStatus>(0), (std::vector<PortStatus>{failed, result, failed, result}));
 }
 
 TEST_F(WorkerFlowTest, FailedCapacityReadShowsNoSize) {
