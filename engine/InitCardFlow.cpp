@@ -1,6 +1,7 @@
 #include "engine/InitCardFlow.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "config/SystemIni.h"
@@ -196,12 +197,13 @@ void OpenTrace(InitQvxDiskThread& worker) {
       platform::Format("\r\n*** Device PSID:%s ***\r\n", MaskedPsidText(platform::FieldText(context.PsidText)).c_str()));
 }
 
-// The automatic run of the Halvard mode leaves its last port's outcome for the caller; each
-// write replaces the file whole, so it holds one port's text.
-void WriteAutoRunResult(bool passed) {
-  const std::string_view text = passed ? "Success" : "Fail";
-  platform::WriteFileAtomic(AppDir + "InitCardResult.log",
-                            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+// The automatic run of the Halvard mode leaves each port's outcome for the caller, one line a
+// port; the workers append theirs one at a time.
+std::mutex autoRunResultMutex;
+
+void AppendAutoRunResult(int port, bool passed) {
+  std::lock_guard lock(autoRunResultMutex);
+  platform::AppendTextFile(AutoRunResultPath(), platform::Format("Port%d:%s\r\n", port, passed ? "Success" : "Fail"));
 }
 
 void CloseFlow(InitQvxDiskThread& worker, bool passed) {
@@ -218,7 +220,7 @@ void CloseFlow(InitQvxDiskThread& worker, bool passed) {
   }
   FreeMemory(context);
   context.PortReportRecord.EndTime = platform::GetLocalTime();
-  if (context.Halvard && AutoRunMode) WriteAutoRunResult(passed);
+  if (context.Halvard && AutoRunMode) AppendAutoRunResult(worker.Port(), passed);
 }
 }  // namespace
 
@@ -230,3 +232,7 @@ bool InitCardFlow(InitQvxDiskThread& worker) {
   CloseFlow(worker, passed);
   return passed;
 }
+
+std::string AutoRunResultPath() { return AppDir + "InitCardResult.log"; }
+
+void ClearAutoRunResult() { platform::DeleteFile(AutoRunResultPath()); }

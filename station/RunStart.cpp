@@ -14,6 +14,7 @@
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
+#include "engine/InitCardFlow.h"
 #include "engine/LibraryHandleSlot.h"
 #include "engine/LoadMPFiles.h"
 #include "engine/PortMPData.h"
@@ -106,6 +107,7 @@ bool TMainForm::ClearBootSectorsOfSelectedDrives() {
 
 void TMainForm::StartPortWorkers() {
   const RunOptionSources sources{SystemIniSetting, MPParameter, QcRunMode, FfuRunMode, GetTesterType(0)};
+  if (SystemIniSetting.Halvard != 0 && AutoRunMode) ClearAutoRunResult();
   MPInfoPageSettings page = MPInfoPageSettingsFromPage();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!(SelectedPortMask & PortBit(port)) || !PortTakesPart(PortMap[port])) continue;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <variant>
 
+#include "engine/InitCardFlow.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkerFlows.h"
 #include "platform/Files.h"
@@ -244,6 +246,29 @@ TEST_F(WorkerFlowTest, TraceOfTheFrameWithTheMaskedPsid) {
                                             today.wMonth, today.wDay);
   // Two runs of one day: one header, the second run's lines appended.
   EXPECT_TRUE(test_support::MatchesGolden(platform::ReadTextFile(path).value_or(""), "engine/traces/MainFrame.txt"));
+}
+
+// The automatic run of the Halvard mode: each port's main flow appends its line to the result
+// file, also when the ports end at the same time; the run start clears the file.
+TEST_F(WorkerFlowTest, EachPortOfAnAutomaticRunLeavesItsLineInTheResultFile) {
+  UseDrives(MiniportDrives(3));
+  WriteFile("InitCardResult.log", "Success");
+  ClearAutoRunResult();
+  AutoRunMode = 1;
+  pretest_.AddFault(EntryFault("QvxPtestCheckRunMode", 1, kMakerFaultFail, 0x06, 0x01, 0, 0, 1));
+  std::vector<std::unique_ptr<InitQvxDiskThread>> workers;
+  for (int port = 0; port < 3; ++port) {
+    PortMPContexts[port].Halvard = 1;
+    workers.push_back(MakeWorker(port));
+    RunningPortMask |= PortBit(port);
+  }
+  for (auto& worker : workers) worker->Resume();
+  for (auto& worker : workers) ASSERT_TRUE(worker->WaitFor(platform::INFINITE));
+  const std::string text = ReadFile("InitCardResult.log");
+  std::vector<std::string> lines;
+  for (std::string_view line : platform::SplitLines(text)) lines.emplace_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Port0:Success", "Port1:Fail", "Port2:Success"}));
 }
 
 TEST_F(WorkerFlowTest, NoTraceWithoutTheDebugLog) {
