@@ -14,6 +14,7 @@
 
 #include "device/TesterBoards.h"
 #include "tests/support/bench/FixtureBenches.h"
+#include "engine/PortWorkerEnd.h"
 #include "tests/engine/WorkerBench.h"
 
 namespace {
@@ -231,6 +232,34 @@ TEST(RunOptionsTest, EachOptionComesFromItsOwnSource) {
   EXPECT_EQ(context->TLCTProgTime, 3000u);
   EXPECT_EQ(context->SlcNsPercentage, 50u);
   EXPECT_EQ(std::memcmp(context->CopyCompareBlock, &config.ClearCopyCompare, sizeof context->CopyCompareBlock), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A worker whose library call hangs on its drive is abandoned at the run's end: its port takes
+// part in no run until it has ended, and it is released then with its work memory.
+TEST_F(PortWorkersTest, AWorkerThatDoesNotAnswerIsAbandonedUntilItEnds) {
+  UseDrives(MiniportDrives(2));
+  pretest_.AddFault(test_support::EntryFault("QvxPtestCheckRunMode", 1, kMakerFaultHang));
+  CreateWorkers(2);
+  ResumePortWorkers();
+  ASSERT_TRUE(PortThreads[0]->WaitFor(platform::INFINITE));
+  while (pretest_.HangingCalls() == 0) platform::Sleep(1);
+
+  EXPECT_TRUE(EndPortWorker(0));
+  EXPECT_NE(PortThreads[0], nullptr);  // the caller destroys a finished worker
+  EXPECT_FALSE(EndPortWorker(1));
+  EXPECT_EQ(PortThreads[1], nullptr);
+  EXPECT_TRUE(AbandonedWorkerRunning(1));
+  EXPECT_FALSE(AbandonedWorkerRunning(0));
+  EXPECT_FALSE(CreatePortWorker(1, &DriveHandleInfo.slots[1], display_));
+
+  pretest_.ReleaseHangs();
+  while (AbandonedWorkerRunning()) platform::Sleep(1);
+  for (uint8_t* buffer : PortMPContexts[1].WorkBuffers) EXPECT_EQ(buffer, nullptr);
+  EXPECT_TRUE(CreatePortWorker(1, &DriveHandleInfo.slots[1], display_));
 }
 
 }  // namespace
