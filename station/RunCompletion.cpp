@@ -14,7 +14,6 @@
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
 #include "device/MessageFunctions.h"
-#include "device/TextHelpers.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
@@ -96,7 +95,7 @@ void TMainForm::UpdatePassFailCountLabel() {
 
 void TMainForm::ResetSomePortErrorState() {
   StopAllOnError = 0;
-  const int64_t failTimeOut = ParseLeadingInteger(platform::FieldText(MPParameter.FailTimeOut));
+  const int64_t failTimeOut = FailTimeOutSeconds();
   if (SystemIniSetting.ForceCutOffTimeOut != 0 && failTimeOut > SystemIniSetting.ForceCutOffTimeOut) {
     SystemIniSetting.ForceCutOffTimeOut = static_cast<int32_t>(std::min<int64_t>(failTimeOut, INT32_MAX));
   }

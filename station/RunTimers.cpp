@@ -41,11 +41,13 @@ void TMainForm::TM_InitialCardSpendTimeTimer(toolkit::Component&) {
   Repaint();
 }
 
+int64_t TMainForm::FailTimeOutSeconds() { return ParseLeadingInteger(platform::FieldText(MPParameter.FailTimeOut)); }
+
 void TMainForm::FailTimeOutInit() {
   FailTimeOutExpired = 0;
   TM_FailTimeOut.SetEnabled(false);
   // A limit that is no positive number of seconds leaves the run without one.
-  const int64_t seconds = ParseLeadingInteger(platform::FieldText(MPParameter.FailTimeOut));
+  const int64_t seconds = FailTimeOutSeconds();
   if (seconds <= 0) return;
   const uint64_t interval = static_cast<uint64_t>(seconds) * 1000 + kFailTimeOutGraceMs;
   TM_FailTimeOut.SetInterval(static_cast<uint32_t>(std::min<uint64_t>(interval, UINT32_MAX - 1)));

@@ -260,6 +260,8 @@ class TMainForm : public toolkit::Form {
   void CloseAndTerminate();
   // The run start's refusal: the Start button enabled again.
   void RefuseRunStart();
+  // The configuration's run time limit in seconds, its text read as a decimal number.
+  static int64_t FailTimeOutSeconds();
   // The parameter page into MPParameter and the chosen configuration's file written; a file
   // that cannot be written is told in a message.
   void SaveConfigurationAfterRun();
