@@ -181,7 +181,8 @@ TEST_F(PretestReportTest, PortLinesNumberOnAndANewDayStartsItsOwnFile) {
   WritePortReportLine(context);
   EXPECT_EQ(context.PortReportRecord.RunningNo, 42u);
   EXPECT_EQ(WritePortReportLine(Inputs("SN4")), 43u);
-  const std::vector<std::string_view> lines = platform::SplitLines(ReadFile("Log File/20260305.txt"));
+  const std::string day = ReadFile("Log File/20260305.txt");
+  const std::vector<std::string_view> lines = platform::SplitLines(day);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2].substr(0, 8), "000042  ");
   EXPECT_EQ(lines[3].substr(0, 8), "000043  ");
