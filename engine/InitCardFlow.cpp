@@ -6,15 +6,20 @@
 
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
+#include "device/DriveScan.h"
+#include "engine/CopyCompare.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/DownloadSteps.h"
+#include "engine/DriveFormatting.h"
 #include "engine/FlowSteps.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
 #include "engine/MPFileStore.h"
 #include "engine/PretestStep.h"
+#include "engine/QcProcedure.h"
 #include "engine/ReadBackSteps.h"
 #include "engine/RunState.h"
+#include "engine/SlcTlcNamespaces.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerFiles.h"
@@ -155,6 +160,48 @@ StepResult ProductionFlagStep(InitQvxDiskThread& worker) {
 }
 void ProductionFlagFailed(InitQvxDiskThread& worker) { RecordVendorFailure(worker, kErrorProgramProductionFlag); }
 
+bool QcRuns(const InitQvxDiskThread& worker) { return worker.Context().DoQC != 0; }
+bool PcieLaneRuns(const InitQvxDiskThread& worker) { return worker.Context().CheckPCIeLane != 0; }
+bool CopyCompareRuns(const InitQvxDiskThread& worker) { return worker.Context().DoCopyCompare != 0; }
+bool CleanCopyCompareRuns(const InitQvxDiskThread& worker) {
+  return CopyCompareRuns(worker) && CopyCompareSettingsOf(worker.Context()).ClearCopyCompare != 0;
+}
+bool NamespaceSplitRuns(const InitQvxDiskThread& worker) {
+  return SystemIniSetting.ShowSlcNsPercentage != 0 && worker.Context().PortRunSettings.SplitSlcNamespace;
+}
+// Only a drive behind a USB bridge is formatted by its worker; the others at the run's end.
+bool FormatRuns(const InitQvxDiskThread& worker) {
+  return worker.Context().PortRunSettings.FormatAfterRun && UsbBridgeMode != 0;
+}
+
+StepResult QcStep(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.QcCheckStepResult = 1;
+  return Outcome(worker.Context().ProgramRDT ? RdtQcCheck(worker) : DoQcProcedure(worker));
+}
+void FailQcGroup(InitQvxDiskThread& worker) { worker.Context().PortReportRecord.QcCheckStepResult = 2; }
+StepResult PcieLaneStep(InitQvxDiskThread& worker) { return Outcome(CheckPcieLane(worker)); }
+StepResult CopyCompareStep(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.CopyCompareStepResult = 1;
+  return Outcome(DoCopyCompare(worker));
+}
+void FailCopyCompareGroup(InitQvxDiskThread& worker) { worker.Context().PortReportRecord.CopyCompareStepResult = 2; }
+StepResult CleanCopyCompareStep(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.ClearCopyCompareStepResult = 1;
+  return Outcome(CleanCopyCompare(worker));
+}
+void FailCleanCopyCompareGroup(InitQvxDiskThread& worker) {
+  worker.Context().PortReportRecord.ClearCopyCompareStepResult = 2;
+}
+// The split and the format cannot fail the flow.
+StepResult NamespaceSplitStep(InitQvxDiskThread& worker) {
+  SetSlcNamespacePercentage(worker);
+  return StepResult::Done;
+}
+StepResult FormatStep(InitQvxDiskThread& worker) {
+  FormatTargetDevice(worker);
+  return StepResult::Done;
+}
+
 StepResult FinalStep(InitQvxDiskThread& worker) {
   worker.UpdateDeviceInformation();  // records step 63h; its own failures leave the result as it is
   worker.Context().PortReportRecord.FinalResult = 1;
@@ -184,6 +231,13 @@ constexpr FlowStep kMainFlowSteps[] = {
     {SetPsidMsidRuns, "Step7.1: Set PSID/MSID\r\n", kKeepStepCode, SetPsidMsidStep, SetPsidMsidFailed},
     {ProductionFlagRuns, "Step7.2: Program production flag\r\n", kStepProgramProductionFlag, ProductionFlagStep,
      ProductionFlagFailed},
+    {QcRuns, "Step8: Do QC\r\n", kStepDoQc, QcStep, FailQcGroup},
+    {PcieLaneRuns, "Step8.1: Check PCIe Lane\r\n", kStepCheckPcieLane, PcieLaneStep, nullptr},
+    {CopyCompareRuns, "Step9: Do Copy Compare\r\n", kStepCopyCompare, CopyCompareStep, FailCopyCompareGroup},
+    {CleanCopyCompareRuns, "Step9-2: Clean Copy Compare\r\n", kKeepStepCode, CleanCopyCompareStep,
+     FailCleanCopyCompareGroup},
+    {NamespaceSplitRuns, nullptr, kKeepStepCode, NamespaceSplitStep, nullptr},
+    {FormatRuns, "Step10: Format Target device\r\n", kKeepStepCode, FormatStep, nullptr},
     {nullptr, "Final: Update Device Information\r\n", kKeepStepCode, FinalStep, nullptr},
 };
 

@@ -127,6 +127,18 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
   EXPECT_TRUE(MainForm->PL_FormBase.Enabled());
 }
 
+void LaterStepSwitches(ProductionRunTest& test);
+
+// With the lane check and a copy compare with its format after it, every port passes them.
+TEST_F(ProductionRunTest, TheLaterStepsPassOnEveryPort) {
+  LaterStepSwitches(*this);
+  EXPECT_TRUE(RunFromCommandLine(TwelveDrives()).empty());
+  EXPECT_EQ(PassCount, 12u) << SummariesText();
+  for (const std::string& line : DayLogLines()) {
+    EXPECT_TRUE(line.ends_with("  Pass         Pass     ----      Pass")) << line;
+  }
+}
+
 // The configuration is saved at the run's end; one that cannot be written is told in one
 // message, and the rest of the end still runs: the program ends with the command line's
 // configuration name stored.
@@ -226,6 +238,13 @@ std::string VendorFault(const char* command) {
   "[MakerFault0]\nEntry=" entry "\nSlot=5\nFail=status:0x44,0x55\nAfter=" #after "\n"
 
 void NoSwitches(ProductionRunTest&) {}
+// The lane check and a copy compare of one megabyte after the ISP-mode check.
+void LaterStepSwitches(ProductionRunTest& test) {
+  test.SetConfig("TESTPROCEDURE", "CheckPCIeLane", "1");
+  test.SetConfig("TESTPROCEDURE", "DoCopyCompare", "1");
+  test.SetConfig("CopyCompare", "RangeType", "1");
+  test.SetConfig("CopyCompare", "MB", "1");
+}
 
 void EfuseSwitches(ProductionRunTest& test) {
   test.SetOption("OPTION", "ShowEfuseSecurity", 1);
@@ -283,6 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{"ProgramEfuseKey", EfuseSwitches, "nvme:0xC0:0x0C", 0x53, 0x43, 0xF0, 0x00},
         FailingStep{"ResetCpu", NoSwitches, SLOT5_FAULT("QvxPtestResetDrive", 0), 0x60, 0x1D, 0x1B, 0x55},
         FailingStep{"CheckIspMode", NoSwitches, SLOT5_FAULT("QvxPtestCheckRunMode", 3), 0x61, 0x1E, 0x01, 0x55},
+        FailingStep{"CopyCompare", LaterStepSwitches,
+                    "[MakerFault0]\nEntry=QvxNVMeWriteLba\nSlot=5\nFail=status:0x44,0x55\nTimes=0\n", 0x64, 0xA0, 0x24,
+                    0x00},
+        FailingStep{"CleanCopyCompare", LaterStepSwitches,
+                    "[MakerFault0]\nEntry=QvxNVMeFormat\nSlot=5\nFail=status:0x44,0x55\nTimes=0\n", 0x64, 0xA3, 0x00,
+                    0x00},
         FailingStep{"SetPsidMsid", PsidSwitches, "nvme:0xC1:0xCC", 0x66, 0x42, 0xF0, 0x00},
         FailingStep{"ProgramProductionFlag", EfuseSwitches, "nvme:0xC0:0x07", 0x54, 0x44, 0xF0, 0x00}),
     [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.name); });
