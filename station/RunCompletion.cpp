@@ -1,8 +1,8 @@
 // The end of a run on the main window: the 100 ms poll of the running workers with the run's
 // time limit and cut-off, and once no worker runs the closing sequence: pass and fail counts,
 // marker files, day-log lines and summaries, the workers and libraries freed, the halt of a
-// command-line run, the count label, the configuration saved, and the next run or the
-// program's end.
+// command-line run, the line computer's reply, the count label, the configuration saved, and
+// the next run or the program's end.
 
 #include <algorithm>
 #include <cstring>
@@ -142,6 +142,7 @@ void TMainForm::NormalMPFinishHandle() {
   }
   FreeVendorLibraries();
   if (AutoRunMode && NoCloseAfterRun) WaitWhileHaltOnErrorFile();
+  if (SystemIniSetting.KMBMPMode != 0 && serialLink.PortOpen()) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();
   SaveConfigurationAfterRun();
   InitialCardSpendTimeHandle(false);

@@ -72,6 +72,9 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   EXPECT_EQ(link.LinePortNamed[1], 0u);
   EXPECT_EQ(PortThreads[1], nullptr);
   WaitForRunEnd();
+  // The run's end replies with port 0's code (its error code, 0, as it passed) and FF for the
+  // port the command did not name.
+  EXPECT_EQ(Reply(), "00 00 FF ");
 
   // While a run goes on (a worker's bit still set), another start or a scan is refused and
   // changes nothing.
