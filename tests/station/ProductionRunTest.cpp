@@ -253,6 +253,7 @@ void EfuseSwitches(ProductionRunTest& test) {
   test.SetConfig("TESTPROCEDURE", "ProgramProductionKey", "1");
 }
 void PsidSwitches(ProductionRunTest& test) {
+  test.SetOption("OPTION", "ShowSupportPSID", 1);  // shows the PSID button
   test.SetConfig("PSID", "PSIDCheck", "1");
   test.SetConfig("PSID", "PSIDInfo", "PSID0123456789ABCDEFGHIJKLMNOPQR");
   test.SetConfig("PSID", "MSIDInfo", "MSID0123456789AB");
