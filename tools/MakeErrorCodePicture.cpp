@@ -1,6 +1,7 @@
 // Draws the error-code reference window's picture, which explains the two shapes of a port's
-// compact failure text, and saves it as a JPEG file:
-//   make_error_code_picture <picture.jpg>
+// compact failure text, and saves it as a PNG file (a format the toolkit decodes without a
+// plugin library):
+//   make_error_code_picture <picture.png>
 // Runs at build time without a display (Qt's offscreen platform).
 
 #include <QColor>
@@ -28,7 +29,7 @@ struct Line {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <picture.jpg>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <picture.png>\n", argv[0]);
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     top += 18;
   }
   painter.end();
-  if (!image.save(QString::fromLocal8Bit(argv[1]), "JPEG", 95)) {
+  if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }
