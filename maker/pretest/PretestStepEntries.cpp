@@ -26,8 +26,31 @@ std::function<bool(SlotDrive&)> AnswersOnly(uint8_t* status) {
 constexpr char kRomVersionText[] = "QV5813 ROM A2";
 constexpr size_t kRdtResultBlockBytes = 163840;
 constexpr uint8_t kRdtErrorNoBlock = 2;
-// What the system-block dump reads of the drive's info block.
+// What the system-block dump reads of the drive's info block, and the caller's dump buffer.
 constexpr size_t kDumpedInfoBlockBytes = 256 * 1024;
+constexpr size_t kInfoBlockDumpBytes = 4 * 1024 * 1024;
+// The drive information's bytes that place the RDT result in the info block: page size in
+// sectors x page.
+constexpr size_t kDriveInfoPageSectors = 67, kDriveInfoRdtPage = 191;
+
+bool ErasedRdtResult(const uint8_t* block) {
+  return std::all_of(block, block + kSectorBytes, [](uint8_t b) { return b == 0xFF; });
+}
+
+// The RDT result that the RDT firmware left on the flash stands in the drive's info block at the
+// page that the drive information names; nothing when the flash keeps none or it would reach
+// past the dump. `placed` tells whether it was put there.
+bool PlaceRdtResultInDump(SlotDrive& drive, uint8_t* infoBlockDump, bool& placed, uint8_t* status) {
+  std::vector<uint8_t> driveInfo(kDriveInfoBytes), result(kRdtResultBlockBytes);
+  if (!drive.Read(kSubDriveInfo, driveInfo.data(), driveInfo.size(), status) ||
+      !drive.Read(kSubRdtReport, result.data(), result.size(), status)) {
+    return false;
+  }
+  const size_t offset = size_t{driveInfo[kDriveInfoPageSectors]} * driveInfo[kDriveInfoRdtPage] * kSectorBytes;
+  placed = !ErasedRdtResult(result.data()) && offset + result.size() <= kInfoBlockDumpBytes;
+  if (placed) std::copy(result.begin(), result.end(), infoBlockDump + offset);
+  return true;
+}
 
 bool SaveInfoBlock(SlotDrive& drive, const uint8_t* infoBlock, uint32_t sectors, uint8_t* status) {
   if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
@@ -84,9 +107,8 @@ uint8_t QvxPtestDownloadMpisp(QvxDriveHandle* slot, uint8_t* image, uint32_t sec
       slot, image, sectors, status);
 }
 
-// The drive's system blocks hold nothing the library dumps: the flags say so (0).
-// The drive's saved info block (its first kDumpedInfoBlockBytes) into the info-block dump; dump
-// flags bit 0 tells that the drive keeps one.
+// The drive's saved info block (its first kDumpedInfoBlockBytes) with the drive's RDT result in
+// it into the info-block dump; dump flags bit 0 tells that the drive keeps one.
 uint8_t QvxPtestDumpSysBlock(QvxDriveHandle* slot, uint8_t* systemInfo, uint8_t* infoBlockDump, uint8_t* ispBlockDump,
                              uint8_t* sideBuffer, uint8_t* badInfoBlockDump, uint8_t* dumpFlags, uint8_t* status) {
   return OnDrive(
@@ -96,9 +118,13 @@ uint8_t QvxPtestDumpSysBlock(QvxDriveHandle* slot, uint8_t* systemInfo, uint8_t*
           SetStatus(status, kStatusBadArgument, 0);
           return false;
         }
-        if (!drive.Read(kSubReadInfoBlock, infoBlockDump, kDumpedInfoBlockBytes, status)) return false;
-        const bool kept =
-            std::any_of(infoBlockDump, infoBlockDump + kDumpedInfoBlockBytes, [](uint8_t b) { return b != 0; });
+        bool rdtResultPlaced = false;
+        if (!drive.Read(kSubReadInfoBlock, infoBlockDump, kDumpedInfoBlockBytes, status) ||
+            !PlaceRdtResultInDump(drive, infoBlockDump, rdtResultPlaced, status)) {
+          return false;
+        }
+        const bool kept = rdtResultPlaced || std::any_of(infoBlockDump, infoBlockDump + kDumpedInfoBlockBytes,
+                                                         [](uint8_t b) { return b != 0; });
         *dumpFlags = kept ? 0x01 : 0x00;
         return true;
       },
@@ -176,7 +202,7 @@ uint8_t QvxPtestCheckRDTReport(QvxDriveHandle* slot, uint8_t* rdtResult, uint8_t
       "QvxPtestCheckRDTReport", slot, status,
       [&](SlotDrive& drive) {
         if (!drive.Read(kSubRdtReport, rdtResult, kRdtResultBlockBytes, status)) return false;
-        if (std::all_of(rdtResult, rdtResult + kSectorBytes, [](uint8_t b) { return b == 0xFF; })) {
+        if (ErasedRdtResult(rdtResult)) {
           SetStatus(status, kStatusCheckFailed, kRdtErrorNoBlock);
           return false;
         }

@@ -134,7 +134,9 @@ TEST_F(PretestStepTest, EveryOptionalRowInItsPlace) {
                             "QVXPtestShallowEraseFix", "QvxPtestTranAdj", "QvxPtestCheckRDTReport",
                             "QvxPtestChkProgTime", "QvxPtestReadDriveInfo",  // the write performance
                             "QvxPtestScanEraseBadBlock", "QvxPtestGenBadBlockBitMap", "QvxPtestCalBadBlockCnt2",
-                            "QvxPtestScanOrgBadBlock", "QvxPtestGenBadBlockBitMap", "QvxPtestCalBadBlockCnt2",
+                            // The drive's info block (it carries the RDT result) gives the original
+                            // bad blocks: no scan of them.
+                            "QvxPtestCalBadBlockCnt2",
                             "QvxPtestSetSystemBlockAndBoundaryBlock", "QvxPtestGenBadBlockBitMap",  // 26.1, 26.2
                             "QvxPtestCalBadBlockCnt2", "QvxPtestGenBadBlockBitMap", "QvxPtestGenDiffAddrTable",
                             "QvxPtestSetDiskCapacity"}));

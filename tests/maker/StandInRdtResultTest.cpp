@@ -1,6 +1,8 @@
 // The pretest stand-in's RDT report: the block of each drive's RDT result, as the station reads it.
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/RdtResultBlock.h"
 #include "tests/maker/StandInTest.h"
@@ -84,6 +86,39 @@ TEST_F(StandInRdtResultTest, StatesOfTheResult) {
 
   EXPECT_FALSE(ReportOf("Rdt=0\n"));
   EXPECT_EQ(StatusBytes(), std::make_pair(kCheckFailed, uint8_t{2}));  // Cannot Find RDT Block
+}
+
+// The system-block dump: the drive's RDT result inside the dumped info block at byte 67 x byte
+// 191 x 512 of its drive information (32 sectors a page), only when it ends within the 4 MB dump.
+TEST_F(StandInRdtResultTest, TheDumpedInfoBlockCarriesTheResultAtItsPage) {
+  const struct {
+    const char* keys;
+    size_t offset;  // 0: not in the dump
+    uint8_t flags;
+  } cases[] = {
+      {"Rdt=1\nRdtInfoBlockPage=3\n", 3 * 16384, 0x01},
+      {"Rdt=1\nRdtInfoBlockPage=0\n", 0, 0x01},
+      {"Rdt=1\nRdtInfoBlockPage=200\n", 200 * 16384, 0x01},
+      {"Rdt=1\nRdtInfoBlockPage=250\n", 0, 0x00},  // 4,096,000 + 163,840 reaches past the dump
+      {"Rdt=0\nRdtInfoBlockPage=3\n", 0, 0x00},
+  };
+  for (const auto& test : cases) {
+    std::unique_ptr<RdtResultBlock> report = ReportOf("Rdt=1\n");
+    UseMiniportDrives(1, test.keys);
+    ASSERT_EQ(OpenDrives(), 1);
+    std::vector<uint8_t> systemInfo(1024), dump(4 * 1024 * 1024), isp(294912), side(256), bad(16384);
+    uint8_t flags = 0xEE;
+    ASSERT_TRUE(dll_QvxPtestDumpSysBlock(Slot(0), systemInfo.data(), dump.data(), isp.data(), side.data(), bad.data(),
+                                         &flags, Status()))
+        << test.keys;
+    EXPECT_EQ(flags, test.flags) << test.keys;
+    const bool placed = test.flags != 0;
+    const auto* at = reinterpret_cast<const RdtResultBlock*>(dump.data() + test.offset);
+    EXPECT_EQ(HasRDTSignature(*at), placed) << test.keys;
+    if (placed) {
+      EXPECT_EQ(std::memcmp(at, report.get(), sizeof *at), 0) << test.keys;
+    }
+  }
 }
 
 TEST_F(StandInRdtResultTest, BadKeysAreRefused) {
