@@ -5,6 +5,7 @@
 #include "engine/FirmwareUpdateFlow.h"
 #include "engine/InitCardFlow.h"
 #include "engine/IspDriveFlows.h"
+#include "engine/RdtResultReadFlow.h"
 
 namespace {
 struct FlowEntry {
@@ -20,6 +21,7 @@ constexpr FlowEntry kFlows[] = {
     {WorkerFlow::FirmwareUpdate, FirmwareUpdateFlow},
     {WorkerFlow::SpiDownload, DownloadSpiFlow},
     {WorkerFlow::Main, InitCardFlow},
+    {WorkerFlow::RdtResultRead, ReadRdtResultFlow},
 };
 }  // namespace
 
