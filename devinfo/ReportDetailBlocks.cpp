@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "devinfo/RdtResultText.h"
 #include "platform/Format.h"
 
 namespace {
@@ -37,27 +38,7 @@ bool DieDiffers(const PortRunSummary& summary, int channel, int ce) {
 }  // namespace
 
 void AppendRDTFailDescription(const PortRunSummary& summary, std::string& text) {
-  struct Reason {
-    int bit;
-    const char* text;
-  };
-  static constexpr Reason kReasons[] = {
-      {1, "Flash TimeOut"},
-      {15, "VDT Error"},
-      {4, "Total Fail Count Over TH"},
-      {5, "Erase Fail Count Over TH"},
-      {6, "Program Fail Count Over TH"},
-      {7, "Read Fail Count Over TH"},
-      {14, "Temperature Over TH"},
-  };
-  text += "\r\nRDT Fail Description:";
-  const char* separator = "";
-  for (const Reason& reason : kReasons) {
-    if ((summary.RdtFailFlags >> reason.bit & 1) == 0) continue;
-    text += separator;
-    text += reason.text;
-    separator = ",";
-  }
+  text += "\r\nRDT Fail Description:" + RdtFailReasons(summary.RdtFailFlags);
 }
 
 void AppendDieMap(const PortRunSummary& summary, std::string& text) {
