@@ -3,6 +3,7 @@
 #include <new>
 
 #include "device/PortMap.h"
+#include "engine/PortMPContext.h"
 
 uint8_t MPRunFinished = 0;
 uint8_t TesterPowerRestored = 0;
@@ -41,6 +42,13 @@ void FreeRdtResultMemory() {
   RdtResultMemory = nullptr;
 }
 
+bool EnsureRdtResultMemory() { return RdtResultMemory != nullptr || AllocateRdtResultMemory(); }
+
+RdtResultBlock* StoredRdtResult(int port) {
+  if (RdtResultMemory == nullptr || port < 0 || port >= kUiPortCount) return nullptr;
+  return reinterpret_cast<RdtResultBlock*>(RdtResultMemory + size_t(port) * kRdtResultBlockSize);
+}
+
 void CreateRunMutexes() {
   ThreadMapMutex = platform::NamedMutex::Create("ThreadMap");
   ThreadLedMutex = platform::NamedMutex::Create("ThreadLed");
@@ -51,4 +59,10 @@ uint32_t RunningPorts() {
   if (!ThreadMapMutex.IsValid()) return RunningPortMask;
   platform::NamedMutexLock lock(ThreadMapMutex);
   return RunningPortMask;
+}
+
+void StoreRdtReadResult(int port, const PortMPContext& context) {
+  if (port < 0 || port >= kUiPortCount) return;
+  if (RdtResultBlock* stored = StoredRdtResult(port)) *stored = context.RdtResultCopy;
+  PortRdtReadStatus[port] = context.RdtReadStatus;
 }

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/RdtResultBlock.h"
 #include "platform/NamedMutex.h"
+
+struct PortMPContext;
 
 extern uint8_t MPRunFinished;         // a run ended and its results are shown
 extern uint8_t TesterPowerRestored;   // the fixture's power was switched back on after that run
@@ -43,6 +46,14 @@ extern uint8_t* RdtResultMemory;
 // A new zeroed block (an earlier one is freed); false, with a null pointer, when memory is short.
 bool AllocateRdtResultMemory();
 void FreeRdtResultMemory();
+// The memory allocated when it is not there yet (an RDT read of the page or of a run needs it
+// whatever the option said at start); false when memory is short.
+bool EnsureRdtResultMemory();
+// The stored block of a UI port; null without the memory.
+RdtResultBlock* StoredRdtResult(int port);
+// At the end of an RDT read run: the port's result and read status from its context into
+// RdtResultMemory (when it is there) and PortRdtReadStatus.
+void StoreRdtReadResult(int port, const PortMPContext& context);
 
 // "ThreadMap" guards RunningPortMask, "ThreadLed" serialises the workers' slot-indicator
 // commands, "ThreadFormat" the choice of a free drive letter before formatting. Invalid until

@@ -33,7 +33,12 @@ void TMainForm::PC_MainChange(toolkit::Component&) {
   } else if (page == &TS_IDTable) {
     idTablePage.ShowIDTableInit();
   } else if (page == &TS_RDT) {
-    if (SystemIniSetting.ReadRDTThenPowerOff != 0) Button_SaveRDTResult.SetEnabled(false);
+    rdtPage.InitRDTResultPage();
+    if (SystemIniSetting.ReadRDTThenPowerOff != 0) {
+      Button_SaveRDTResult.SetEnabled(false);
+    } else {
+      rdtPage.Button_ShowRDTResultClick(*this);
+    }
   } else if (page == &TS_LightSwitch) {
     // The light-switch page shows its table as stored, locked, each time it becomes active.
     lightSwitchPage.LightSwitchPageEnableOrNot(false);

@@ -167,27 +167,17 @@ void TMainForm::SaveConfigurationAfterRun() {
 }
 
 void TMainForm::ReadRDTResultFinishHandle() {
+  const int portOfInterest = rdtPage.SelectedPort();
   if (CutOffDue()) SomePortWhileOneErrorHandling();
   if (RunningPorts() != 0) return;
   TM_WaitInitializeCardFinish.SetEnabled(false);
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    if (EndPortWorker(port)) {
-      const PortMPContext& context = PortMPContexts[port];
-      if (RdtResultMemory) {
-        std::memcpy(RdtResultMemory + static_cast<size_t>(port) * kRdtResultBlockSize, &context.RdtResultCopy,
-                    kRdtResultBlockSize);
-      }
-      PortRdtReadStatus[port] = context.RdtReadStatus;
-    }
+    if (EndPortWorker(port)) StoreRdtReadResult(port, PortMPContexts[port]);
     PortThreads[port].reset();
   }
   FreeVendorLibraries();
-  BTN_MultiDeviceStart.SetVisible(true);
-  stationScan.BTN_FixPort.SetVisible(SystemIniSetting.FixPortEnable != 0);
-  Button_SaveRDTResult.SetEnabled(true);
-  MPParameter.ReadRdtResultRun = 0;
-  EnableFormBase();
+  ShowRdtReadRunEnd(portOfInterest);
   InitialCardSpendTimeHandle(false);
   TM_FailTimeOut.SetEnabled(false);
 }

@@ -62,6 +62,7 @@ void TMainForm::RefuseRunStart() {
   BTN_MultiDeviceStart.SetEnabled(true);
   InitialCardSpendTimeHandle(false);
   if (SystemIniSetting.KMBMPMode != 0) operatorPage.ShowStartControls();
+  AbandonRdtReadRunStart();
 }
 
 PortRunSettings TMainForm::PortRunSettingsFromPage(int port) {
@@ -124,8 +125,8 @@ void TMainForm::StartPortWorkers() {
 
 void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   stationScan.Label_DriveCountMismatch.SetVisible(false);
-  if (SelectedPortMask == 0) return;
-  if (!LoadVendorLibraries()) return;
+  if (SelectedPortMask == 0) return AbandonRdtReadRunStart();
+  if (!LoadVendorLibraries()) return AbandonRdtReadRunStart();
   ResetSomePortErrorState();
   BTN_MultiDeviceStart.SetEnabled(false);
   InitialCardSpendTimeHandle(true);
@@ -148,8 +149,12 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
     stationScan.BTN_InitSystemHddClick(*this);
   }
   UsedDriveLetterMask = platform::GetLogicalDrives();
-  if (ScanDevicesByVendorLibraries(true) == 0 || DriveHandleInfo.count == 0) return RefuseRunStart();
+  if (ScanDevicesByVendorLibraries(true) == 0 || DriveHandleInfo.count == 0) {
+    if (MPParameter.ReadRdtResultRun) ScanNoDriveReadRDTErrorHandiling();
+    return RefuseRunStart();
+  }
   if (stationScan.CheckDLLScanCountSameAsRUReze(DriveHandleInfo.count) == 0) return RefuseRunStart();
+  if (MPParameter.ReadRdtResultRun) rdtPage.FillRDTDiskIndexList();
   FailTimeOutInit();
   toolkit::Application::Instance().ProcessMessages();
 

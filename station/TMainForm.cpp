@@ -41,6 +41,12 @@ TMainForm::TMainForm() : Form("TMainForm") {
     FM_DeviceInfomation->SetPort(port);
     FM_DeviceInfomation->ShowModal();
   };
+  rdtPage.StartRun = [this] { BTN_MultiDeviceStartClick(*this); };
+  rdtPage.PrepareReadRunPower = [this] { MarkRdtReadRunPowerOff(); };
+  rdtPage.ReloadFlashPart = [this] { flashSelection.CMB_FlashListChange(*this); };
+  rdtPage.DisableFormBase = [this] { DisableFormBase(); };
+  rdtPage.EnableFormBase = [this] { EnableFormBase(); };
+  rdtPage.RunFiles = [this] { return RunFileInputsFromPage(); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
   BTN_MultiDeviceStart.OnClick = [this](toolkit::Component& sender) { BTN_MultiDeviceStartClick(sender); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
@@ -77,7 +83,10 @@ TMainForm::TMainForm() : Form("TMainForm") {
 
 TMainForm::~TMainForm() { serialLink.RS232RelatedHandleFree(); }
 
-void TMainForm::DiskArrayInit() { idTablePage.ShowIDTableInit(); }
+void TMainForm::DiskArrayInit() {
+  rdtPage.FillRDTDiskIndexList();
+  idTablePage.ShowIDTableInit();
+}
 
 void TMainForm::ReadSystemIni() {
   if (!::ReadSystemIni()) return;

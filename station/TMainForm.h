@@ -18,6 +18,7 @@
 #include "devinfo/FlashMapPanel.h"
 #include "devinfo/IDTablePage.h"
 #include "devinfo/IDTableSave.h"
+#include "devinfo/RDTPage.h"
 #include "engine/LoadMPFiles.h"
 #include "engine/MPFileStore.h"
 #include "engine/MPInfoBlock.h"
@@ -129,6 +130,8 @@ class TMainForm : public toolkit::Form {
   IDTablePage idTablePage{*this};
   IDTableSave idTableSave{*this, idTablePage};
   FlashMapPanel flashMapPanel{*this};
+  // The RDT page and the parameter page's mag-table chooser.
+  RDTPage rdtPage{*this};
   // How the run's workers show their ports (station/WindowPortDisplay.h).
   WindowPortDisplay portDisplay{PC_Main, TS_MultiDevice};
   // The line computer's serial link, the line server's TCP link and the customer operator page.
@@ -245,6 +248,17 @@ class TMainForm : public toolkit::Form {
   void UpdatePassFailCountLabel();
   void ResetSomePortErrorState();
 
+  // The RDT page's read run (station/RdtReadRun.cpp): the fixture-power part of its start; a
+  // start that ended before any worker ran, so that the next start is a production run again;
+  // the start that found no drive; and the window's part of its end, once every port's result
+  // is stored, with the result of the port of interest shown (-1: none).
+  void MarkRdtReadRunPowerOff();
+  void AbandonRdtReadRunStart();
+  void ScanNoDriveReadRDTErrorHandiling();
+  void ShowRdtReadRunEnd(int portOfInterest);
+  // The port buttons reset and the main page's fixture power controls shown.
+  void ShowFixturePowerControls();
+
  private:
   // The first show's set-up of the configuration, fixture boards, contexts and mutexes.
   void InitialiseOnFirstShow();
@@ -258,7 +272,7 @@ class TMainForm : public toolkit::Form {
   void ShowControls(bool shown, std::initializer_list<const char*> names);
   // The window closes and the program ends.
   void CloseAndTerminate();
-  // The run start's refusal: the Start button enabled again.
+  // The run start's refusal: the Start button enabled again, an RDT read run given up.
   void RefuseRunStart();
   // The configuration's run time limit in seconds, its text read as a decimal number.
   static int64_t FailTimeOutSeconds();

@@ -8,68 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/PortWorkers.h"
-#include "engine/RunState.h"
 #include "engine/VendorLibraryScan.h"
 #include "platform/Files.h"
 #include "station/PortControls.h"
-#include "tests/support/MainFormTest.h"
-#include "tests/support/bench/FixtureBenches.h"
-#include "tools/SampleImageLayout.h"
+#include "tests/station/RunBench.h"
 
 namespace {
 
-// Drives 1 to count on the maker's miniport; the first `withVolume` carry a volume, E: on.
-std::string MiniportDrives(int count, int withVolume = 0) {
-  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
-  for (int n = 1; n <= count; ++n) {
-    const std::string volume = n <= withVolume ? std::string("Volumes=") + static_cast<char>('D' + n) + "\n" : "";
-    bench += test_support::DiskSection(n, "Kind=NvmeMiniport\nSerial=RUN" + std::to_string(n) + "\n" + volume);
-  }
-  return bench;
-}
+using station_test::MiniportDrives;
 
-class RunStartTest : public test_support::MainFormTest {
+class RunStartTest : public station_test::RunBenchTest {
  protected:
-  RunStartTest() {
-    namespace fs = std::filesystem;
-    for (const char* folder : {"Firmware", "Tables", "DriveSetting", "FlashDB"}) {
-      fs::copy(fs::path(test_support::BuiltProgramFolder()) / folder, InFolder(folder), fs::copy_options::recursive);
-    }
-  }
-  ~RunStartTest() override {
-    WaitForRunEnd();
-    for (auto& worker : PortThreads) worker.reset();
-    IspImageSize = IspCore1Size = 0;
-  }
-
-  // The window shown on the bench (its first show scans and selects every port), with the
-  // sample flash part chosen.
-  TMainForm& Show(const std::string& bench) {
-    bench_ = &UseBench(bench);
-    TMainForm& form = CreateForms();
-    ShowMainForm();
-    IspImageSize = static_cast<int32_t>(sample_images::kCore0Size);
-    IspCore1Size = static_cast<int32_t>(sample_images::kCore1Size);
-    MPParameter.SerialLength = 8;
-    form.flashSelection.CMB_FlashList.SetItems({"B16A_TLC_512Gb"});
-    form.flashSelection.CMB_FlashList.SetItemIndex(0);
-    return form;
-  }
-  std::vector<std::string> Start(TMainForm& form, size_t messages = 0) {
-    return OkEachMessage(messages, [&] { form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart); });
-  }
-  // The workers report through the main thread, so it keeps the messages flowing meanwhile.
-  static void WaitForRunEnd() {
-    while (RunningPorts() != 0) Delay(10);
-  }
   std::vector<std::string> BootSectorWrites() {
     std::vector<std::string> devices;
     for (const sim::LogEntry& entry : bench_->Log().Entries(sim::Layer::Scsi, 0x2A)) devices.push_back(entry.device);
     return devices;
   }
   void ExpectRefused(TMainForm& form, const std::vector<std::string>& messages);
-  sim::Machine* bench_ = nullptr;
 };
 
 TEST_F(RunStartTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
