@@ -13,7 +13,7 @@ void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
   // A worker that still runs keeps what it uses, an abandoned one too.
   if (RunningPorts() != 0 || AbandonedWorkerRunning()) return;
   FreeVendorLibraries();
-  if (SystemIniSetting.ReadRDTThenPowerOff != 0) FreeRdtResultMemory();
+  FreeRdtResultMemory();
   if (SystemIniSetting.KMBMPMode != 0) serialLink.RS232RelatedHandleFree();
   if (SystemIniSetting.ENABLENETCONNECT != 0) tcpLink.Close();
   FreeIspImageBuffers(MPFileStore);

@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
   form.PC_Main.SetActivePage(shown);
   if (&shown == &form.TS_IDTable) form.idTablePage.ShowIDTableInit();
   if (&shown == &form.TS_LightSwitch) form.lightSwitchPage.LoadLightSwitchCSV();
+  // The RDT page reads the first port's drive as the operator turns to it.
+  if (&shown == &form.TS_RDT) form.PC_MainChange(form);
   if (editor && !ChooseLightSwitchRow(*editor, rowName)) {
     std::fprintf(stderr, "no light switch row for %s\n", page.c_str());
     return 1;

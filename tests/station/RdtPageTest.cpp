@@ -17,6 +17,7 @@
 #include "tests/station/RunBench.h"
 #include "tests/support/Golden.h"
 #include "toolkit/KeyCodes.h"
+#include "toolkit/ModalAnswers.h"
 
 namespace {
 
@@ -161,6 +162,13 @@ TEST_F(RdtPageTest, DirectModeReadsTheChosenDriveAndItsReportsAreExact) {
   // "Sort by Bad Seq" keeps the stored order: the after-sort report is the report.
   page.CMB_RdtSortType.ChosenByOperator(2);
   EXPECT_EQ(Report(1, "_RDT_AfterSort.txt"), report);
+  // Showing again sets "No Sorting" without running the sort list's handler.
+  page.CMB_RdtSortType.ChosenByOperator(5);
+  const std::string sortedByBlock = Report(1, "_RDT_AfterSort.txt");
+  page.Button_ShowRDTResult.Click();
+  EXPECT_EQ(page.CMB_RdtSortType.ItemIndex(), kRdtNoSorting);
+  EXPECT_EQ(page.MM_RdtBadInfo.Line(12).rfind("Read Fail 1", 0), 0u) << page.MM_RdtBadInfo.Line(12);
+  EXPECT_EQ(Report(1, "_RDT_AfterSort.txt"), sortedByBlock);
 
   // Save all reads and writes every port, the last first.
   page.CheckBox_RDTResultSaveAll.SetChecked(true);
@@ -268,6 +276,13 @@ TEST_F(RdtPageTest, TheMagTableChooser) {
   EXPECT_TRUE(page.EDT_MagTableFile.Enabled() && page.BTN_LoadMagTable.Enabled());
   page.CB_MagTableFile.SetChecked(false);
   EXPECT_FALSE(page.EDT_MagTableFile.Enabled() || page.BTN_LoadMagTable.Enabled());
+
+  // The chosen file's name without its folder; the dialog opens in "RDT File/".
+  toolkit::ModalAnswers answers;
+  answers.Next().Type("OpenDialogMagTable", InFolder("RDT File/Mag_B16.bin")).Press("OpenDialogMagTable");
+  page.BTN_LoadMagTable.Click();
+  EXPECT_EQ(page.EDT_MagTableFile.Text(), "Mag_B16.bin");
+  EXPECT_EQ(page.OpenDialogMagTable.InitialDir(), InFolder("RDT File/"));
 }
 
 }  // namespace
