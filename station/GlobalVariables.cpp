@@ -13,10 +13,12 @@
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "engine/VendorLibraryScan.h"
+#include "station/FixtureSwitching.h"
 #include "station/TMainForm.h"
 
 void InitGlobalVariables() {
   OneSlotTesterPresent = 0;
+  ClearOneSlotTesterTable();
   LightSwitchItemRecord = __LIGHT_SWITCH_ITEM{};
   DoNotPowerOff = 0;
   MPParameter.Clear();

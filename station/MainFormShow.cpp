@@ -11,6 +11,7 @@
 #include "engine/MPFileStore.h"
 #include "engine/PortMPContext.h"
 #include "engine/RunState.h"
+#include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
 #include "station/TMainForm.h"
 
@@ -56,7 +57,13 @@ void TMainForm::InitialiseOnFirstShow() {
   stationScan.ScanDevicesAndMapPorts();
   portPanels.SetPortButtonGroups();
   portPanels.RefreshPortPanels();
-  if (!IsPlxTesterReady()) SetUpPowerControlsWithoutFixture();
+  if (!IsPlxTesterReady()) {
+    SetUpPowerControlsWithoutFixture();
+    if (FindOneSlotTesters()) {
+      GroupBox_OneSlotPower.SetVisible(true);
+      OneSlotTesterPresent = 1;
+    }
+  }
   SetUpPortMPContexts();
   RunningPortMask = 0;
   CreateRunMutexes();

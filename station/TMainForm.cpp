@@ -69,6 +69,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   operatorPage.StartRun = [this] { BTN_MultiDeviceStartClick(BTN_MultiDeviceStart); };
   operatorPage.PowerOn = [this] { BTN_PowerOn.Click(); };
   operatorPage.PowerOff = [this] { BTN_PowerOff.Click(); };
+  BindFixturePowerHandlers();
 
   AppDir = GetExeFolder();
   CMB_RdtSortType.SetItemIndex(0);

@@ -89,7 +89,7 @@ class TMainForm : public toolkit::Form {
   COMPONENT(GroupBox, GroupBox_OneSlot447Tester);
   COMPONENT(Timer, TM_SystemInit);
   COMPONENT(Timer, TM_ClearStatus);
-  // Armed by the finish prompt's choice; run completion takes the choice up.
+  // Armed by the finish prompt's choice; its handler takes the choice up 250 ms later.
   COMPONENT(Timer, TM_DeviceChangeDialog);
   COMPONENT(Timer, TM_WaitInitializeCardFinish);  // polls the run's workers every 100 ms
   COMPONENT(Timer, TM_InitialCardSpendTime);      // counts the run's seconds
@@ -111,6 +111,34 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Button, Button_ShowRDTResult);
   COMPONENT(Button, Button_SaveRDTResult);
   COMPONENT(Button, Button_OneButtonRDTResult);
+
+  // Fixture power, stop and restart, and the special-run buttons (station/FixturePower.cpp,
+  // station/FixtureEndurance.cpp, station/OneSlotPower.cpp, station/RunStopRestart.cpp).
+  COMPONENT(Button, Button_OneSlot447PowerOn);
+  COMPONENT(Button, Button_OneSlot447PowerOff);
+  COMPONENT(Button, BTN_Restart);
+  COMPONENT(Button, BTN_Stop);
+  COMPONENT(Button, Button_QC);
+  COMPONENT(Button, Button_FFU);
+  COMPONENT(Button, Button_TestTester);
+  COMPONENT(Button, Button_TestRDTPowerOnOff);
+  COMPONENT(CheckBox, CheckBox_StopTestTester);
+  COMPONENT(Button, Button_PowerOnRDTPage);
+  COMPONENT(Button, BTN_InitSystemHdd);
+  COMPONENT(Button, BTN_DbgPowerOn);
+  COMPONENT(Button, BTN_DbgPowerOff);
+  COMPONENT(Button, BTN_cmdHwRescan);
+  COMPONENT(Button, BTN_cmdHwUpdate);
+  COMPONENT(Button, BTN_cmdDiskUpdate);
+  COMPONENT(Button, BTN_PciReload);
+  COMPONENT(Button, BTN_UpdatePci);
+  COMPONENT(Button, BTN_RestorePci);
+  COMPONENT(Button, BTN_StopNvmeDrv);
+  COMPONENT(Button, BTN_ResumeNvmeDrv);
+  COMPONENT(Button, Button_StopNVMeDriver);
+  COMPONENT(Button, Button_PowerOffOneSlot447);
+  COMPONENT(Button, Button_PowerOnOneSlot447);
+  COMPONENT(Button, Button_ResumeNVMe);
 
 #undef COMPONENT
 
@@ -259,6 +287,47 @@ class TMainForm : public toolkit::Form {
   // The port buttons reset and the main page's fixture power controls shown.
   void ShowFixturePowerControls();
 
+  // Fixture power (station/FixturePower.cpp): the main page's power buttons, dispatched to the
+  // USB-bridge, inbox-driver or default method; the methods themselves; whether the fixture's
+  // populated and linked slots differ (then a full power cycle is needed); the RDT page's power
+  // buttons.
+  void BTN_PowerOffClick(toolkit::Component& Sender);
+  void BTN_PowerOnClick(toolkit::Component& Sender);
+  void Win7Method_TesterPowerOff();
+  void Win7Method_TesterPowerOn();
+  void Win7Method_SimpleTesterPowerOn();
+  void Full_TesterPowerOff();
+  void TesterPowerOffNoUpdateDeviceList();
+  void NoTimerMethod_FullTesterPowerOn();
+  int CheckTesterSlotMaskMismatch();
+  void Button_PowerOffRDTPageClick(toolkit::Component& Sender);
+  void Button_PowerOnRDTPageClick(toolkit::Component& Sender);
+  // The fixture endurance loops (station/FixtureEndurance.cpp).
+  void Button_TestTesterClick(toolkit::Component& Sender);
+  void Button_TestRDTPowerOnOffClick(toolkit::Component& Sender);
+  void CheckBox_StopTestTesterClick(toolkit::Component& Sender);
+
+  // One-slot power boards and USB-bridge power (station/OneSlotPower.cpp).
+  void PowerOffOneSlot447Tester();
+  void PowerOnOneSlot447Tester();
+  void Button_OneSlot447PowerOnClick(toolkit::Component& Sender);
+  void Button_OneSlot447PowerOffClick(toolkit::Component& Sender);
+  void Button_PowerOffOneSlot447Click(toolkit::Component& Sender);
+  void Button_PowerOnOneSlot447Click(toolkit::Component& Sender);
+  void Button_StopNVMeDriverClick(toolkit::Component& Sender);
+  void Button_ResumeNVMeClick(toolkit::Component& Sender);
+  void USBBridgeTesterPowerOff();
+  void USBBridgeTesterPowerOn();
+
+  // Stop, restart and the other starters of a run (station/RunStopRestart.cpp).
+  void BTN_RestartClick(toolkit::Component& Sender);
+  void BTN_StopClick(toolkit::Component& Sender);
+  void NormalStopButton(toolkit::Component& Sender);
+  void DeviceChangeStopButton(toolkit::Component& Sender);
+  void TM_DeviceChangeDialogTimer(toolkit::Component& Sender);
+  void Button_QCClick(toolkit::Component& Sender);
+  void Button_FFUClick(toolkit::Component& Sender);
+
  private:
   // The first show's set-up of the configuration, fixture boards, contexts and mutexes.
   void InitialiseOnFirstShow();
@@ -285,6 +354,28 @@ class TMainForm : public toolkit::Form {
   // Each selected port with a drive copied its options and settings, prepared, and given its
   // worker; then all workers resumed.
   void StartPortWorkers();
+  // The start controls shown for the next run: LB_Status1 cleared, the power buttons and their
+  // group shown, BTN_FixPort by [OPTION] FixPortEnable.
+  void ShowStartControls();
+  // The power-on sequence of a stop or restart: indicators, slots, then the drivers restored.
+  void RunTesterPowerOnSequence();
+  // "Rescan target device": the system re-enumerates its devices, 500 ms, the drives scanned,
+  // mapped and drawn.
+  void RescanTargetDevices();
+  // After a power-on: the port strip, the start and power controls and the working area enabled.
+  void ShowPoweredOnControls();
+  // A power-off that leaves the port map as it is: the controls that would start another
+  // sequence disabled, the port strip and rows emptied around the switching, the power-on
+  // buttons enabled.
+  void PowerOffWithoutRescan(void (*switchOff)());
+  // The inbox-driver power-off; without `updateDeviceList` the port rows and the RDT page's
+  // power buttons are left as they are.
+  void InboxDriverPowerOff(bool updateDeviceList);
+  // One wait of the inbox-driver power-on: until `count` reaches `target` or the shared budget
+  // of seconds runs out, the count-down shown once a second.
+  void WaitForPowerOnCount(int& budgetSeconds, int target, const char* what, int (*count)());
+  // Wires the power, stop and restart handlers to their controls.
+  void BindFixturePowerHandlers();
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

@@ -1,0 +1,161 @@
+// Between runs: restart (power back on, rescan, the next run with the same configuration), stop
+// (power back on, rescan, wait for the operator), the device-change stop after an RDT read, the
+// finish prompt's choice taken up, and the QC and firmware-update runs.
+
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "device/CommonServices.h"
+#include "device/DriveScan.h"
+#include "device/MessageFunctions.h"
+#include "device/SystemQueries.h"
+#include "device/TesterBoards.h"
+#include "engine/RunState.h"
+#include "station/FixtureSwitching.h"
+#include "station/TFM_MPFinishPopChangeDevice.h"
+#include "station/TMainForm.h"
+
+namespace {
+constexpr uint32_t kDeviceChangePowerOffMs = 2000;
+
+// A special run never also clears SMART, erases the system block or reads RDT results; the
+// station options change in memory only.
+void ClearSideRunsOfSpecialRun() {
+  SystemIniSetting.DoClearSmart = 0;
+  SystemIniSetting.DoEraseSysBlock = 0;
+  MPParameter.ReadRdtResultRun = 0;
+}
+}  // namespace
+
+// Neither stop nor restart touches the drives or starts a run while a worker still runs.
+void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
+  if (RunningPorts() != 0) return;
+  if (SystemIniSetting.UseInboxDriver != 0) {
+    BTN_Restart.SetVisible(false);
+    BTN_Stop.SetVisible(false);
+    BTN_MultiDeviceStart.SetVisible(true);
+    SetAllTesterSlotIndicators();
+    if (UsbBridgeMode) UsbBridgePortsPowerOn(SystemIniSetting.BridgePowerOnDelay);
+    BTN_PowerOnClick(Sender);
+  } else if (DoNotPowerOff) {
+    BTN_Restart.SetVisible(false);
+    BTN_Stop.SetVisible(false);
+  } else {
+    portPanels.ResetPortPanels();
+    LB_Status1.SetCaption("Wait tester power on");
+    if (OneSlotTesterPresent) {
+      // Boards that went away since the last search are forgotten.
+      ClearOneSlotTesterTable();
+      if (!FindOneSlotTesters()) {
+        OneSlotTesterPresent = 0;
+        LB_Status1.SetCaption("");
+        ShowErrorMessage("Cannot find 1 slot tester 447");
+        return;
+      }
+      BTN_Restart.SetVisible(false);
+      BTN_Stop.SetVisible(false);
+      PowerOnOneSlot447Tester();
+    } else {
+      BTN_Restart.SetVisible(false);
+      BTN_Stop.SetVisible(false);
+      if (UsbBridgeMode) {
+        UsbBridgePortsPowerOn(SystemIniSetting.BridgePowerOnDelay);
+        RescanDevices();
+      } else {
+        RunTesterPowerOnSequence();
+      }
+      LB_Status1.SetCaption("Rescan target device");
+    }
+    stationScan.ScanDevicesAndMapPorts();
+    portPanels.RefreshPortPanels();
+  }
+  ShowStartControls();
+  BTN_MultiDeviceStart.SetVisible(false);
+  BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
+}
+
+void TMainForm::BTN_StopClick(toolkit::Component& Sender) {
+  if (RunningPorts() != 0) return;
+  if (SystemIniSetting.UseInboxDriver != 0) {
+    BTN_Restart.SetVisible(false);
+    BTN_Stop.SetVisible(false);
+    SetAllTesterSlotIndicators();
+    BTN_PowerOnClick(Sender);
+    TesterPowerRestored = 1;
+    MPRunFinished = 0;
+    portPanels.EnableDevicePanel();
+    ShowStartControls();
+    BTN_MultiDeviceStart.SetVisible(true);
+    EnableFormBase();
+    return;
+  }
+  if (RdtPowerOffPending) {
+    DeviceChangeStopDone = 0;
+    if (CheckTesterSlotMaskMismatch() == 1) {
+      DeviceChangeStopDone = 1;
+      return DeviceChangeStopButton(Sender);
+    }
+  }
+  NormalStopButton(Sender);
+}
+
+void TMainForm::NormalStopButton(toolkit::Component&) {
+  BTN_Restart.SetVisible(false);
+  BTN_Stop.SetVisible(false);
+  if (DoNotPowerOff) {
+    if (OneSlotTesterPresent) GroupBox_OneSlotPower.SetVisible(true);
+  } else {
+    TesterPowerRestored = 1;
+    MPRunFinished = 0;
+    LB_Status1.SetCaption("Wait tester power on");
+    portPanels.ResetPortPanels();
+    if (OneSlotTesterPresent) {
+      PowerOnOneSlot447Tester();
+      stationScan.ScanDevicesAndMapPorts();
+      portPanels.RefreshPortPanels();
+      GroupBox_OneSlotPower.SetVisible(true);
+    } else {
+      if (UsbBridgeMode) {
+        UsbBridgePortsPowerOn(SystemIniSetting.BridgePowerOnDelay);
+      } else {
+        RunTesterPowerOnSequence();
+      }
+      RescanTargetDevices();
+    }
+    portPanels.EnableDevicePanel();
+  }
+  ShowStartControls();
+  BTN_MultiDeviceStart.SetVisible(true);
+  EnableFormBase();
+}
+
+void TMainForm::DeviceChangeStopButton(toolkit::Component& Sender) {
+  BTN_PowerOffClick(Sender);
+  Button_PowerOnRDTPage.SetEnabled(false);
+  Delay(kDeviceChangePowerOffMs);
+  Button_PowerOnRDTPage.SetCaption("Power On");
+  BTN_PowerOnClick(Sender);
+}
+
+void TMainForm::TM_DeviceChangeDialogTimer(toolkit::Component& Sender) {
+  TM_DeviceChangeDialog.SetEnabled(false);
+  if (FM_MPFinishPopChangeDevice != nullptr && FM_MPFinishPopChangeDevice->GetStopChoice() != 0) {
+    BTN_StopClick(Sender);
+  } else {
+    BTN_RestartClick(Sender);
+  }
+}
+
+void TMainForm::Button_QCClick(toolkit::Component&) {
+  QcRunMode = 1;
+  ClearSideRunsOfSpecialRun();
+  BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
+}
+
+void TMainForm::Button_FFUClick(toolkit::Component&) {
+  FfuRunMode = 1;
+  QcRunMode = 0;
+  ClearSideRunsOfSpecialRun();
+  BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
+  // The started ports keep the mode in their run options.
+  FfuRunMode = 0;
+}
