@@ -59,12 +59,13 @@ void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
       BTN_Stop.SetVisible(false);
       if (UsbBridgeMode) {
         UsbBridgePortsPowerOn(SystemIniSetting.BridgePowerOnDelay);
-        RescanDevices();
       } else {
         RunTesterPowerOnSequence();
       }
       LB_Status1.SetCaption("Rescan target device");
     }
+    // Drives that got their power back are found only once the system has re-enumerated.
+    RescanDevices();
     stationScan.ScanDevicesAndMapPorts();
     portPanels.RefreshPortPanels();
   }
@@ -110,6 +111,7 @@ void TMainForm::NormalStopButton(toolkit::Component&) {
     portPanels.ResetPortPanels();
     if (OneSlotTesterPresent) {
       PowerOnOneSlot447Tester();
+      RescanDevices();
       stationScan.ScanDevicesAndMapPorts();
       portPanels.RefreshPortPanels();
       GroupBox_OneSlotPower.SetVisible(true);

@@ -1,22 +1,28 @@
 #pragma once
 // The fixture of the power, stop and restart tests: the main window shown on a bench as at
 // program start, and what the tests ask of the bench afterwards (which disks the system sees,
-// where a command stands in the log, a fault added).
+// where a command stands in the log, a fault added), and the sample run files for a run.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "device/PlxDriver.h"
+#include "engine/PortWorkers.h"
 #include "engine/RunState.h"
 #include "station/FixtureSwitching.h"
 #include "tests/support/MainFormTest.h"
+#include "tools/SampleImageLayout.h"
 
 namespace station_test {
 
 class PowerStationTest : public test_support::MainFormTest {
  protected:
   ~PowerStationTest() override {
+    WaitForRunEnd();
+    for (auto& worker : PortThreads) worker.reset();
+    IspImageSize = IspCore1Size = 0;
     ClosePlxDevice();
     ClearOneSlotTesterTable();
     OneSlotTesterPresent = 0;
@@ -67,6 +73,24 @@ class PowerStationTest : public test_support::MainFormTest {
     rule.code = code;
     rule.times = times;
     bench_->Faults().Add(rule);
+  }
+
+  // The sample run files in the program folder and the sample flash part chosen, so that the
+  // Start button starts a run.
+  void UseSampleRunFiles(TMainForm& form) {
+    namespace fs = std::filesystem;
+    for (const char* folder : {"Firmware", "Tables", "DriveSetting", "FlashDB"}) {
+      fs::copy(fs::path(test_support::BuiltProgramFolder()) / folder, InFolder(folder), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    IspImageSize = static_cast<int32_t>(sample_images::kCore0Size);
+    IspCore1Size = static_cast<int32_t>(sample_images::kCore1Size);
+    MPParameter.SerialLength = 8;
+    form.flashSelection.CMB_FlashList.SetItems({"B16A_TLC_512Gb"});
+    form.flashSelection.CMB_FlashList.SetItemIndex(0);
+  }
+  // The workers report through the main thread, so it keeps the messages flowing meanwhile.
+  static void WaitForRunEnd() {
+    while (RunningPorts() != 0) Delay(10);
   }
 
   sim::Machine* bench_ = nullptr;

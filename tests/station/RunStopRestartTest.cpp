@@ -1,0 +1,265 @@
+// Stop and restart after a run on the simulated fixture, and the other starters of a run: the
+// finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
+// drives their power back. Run completion is emulated by what it leaves: the fixture off and the
+// restart and stop buttons shown.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/SystemIni.h"
+#include "config/TestProcedure.h"
+#include "engine/PortMPContext.h"
+#include "station/StationScan.h"
+#include "station/TFM_MPFinishPopChangeDevice.h"
+#include "tests/station/PowerStationTest.h"
+#include "tests/support/bench/FixtureBenches.h"
+#include "toolkit/Operator.h"
+
+namespace {
+
+using namespace station_test;
+
+constexpr int kFixtureDrives = 10;
+
+class RunStopRestartTest : public PowerStationTest {
+ protected:
+  ~RunStopRestartTest() override { QcRunMode = FfuRunMode = 0; }
+
+  TMainForm& ShowFixture(const std::string& bench = test_support::kFourSlotFixture) {
+    TMainForm& form = Show(bench);
+    UseSampleRunFiles(form);
+    return form;
+  }
+  void StartAndFinishRun(TMainForm& form) {
+    form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+    WaitForRunEnd();
+  }
+  // What run completion leaves: the fixture off, the next-run buttons shown.
+  void EndRun(TMainForm& form) {
+    form.BTN_PowerOffClick(form.BTN_PowerOff);
+    MPRunFinished = 1;
+    TesterPowerRestored = 0;
+    form.BTN_Restart.SetVisible(true);
+    form.BTN_Stop.SetVisible(true);
+  }
+  static void ExpectStartControls(TMainForm& form) {
+    EXPECT_FALSE(form.BTN_Restart.Visible());
+    EXPECT_FALSE(form.BTN_Stop.Visible());
+    EXPECT_TRUE(form.BTN_PowerOn.Visible());
+    EXPECT_TRUE(form.BTN_PowerOff.Visible());
+    EXPECT_TRUE(form.GroupBox_PCIeTesterPower.Visible());
+    EXPECT_EQ(form.LB_Status1.Caption(), "");
+  }
+};
+
+TEST_F(RunStopRestartTest, RestartPowersTheFixtureOnAndStartsTheNextRun) {
+  TMainForm& form = ShowFixture();
+  StartAndFinishRun(form);
+  ASSERT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+  EndRun(form);
+  ASSERT_EQ(PresentDisks(1, kFixtureDrives), 0);
+
+  bench_->Log().Clear();
+  form.BTN_Restart.Click();
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  // The power-on sequence: the slots, the driver told, the PCI information restored and updated,
+  // then the system re-enumerates.
+  EXPECT_LT(FirstIndexOf(sim::Layer::Scsi, kFixtureOpcode, kSlotPowerCommand),
+            FirstIndexOf(sim::Layer::IoControl, kPlxPostPowerOn));
+  EXPECT_LT(FirstIndexOf(sim::Layer::IoControl, kPlxPostPowerOn), FirstIndexOf(sim::Layer::IoControl, kPlxRestorePci));
+  EXPECT_LT(FirstIndexOf(sim::Layer::IoControl, kPlxRestorePci), FirstIndexOf(sim::Layer::IoControl, kPlxUpdatePci));
+  EXPECT_LT(FirstIndexOf(sim::Layer::IoControl, kPlxUpdatePci), FirstIndexOf(sim::Layer::DeviceTree, 1));
+  EXPECT_FALSE(form.BTN_Restart.Visible());
+  EXPECT_FALSE(form.BTN_Stop.Visible());
+  EXPECT_FALSE(form.BTN_MultiDeviceStart.Visible());  // a run is going
+  WaitForRunEnd();
+  EXPECT_EQ(TotalTestCount, 2u * kFixtureDrives);
+}
+
+TEST_F(RunStopRestartTest, StopPowersTheFixtureOnAndWaitsForTheOperator) {
+  TMainForm& form = ShowFixture();
+  StartAndFinishRun(form);
+  EndRun(form);
+  form.portPanels.ResetDeviceButtons();
+  form.DisableFormBase();
+
+  form.BTN_Stop.Click();
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  EXPECT_EQ(StationScan::CountPortsWithDevice(), kFixtureDrives);
+  EXPECT_EQ(TesterPowerRestored, 1);
+  EXPECT_EQ(MPRunFinished, 0);
+  ExpectStartControls(form);
+  EXPECT_TRUE(form.BTN_MultiDeviceStart.Visible());
+  EXPECT_TRUE(form.portPanels.PL_Device.Enabled());
+  EXPECT_TRUE(form.PL_FormBase.Enabled());
+  EXPECT_EQ(RunningPorts(), 0u);
+  EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+}
+
+TEST_F(RunStopRestartTest, WithDoNotPowerOffNeitherTouchesThePower) {
+  TMainForm& form = ShowFixture();
+  StartAndFinishRun(form);
+  DoNotPowerOff = 1;
+  form.BTN_Restart.SetVisible(true);
+  form.BTN_Stop.SetVisible(true);
+  bench_->Log().Clear();
+  form.BTN_Restart.Click();
+  WaitForRunEnd();
+  EXPECT_EQ(TotalTestCount, 2u * kFixtureDrives);
+  EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kFixtureOpcode, kSlotPowerCommand), bench_->Log().Size());
+  EXPECT_EQ(Count(sim::Layer::IoControl, kPlxPostPowerOn), 0u);
+  EXPECT_EQ(Count(sim::Layer::DeviceTree, 1), 0u);
+
+  form.BTN_Stop.SetVisible(true);
+  form.portPanels.ResetDeviceButtons();
+  bench_->Log().Clear();
+  form.BTN_Stop.Click();
+  EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kFixtureOpcode, kSlotPowerCommand), bench_->Log().Size());
+  EXPECT_EQ(Count(sim::Layer::DeviceTree, 1), 0u);
+  EXPECT_FALSE(form.BTN_Stop.Visible());
+  EXPECT_TRUE(form.BTN_MultiDeviceStart.Visible());
+  EXPECT_FALSE(form.portPanels.PL_Device.Enabled());  // the device panel stays as the run left it
+}
+
+TEST_F(RunStopRestartTest, NeitherStopNorRestartActsWhileAWorkerRuns) {
+  // Every worker's run-mode check takes ten minutes of station time.
+  TMainForm& form = ShowFixture(test_support::kFourSlotFixture +
+                                "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nFail=slow:600000\nTimes=0\n");
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_NE(RunningPorts(), 0u);
+  bench_->Log().Clear();
+  form.BTN_Stop.Click();
+  form.BTN_Restart.Click();
+  form.BTN_PowerOff.Click();
+  EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kFixtureOpcode, kSlotPowerCommand), bench_->Log().Size());
+  EXPECT_EQ(Count(sim::Layer::DeviceTree, 1), 0u);
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  WaitForRunEnd();
+  EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+}
+
+TEST_F(RunStopRestartTest, RestartWithOneSlotBoardsThatAreGoneIsRefused) {
+  TMainForm& form = ShowFixture(test_support::kNoFixture);
+  OneSlotTesterPresent = 1;
+  form.BTN_Restart.SetVisible(true);
+  form.BTN_Stop.SetVisible(true);
+  EXPECT_EQ(OkEachMessage(1, [&] { form.BTN_Restart.Click(); }),
+            std::vector<std::string>{"Cannot find 1 slot tester 447"});
+  EXPECT_EQ(OneSlotTesterPresent, 0);
+  EXPECT_EQ(form.LB_Status1.Caption(), "");
+  EXPECT_TRUE(form.BTN_Restart.Visible());
+  EXPECT_TRUE(form.BTN_Stop.Visible());
+  EXPECT_EQ(RunningPorts(), 0u);
+  EXPECT_EQ(TotalTestCount, 0u);
+}
+
+TEST_F(RunStopRestartTest, RestartAndStopOnOneSlotBoards) {
+  const std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
+                            test_support::DiskSection(1, "Kind=NvmeMiniport\n") +
+                            test_support::DiskSection(2, "Kind=PowerBoard\nSlots=1\n");
+  TMainForm& form = ShowFixture(bench);
+  ASSERT_EQ(OneSlotTesterPresent, 1);
+  StartAndFinishRun(form);
+  form.PowerOffOneSlot447Tester();
+  ASSERT_FALSE(bench_->DiskPresent(1));
+
+  form.BTN_Restart.Click();
+  EXPECT_TRUE(bench_->DiskPresent(1));
+  WaitForRunEnd();
+  EXPECT_EQ(TotalTestCount, 2u);
+
+  form.PowerOffOneSlot447Tester();
+  form.GroupBox_OneSlotPower.SetVisible(false);
+  form.BTN_Stop.Click();
+  EXPECT_TRUE(bench_->DiskPresent(1));
+  EXPECT_EQ(StationScan::CountPortsWithDevice(), 1);
+  EXPECT_TRUE(form.GroupBox_OneSlotPower.Visible());
+  EXPECT_EQ(TotalTestCount, 2u);
+}
+
+TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {
+  struct Case {
+    const char* button;
+    bool runStarted;
+  } cases[] = {{"Button_Restart", true}, {"Stop", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    TMainForm& form = ShowFixture();
+    StartAndFinishRun(form);
+    EndRun(form);
+    const uint32_t before = TotalTestCount;
+    TFM_MPFinishPopChangeDevice& prompt = *FM_MPFinishPopChangeDevice;
+    prompt.OnShow = [&prompt, &c](toolkit::Component&) {
+      prompt.FormShow(prompt);
+      dynamic_cast<toolkit::Button*>(prompt.FindComponent(c.button))->Click();
+    };
+    prompt.ShowModal();
+    ASSERT_TRUE(form.TM_DeviceChangeDialog.Enabled());
+    // The chosen sequence runs once, 250 ms later.
+    Delay(300);
+    EXPECT_FALSE(form.TM_DeviceChangeDialog.Enabled());
+    EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+    WaitForRunEnd();
+    EXPECT_EQ(TotalTestCount, before + (c.runStarted ? kFixtureDrives : 0));
+    EXPECT_EQ(TesterPowerRestored, c.runStarted ? 0 : 1);
+    CloseStation();
+  }
+}
+
+TEST_F(RunStopRestartTest, QcStaysForLaterRunsUntilFfuClearsIt) {
+  TMainForm& form = ShowFixture();
+  SystemIniSetting.DoClearSmart = 1;
+  SystemIniSetting.DoEraseSysBlock = 1;
+  form.Button_QC.Click();
+  WaitForRunEnd();
+  EXPECT_EQ(QcRunMode, 1);
+  EXPECT_EQ(FfuRunMode, 0);
+  EXPECT_EQ(SystemIniSetting.DoClearSmart, 0);
+  EXPECT_EQ(SystemIniSetting.DoEraseSysBlock, 0);
+  EXPECT_EQ(PortMPContexts[0].QcRunMode, 1);
+  EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+
+  // The Start button's next run is a QC run again.
+  StartAndFinishRun(form);
+  EXPECT_EQ(PortMPContexts[0].QcRunMode, 1);
+
+  SystemIniSetting.DoClearSmart = 1;
+  form.Button_FFU.Click();
+  WaitForRunEnd();
+  EXPECT_EQ(QcRunMode, 0);
+  EXPECT_EQ(FfuRunMode, 0);  // only the started ports keep it
+  EXPECT_EQ(PortMPContexts[0].QcRunMode, 0);
+  EXPECT_EQ(PortMPContexts[0].FfuRunMode, 1);
+  EXPECT_EQ(SystemIniSetting.DoClearSmart, 0);
+  EXPECT_EQ(TotalTestCount, 3u * kFixtureDrives);
+}
+
+TEST_F(RunStopRestartTest, ClosingAfterAFinishedRunGivesTheDrivesTheirPowerBack) {
+  struct Case {
+    const char* what;
+    uint8_t finished, restored, rdtPending;
+    bool poweredOn;
+  } cases[] = {
+      {"a finished run, power not restored", 1, 0, 0, true},
+      {"a finished run, power restored", 1, 1, 0, false},
+      {"an RDT read left the drives off", 0, 0, 1, true},
+      {"no run", 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm& form = ShowFixture();
+    SystemIniSetting.ReadRDTThenPowerOff = 1;
+    form.BTN_PowerOffClick(form.BTN_PowerOff);
+    MPRunFinished = c.finished;
+    TesterPowerRestored = c.restored;
+    RdtPowerOffPending = c.rdtPending;
+    form.Close();
+    EXPECT_EQ(PresentDisks(1, kFixtureDrives), c.poweredOn ? kFixtureDrives : 0);
+    CloseStation();
+    RdtPowerOffPending = 0;
+  }
+}
+
+}  // namespace
