@@ -166,7 +166,8 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
 
   for (toolkit::Control* control :
        std::initializer_list<toolkit::Control*>{&BTN_PowerOn, &BTN_PowerOff, &GroupBox_PCIeTesterPower,
-                                                &BTN_MultiDeviceStart, &stationScan.BTN_FixPort, &GroupBox_OneSlotPower}) {
+                                                &BTN_MultiDeviceStart, &stationScan.BTN_FixPort, &GroupBox_OneSlotPower,
+                                                &Button_FFU}) {
     control->SetVisible(false);
   }
   Delay(kStartSettleMs);

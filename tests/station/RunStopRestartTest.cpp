@@ -226,7 +226,9 @@ TEST_F(RunStopRestartTest, QcStaysForLaterRunsUntilFfuClearsIt) {
   EXPECT_EQ(PortMPContexts[0].QcRunMode, 1);
 
   SystemIniSetting.DoClearSmart = 1;
+  form.Button_FFU.SetVisible(true);
   form.Button_FFU.Click();
+  EXPECT_FALSE(form.Button_FFU.Visible());  // hidden with the other start controls during the run
   WaitForRunEnd();
   EXPECT_EQ(QcRunMode, 0);
   EXPECT_EQ(FfuRunMode, 0);  // only the started ports keep it
