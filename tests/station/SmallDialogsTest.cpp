@@ -51,6 +51,9 @@ TEST_F(SmallDialogsTest, TheFinishPromptsChoicesArmTheDeviceChangeTimer) {
   ShowMainForm();
   EXPECT_EQ(form.TM_DeviceChangeDialog.Interval(), 250u);
   EXPECT_FALSE(form.TM_DeviceChangeDialog.Enabled());
+  // Only the arming is looked at here: the timer's own handler, which takes the choice up and
+  // disarms it, is the stop and restart tests'.
+  form.TM_DeviceChangeDialog.OnTimer = nullptr;
   struct Case {
     const char* what;
     std::function<void(toolkit::ModalAnswer&)> answer;
