@@ -123,6 +123,32 @@ TEST_F(FixturePowerTest, BridgeDriverRequestsAreRetriedAsOftenAsAllowed) {
   }
 }
 
+TEST_F(FixturePowerTest, TheSwitchingWaitsBetweenItsSteps) {
+  struct Case {
+    const char* what;
+    bool powerOn;
+    uint32_t postPowerOnFailures;  // 0: none
+    uint64_t leastMs;
+  } cases[] = {
+      {"power-off: 500 ms after the warning and after the slots", false, 0, 1000},
+      {"power-on: 500 ms after the slots, 100 ms after the message", true, 0, 600},
+      {"power-on whose message always fails: five retries 250 ms apart", true, 6, 600 + 5 * 250},
+  };
+  Show(test_support::kFourSlotFixture);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.postPowerOnFailures) AddFault(sim::Layer::IoControl, kPlxPostPowerOn, c.postPowerOnFailures);
+    const uint64_t start = platform::GetTickCount64();
+    if (c.powerOn) {
+      PCIeTesterPowerOn();
+    } else {
+      PCIeTesterPowerOff();
+    }
+    EXPECT_GE(platform::GetTickCount64() - start, c.leastMs);
+    bench_->Faults().Clear();
+  }
+}
+
 // Drive 5 sits on a switch port that no fixture board switches: switched off by the test, its
 // slot is populated but never links.
 const std::string kFixtureWithUnlinkedSlot =
