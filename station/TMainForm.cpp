@@ -69,6 +69,8 @@ TMainForm::TMainForm() : Form("TMainForm") {
   operatorPage.StartRun = [this] { BTN_MultiDeviceStartClick(BTN_MultiDeviceStart); };
   operatorPage.PowerOn = [this] { BTN_PowerOn.Click(); };
   operatorPage.PowerOff = [this] { BTN_PowerOff.Click(); };
+  operatorPage.Restart = [this] { BTN_RestartClick(BTN_Restart); };
+  operatorPage.Stop = [this] { BTN_StopClick(BTN_Stop); };
   BindFixturePowerHandlers();
 
   AppDir = GetExeFolder();

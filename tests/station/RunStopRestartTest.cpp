@@ -98,6 +98,22 @@ TEST_F(RunStopRestartTest, StopPowersTheFixtureOnAndWaitsForTheOperator) {
   EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
 }
 
+TEST_F(RunStopRestartTest, TheOperatorPagesRestartAndStopAreTheMainPagesOnes) {
+  TMainForm& form = ShowFixture();
+  StartAndFinishRun(form);
+  EndRun(form);
+  form.operatorPage.Button_KMBStop.Click();
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  EXPECT_EQ(TesterPowerRestored, 1);
+  EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+
+  EndRun(form);
+  form.operatorPage.Button_KMBRestart.Click();
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  WaitForRunEnd();
+  EXPECT_EQ(TotalTestCount, 2u * kFixtureDrives);
+}
+
 TEST_F(RunStopRestartTest, WithDoNotPowerOffNeitherTouchesThePower) {
   TMainForm& form = ShowFixture();
   StartAndFinishRun(form);
