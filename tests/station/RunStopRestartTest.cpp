@@ -140,9 +140,9 @@ TEST_F(RunStopRestartTest, WithDoNotPowerOffNeitherTouchesThePower) {
 }
 
 TEST_F(RunStopRestartTest, NeitherStopNorRestartActsWhileAWorkerRuns) {
-  // Every worker's run-mode check takes ten minutes of station time.
+  // Every worker's run-mode check takes twenty seconds of station time.
   TMainForm& form = ShowFixture(test_support::kFourSlotFixture +
-                                "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nFail=slow:600000\nTimes=0\n");
+                                "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nFail=slow:20000\nTimes=0\n");
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
   ASSERT_NE(RunningPorts(), 0u);
   bench_->Log().Clear();
