@@ -272,6 +272,7 @@ void TMainForm::Button_PowerOffRDTPageClick(toolkit::Component& Sender) {
   Button_PowerOffRDTPage.SetEnabled(false);
   BTN_PowerOffClick(Sender);
   Button_PowerOnRDTPage.SetEnabled(true);
+  rdtPage.ComboBox_RDTDiskIndex.ClearItems();
 }
 
 void TMainForm::Button_PowerOnRDTPageClick(toolkit::Component& Sender) {
@@ -295,4 +296,5 @@ void TMainForm::Button_PowerOnRDTPageClick(toolkit::Component& Sender) {
   Button_PowerOffRDTPage.SetEnabled(true);
   Button_ShowRDTResult.SetEnabled(true);
   if (IsPlxTesterReady()) portPanels.EnableDevicePanel();
+  rdtPage.InitRDTResultPage();
 }
