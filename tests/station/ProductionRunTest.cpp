@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,14 +47,13 @@ class ProductionRunTest : public test_support::CommandLineRunTest {
     std::vector<std::string> lines;
     const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
     if (!text) return lines;
-    const std::regex dateAndTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
     bool header = true;
     for (std::string_view line : platform::SplitLines(*text)) {
       if (header) {
         header = false;
         continue;
       }
-      lines.push_back(std::regex_replace(std::string(line), dateAndTime, "yyyy/mm/dd hh:mm:ss"));
+      lines.push_back(test_support::ReplaceShaped(line, test_support::kDateAndTimeShape, "yyyy/mm/dd hh:mm:ss"));
     }
     return lines;
   }
@@ -120,8 +118,7 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
   EXPECT_FALSE(MainForm->TM_WaitInitializeCardFinish.Enabled());
   EXPECT_FALSE(MainForm->TM_FailTimeOut.Enabled());
   EXPECT_FALSE(MainForm->TM_InitialCardSpendTime.Enabled());
-  EXPECT_TRUE(std::regex_match(MainForm->Edit_InitialCardTime.Text(),
-                               std::regex(R"(00 hrs, 00 mins, \d\d secs)")))
+  EXPECT_TRUE(test_support::HasShape(MainForm->Edit_InitialCardTime.Text(), "00 hrs, 00 mins, ## secs"))
       << MainForm->Edit_InitialCardTime.Text();
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
   EXPECT_TRUE(MainForm->PL_FormBase.Enabled());

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,8 +66,8 @@ TEST_F(StationProgramTest, ACommandLineRunOfTwelveDrivesPassesEveryPortAndEnds) 
 
   const std::optional<std::string> dayLog = platform::ReadTextFile(TodaysFile("Log File/%04d%02d%02d.txt"));
   ASSERT_TRUE(dayLog.has_value());
-  const std::regex dateAndTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
-  EXPECT_TRUE(test_support::MatchesGolden(std::regex_replace(*dayLog, dateAndTime, "yyyy/mm/dd hh:mm:ss"),
+  EXPECT_TRUE(test_support::MatchesGolden(
+      test_support::ReplaceShaped(*dayLog, test_support::kDateAndTimeShape, "yyyy/mm/dd hh:mm:ss"),
                                           "station/runs/program-daylog.txt"));
   const std::optional<std::string> trace = platform::ReadTextFile(TodaysFile("Log File/Trace/%04d%02d%02d_Port0_Trace.txt"));
   ASSERT_TRUE(trace.has_value());

@@ -1,6 +1,7 @@
 #include "tests/support/Golden.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,29 @@ std::string ReadSourceFile(const std::string& relativePath) {
   if (expected.str() == actual) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "differs from " << relativePath << " (- expected, + actual):\n"
                                        << Difference(expected.str(), actual);
+}
+
+bool HasShape(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t k = 0; k < shape.size(); ++k) {
+    const bool fits = shape[k] == '#' ? std::isdigit(static_cast<unsigned char>(text[k])) != 0 : text[k] == shape[k];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+std::string ReplaceShaped(std::string_view text, std::string_view shape, std::string_view mask) {
+  std::string out;
+  size_t k = 0;
+  while (k < text.size()) {
+    if (HasShape(text.substr(k, shape.size()), shape)) {
+      out += mask;
+      k += shape.size();
+    } else {
+      out += text[k++];
+    }
+  }
+  return out;
 }
 
 }  // namespace test_support

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace test_support {
 
@@ -16,5 +17,12 @@ std::string TestSourceFolder();
 std::string ReadSourceFile(const std::string& relativePath);
 
 ::testing::AssertionResult MatchesGolden(const std::string& actual, const std::string& relativePath);
+
+// Shapes of text for outputs that carry dates and times: '#' stands for one digit, any other
+// character for itself.
+inline constexpr const char* kDateAndTimeShape = "####/##/## ##:##:##";
+bool HasShape(std::string_view text, std::string_view shape);
+// The text with every piece of the shape replaced by the mask (as long as the shape).
+std::string ReplaceShaped(std::string_view text, std::string_view shape, std::string_view mask);
 
 }  // namespace test_support
