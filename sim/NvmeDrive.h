@@ -220,6 +220,9 @@ class NvmeDrive {
   // starts the ROM), and with its block the saved info block or the MP info block (which the
   // next ISP start then no longer takes).
   void EraseSystemBlock(uint32_t block);
+  // At the ISP firmware's start after a run: the info block's two flash copies as it boots
+  // from them, its core 0 from their first page.
+  void KeepCore0InInfoBlockCopies();
   // The erase counts of the blocks not marked bad, and the blocks marked bad beyond the bench's.
   struct EraseCountSummary {
     uint64_t average = 0, max = 0, min = 0, grownBad = 0;

@@ -2,6 +2,7 @@
 // block that a run stored: the identity and the capacity it programs when it starts.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "sim/NvmeDrive.h"
@@ -18,6 +19,7 @@ constexpr size_t kAreaIeee = 0x1250;
 constexpr size_t kAreaEui64 = 0x1260;
 constexpr size_t kAreaFirmware = 0x1270, kFirmwareBytes = 8;
 constexpr size_t kDriveSettingCapacity = 0x1414;  // the drive-setting table's capacity in sectors
+constexpr size_t kAreaCore0Kilobytes = 0x1348, kKilobyteDigits = 4;  // core 0's size, decimal text
 
 std::string TextAt(const std::vector<uint8_t>& block, size_t at, size_t length) {
   const char* text = reinterpret_cast<const char*>(block.data() + at);
@@ -45,11 +47,29 @@ void NvmeDrive::ResetCpu() {
   std::copy_n(mpInfo_.begin() + kAreaIeee, identity.ieee.size(), identity.ieee.begin());
   std::copy_n(mpInfo_.begin() + kAreaEui64, identity.eui64.size(), identity.eui64.begin());
   programmed_ = identity;
+  KeepCore0InInfoBlockCopies();
   uint32_t capacity;
   std::memcpy(&capacity, mpInfo_.data() + kDriveSettingCapacity, sizeof capacity);
   const uint64_t blocks = capacity == 0 || capacity > settings_.capacityBlocks ? settings_.capacityBlocks : capacity;
   namespaces_.clear();
   namespaces_.emplace(1, SimNamespace{BlockStore(blocks, settings_.blockSize), false, true});
+}
+
+// The saved info block ends with the ISP image, core 0 last (its size in the MP info block); the
+// option block inside core 0 then lies at core 0's size less 64 KB from the copies' first page.
+void NvmeDrive::KeepCore0InInfoBlockCopies() {
+  const size_t core0 = std::strtoul(TextAt(mpInfo_, kAreaCore0Kilobytes, kKilobyteDigits).c_str(), nullptr, 10) * 1024;
+  if (core0 == 0 || core0 > infoBlock_.size()) return;
+  const std::span<const uint8_t> code = std::span<const uint8_t>(infoBlock_).last(core0);
+  std::erase_if(flashPages_, [](const auto& page) {
+    return std::get<0>(page.first) < kSimInfoBlockCopies && std::get<1>(page.first) == kSimInfoBlockFlashBlock;
+  });
+  for (uint8_t copy = 0; copy < kSimInfoBlockCopies; ++copy) {
+    for (size_t at = 0, page = kSimFirstInfoBlockPage; at < code.size(); at += kSimFlashPageBytes, ++page) {
+      WriteFlashPage(copy, kSimInfoBlockFlashBlock, static_cast<uint32_t>(page),
+                     code.subspan(at, std::min<size_t>(kSimFlashPageBytes, code.size() - at)));
+    }
+  }
 }
 
 }  // namespace sim

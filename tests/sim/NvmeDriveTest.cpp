@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sim/NvmeDrive.h"
@@ -298,6 +299,36 @@ TEST(NvmeDriveTest, TheInfoBlockIsStoredInBothCopiesFromItsFirstPage) {
     EXPECT_EQ(second[20000 - 16384], 0xFF);  // the rest of the last page stays erased
   }
   EXPECT_EQ(drive.FlashPage(2, sim::kSimInfoBlockFlashBlock, sim::kSimFirstInfoBlockPage)[0], 0xFF);
+}
+
+// The ISP firmware's start after a run keeps the info block's core 0 (its last part, of the
+// size the MP info block gives) from the copies' first page, so the option block inside core 0
+// stands 64 KB before its end there.
+TEST(NvmeDriveTest, TheStartedIspFirmwareKeepsCore0FromTheInfoBlockCopiesFirstPage) {
+  NvmeDrive drive(Settings());
+  constexpr size_t kCore0 = 128 * 1024, kBefore = 20000 + 16384;  // tables and core 1 before it
+  std::vector<uint8_t> info(kBefore + kCore0, 0x33), mpInfo(8192, 0), code(1024, 1), isp(2048, 2);
+  for (size_t i = 0; i < kCore0; ++i) info[kBefore + i] = static_cast<uint8_t>(i / 16384 + 0x40);
+  const std::string option = "OPTBLOCK";
+  std::copy(option.begin(), option.end(), mpInfo.begin());
+  std::copy(option.begin(), option.end(), info.end() - 0x10000);
+  std::memcpy(mpInfo.data() + 0x1348, "128", 3);
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x01, 1), {}, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 1024, 0x88), code, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 2048, 0x89), isp, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, static_cast<uint32_t>(info.size()), 0x8A), info, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC1, 8192, 0x58), mpInfo, true).Succeeded());
+  ASSERT_TRUE(drive.Execute(Vendor(0xC0, 0, 0x02), {}, true).Succeeded());
+  ASSERT_EQ(drive.RunMode(), 2);
+  const uint32_t first = sim::kSimFirstInfoBlockPage, block = sim::kSimInfoBlockFlashBlock;
+  for (uint8_t copy : {0, 1}) {
+    EXPECT_EQ(drive.FlashPage(copy, block, first)[0], 0x40) << int(copy);
+    EXPECT_EQ(drive.FlashPage(copy, block, first + 7)[0], 0x47) << int(copy);
+    const std::vector<uint8_t> optionPage = drive.FlashPage(copy, block, first + (kCore0 - 0x10000) / 16384);
+    EXPECT_EQ(std::string(optionPage.begin(), optionPage.begin() + 8), option) << int(copy);
+    EXPECT_EQ(drive.FlashPage(copy, block, first + 8)[0], 0xFF) << "nothing after core 0";
+  }
+  EXPECT_EQ(drive.InfoBlock(), info) << "the saved info block stays as written";
 }
 
 TEST(NvmeDriveTest, RamReadsWhatTheWritesLeftAtAnyAddress) {
