@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "sim/NvmeDrive.h"
 
@@ -19,11 +20,19 @@ constexpr size_t kAreaIeee = 0x1250;
 constexpr size_t kAreaEui64 = 0x1260;
 constexpr size_t kAreaFirmware = 0x1270, kFirmwareBytes = 8;
 constexpr size_t kDriveSettingCapacity = 0x1414;  // the drive-setting table's capacity in sectors
+// The RDT firmware's name in its version text, and where it keeps the MP info block it runs by.
+constexpr size_t kRdtNameAt = 6;
+constexpr std::string_view kRdtName = "RDT";
+constexpr uint32_t kRdtMpInfoBlock = 0, kRdtMpInfoPage = 0;
 constexpr size_t kAreaCore0Kilobytes = 0x1348, kKilobyteDigits = 4;  // core 0's size, decimal text
 
 std::string TextAt(const std::vector<uint8_t>& block, size_t at, size_t length) {
   const char* text = reinterpret_cast<const char*>(block.data() + at);
   return std::string(text, strnlen(text, length));
+}
+
+bool IsRdtVersion(std::string_view version) {
+  return version.size() >= kRdtNameAt + kRdtName.size() && version.substr(kRdtNameAt, kRdtName.size()) == kRdtName;
 }
 
 }  // namespace
@@ -48,6 +57,9 @@ void NvmeDrive::ResetCpu() {
   std::copy_n(mpInfo_.begin() + kAreaEui64, identity.eui64.size(), identity.eui64.begin());
   programmed_ = identity;
   KeepCore0InInfoBlockCopies();
+  if (IsRdtVersion(settings_.ispVersion)) {
+    WriteFlashPage(kSimMpInfoReadMode, kRdtMpInfoBlock, kRdtMpInfoPage, mpInfo_);
+  }
   uint32_t capacity;
   std::memcpy(&capacity, mpInfo_.data() + kDriveSettingCapacity, sizeof capacity);
   const uint64_t blocks = capacity == 0 || capacity > settings_.capacityBlocks ? settings_.capacityBlocks : capacity;

@@ -136,6 +136,15 @@ TEST_F(ProductionRunTest, TheLaterStepsPassOnEveryPort) {
   }
 }
 
+// A run that programs the RDT firmware into drives whose firmware then reports itself as that
+// one passes the RDT firmware's QC on every port.
+TEST_F(ProductionRunTest, TheRdtFirmwaresQcPassesOnEveryPort) {
+  SetConfig("TESTPROCEDURE", "ProgramRDT", "1");
+  SetConfig("TESTPROCEDURE", "DoQC", "1");
+  EXPECT_TRUE(RunFromCommandLine(test_support::RunDrives(kDrives, "IspVersion=Q1000-RDT\n")).empty());
+  EXPECT_EQ(PassCount, 12u) << SummariesText();
+}
+
 // The configuration is saved at the run's end; one that cannot be written is told in one
 // message, and the rest of the end still runs: the program ends with the command line's
 // configuration name stored.
