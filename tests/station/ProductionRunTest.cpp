@@ -126,13 +126,14 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
 
 void LaterStepSwitches(ProductionRunTest& test);
 
-// With the lane check and a copy compare with its format after it, every port passes them.
+// With the read-back compares of the MP info and info block, the QC, the lane check and a copy
+// compare with its format after it, every port passes them.
 TEST_F(ProductionRunTest, TheLaterStepsPassOnEveryPort) {
   LaterStepSwitches(*this);
   EXPECT_TRUE(RunFromCommandLine(TwelveDrives()).empty());
   EXPECT_EQ(PassCount, 12u) << SummariesText();
   for (const std::string& line : DayLogLines()) {
-    EXPECT_TRUE(line.ends_with("  Pass         Pass     ----      Pass")) << line;
+    EXPECT_TRUE(line.ends_with("  Pass         Pass     Pass      Pass")) << line;
   }
 }
 
@@ -244,12 +245,15 @@ std::string VendorFault(const char* command) {
   "[MakerFault0]\nEntry=" entry "\nSlot=5\nFail=status:0x44,0x55\nAfter=" #after "\n"
 
 void NoSwitches(ProductionRunTest&) {}
-// The lane check and a copy compare of one megabyte after the ISP-mode check.
+// The read-back compares, the QC, the lane check and a copy compare of one megabyte after the
+// ISP-mode check.
 void LaterStepSwitches(ProductionRunTest& test) {
   test.SetConfig("TESTPROCEDURE", "CheckPCIeLane", "1");
   test.SetConfig("TESTPROCEDURE", "DoCopyCompare", "1");
   test.SetConfig("CopyCompare", "RangeType", "1");
   test.SetConfig("CopyCompare", "MB", "1");
+  test.SetConfig("TESTPROCEDURE", "DoQC", "1");
+  test.SetOption("FUNCTION", "CheckMPInfoAndInfoBlockData", 1);
 }
 
 void EfuseSwitches(ProductionRunTest& test) {
