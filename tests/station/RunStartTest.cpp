@@ -119,9 +119,10 @@ TEST_F(RunStartTest, TheCommandLinesRunStartsAtTheFirstShow) {
   std::filesystem::copy_file(test_support::BuiltProgramFolder() + "System.ini", InFolder("System.ini"));
   TMainForm& form = CreateForms({"/s", "Default.ini"});
   ShowMainForm();
+  // The completion poll is armed by the start; once the workers end, it may already have run.
+  EXPECT_TRUE(form.TM_WaitInitializeCardFinish.Enabled());
   WaitForRunEnd();
   EXPECT_EQ(TotalTestCount, 2u);
-  EXPECT_TRUE(form.TM_WaitInitializeCardFinish.Enabled());
 }
 
 }  // namespace
