@@ -5,19 +5,22 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/DriveScan.h"
+#include "device/SystemQueries.h"
 #include "device/TesterBoards.h"
 #include "engine/RunState.h"
+#include "station/FixtureSwitching.h"
 #include "station/TMainForm.h"
 
 namespace {
 bool FixturePowerShown() { return IsPlxTesterReady() || SystemIniSetting.ForceShowPowerOnOff != 0; }
 
 // The one-button read is over: its button and the page's power group are back.
-void EndOneButtonRead(RDTPage& page) {
+void EndOneButtonRead(TMainForm& form) {
   OneButtonRdtRun = 0;
-  page.Button_OneButtonRDTResult.SetEnabled(true);
-  page.GroupBox_PCIeTesterPowerRDTPage.Show();
-  page.Button_PowerOffRDTPage.Hide();
+  form.rdtPage.Button_OneButtonRDTResult.SetEnabled(true);
+  form.rdtPage.GroupBox_PCIeTesterPowerRDTPage.Show();
+  form.Button_PowerOnRDTPage.Show();
+  form.rdtPage.Button_PowerOffRDTPage.Hide();
 }
 
 // The read is over: Start back for the next run, the page's results to save, the mode cleared.
@@ -37,7 +40,10 @@ void TMainForm::ShowFixturePowerControls() {
 }
 
 void TMainForm::MarkRdtReadRunPowerOff() {
-  if (SystemIniSetting.RDTTurnOnStop != 0 && FixturePowerShown()) RdtPowerOffPending = 1;
+  if (SystemIniSetting.RDTTurnOnStop != 0 && FixturePowerShown()) {
+    RdtPowerOffPending = 1;
+    Button_PowerOnRDTPage.SetCaption("Power On.");
+  }
 }
 
 void TMainForm::AbandonRdtReadRunStart() {
@@ -48,29 +54,50 @@ void TMainForm::AbandonRdtReadRunStart() {
   rdtPage.Button_ShowRDTResult.SetEnabled(true);
   rdtPage.Button_SaveRDTResult.SetEnabled(true);
   if (FixturePowerShown()) rdtPage.Button_PowerOffRDTPage.SetEnabled(true);
-  if (OneButtonRdtRun) EndOneButtonRead(rdtPage);
+  if (OneButtonRdtRun) EndOneButtonRead(*this);
 }
 
 void TMainForm::ScanNoDriveReadRDTErrorHandiling() {
   if (IsPlxTesterReady()) {
+    StopNvmeDriverAllPorts();
+    if (SystemIniSetting.RDTTurnOnStop != 0 && RdtPowerOffPending) {
+      PCIeTesterPowerOff();
+    } else {
+      TesterPowerOffNoUpdateDeviceList();
+    }
     ShowFixturePowerControls();
+    Button_PowerOnRDTPage.SetEnabled(true);
   } else {
     rdtPage.Button_ShowRDTResult.SetEnabled(true);
   }
   EndRdtReadMode(*this);
   EnableFormBase();
-  if (OneButtonRdtRun) EndOneButtonRead(rdtPage);
+  if (OneButtonRdtRun) EndOneButtonRead(*this);
 }
 
 void TMainForm::ShowRdtReadRunEnd(int portOfInterest) {
   if (FixturePowerShown()) {
+    if (SystemIniSetting.UseInboxDriver != 0) {
+      PCIeTesterPowerOff();
+      RescanDevices();
+    } else {
+      StopNvmeDriverAllPorts();
+      if (SystemIniSetting.RDTTurnOnStop != 0 && RdtPowerOffPending) {
+        PCIeTesterPowerOff();
+      } else {
+        TesterPowerOffNoUpdateDeviceList();
+      }
+    }
     ShowFixturePowerControls();
+    Button_PowerOnRDTPage.SetEnabled(true);
   } else if (UsbBridgeMode) {
     if (SystemIniSetting.USBRDTResultDoNotPowerOff != 0) {
       rdtPage.Button_PowerOffRDTPage.SetEnabled(true);
       rdtPage.Button_ShowRDTResult.SetEnabled(true);
     } else {
+      UsbBridgePortsPowerOff();
       ShowFixturePowerControls();
+      Button_PowerOnRDTPage.SetEnabled(true);
     }
   } else {
     rdtPage.Button_ShowRDTResult.SetEnabled(true);
@@ -80,6 +107,6 @@ void TMainForm::ShowRdtReadRunEnd(int portOfInterest) {
   EnableFormBase();
   if (OneButtonRdtRun) {
     rdtPage.SaveUIResultOfRDTResultToTxt();
-    EndOneButtonRead(rdtPage);
+    EndOneButtonRead(*this);
   }
 }

@@ -13,7 +13,9 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
+#include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
+#include "device/SystemQueries.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
@@ -26,10 +28,14 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "station/HaltFile.h"
+#include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
+#include "station/TFM_MPFinishPopChangeDevice.h"
 #include "station/TMainForm.h"
 
 namespace {
+
+constexpr int kWendmarkStopButtonLeft = 112;
 
 void RequestStopOfAllWorkers() {
   for (auto& worker : PortThreads) {
@@ -103,6 +109,9 @@ void TMainForm::ResetSomePortErrorState() {
 
 void TMainForm::SomePortWhileOneErrorHandling() {
   StopAllOnError = 1;
+  // Without power a hanging drive goes away, and with it the call its worker waits in.
+  PCIeTesterPowerOff();
+  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
   platform::NamedMutexLock lock(ThreadMapMutex);
   RunningPortMask = 0;
 }
@@ -116,6 +125,7 @@ void TMainForm::NormalMPFinishHandle() {
   if (RunningPorts() != 0) return;
   TM_WaitInitializeCardFinish.SetEnabled(false);
 
+  bool failureStopsRepeat = false;
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
     PortMPContext& context = PortMPContexts[port];
@@ -125,6 +135,7 @@ void TMainForm::NormalMPFinishHandle() {
       ++PassCount;
     } else {
       ++FailCount;
+      if (SystemIniSetting.RepeatMPFailStop != 0) failureStopsRepeat = true;
     }
     // The serial was set at the run start; no worker writes it.
     if (SystemIniSetting.SaveSNIni != 0) WriteResultMarkerFile(platform::FieldText(context.SerialText), passed);
@@ -142,15 +153,52 @@ void TMainForm::NormalMPFinishHandle() {
   }
   FreeVendorLibraries();
   if (AutoRunMode && NoCloseAfterRun) WaitWhileHaltOnErrorFile();
+  if (!DoNotPowerOff) PowerOffAfterRun();
   if (SystemIniSetting.KMBMPMode != 0 && serialLink.PortOpen()) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();
   SaveConfigurationAfterRun();
   InitialCardSpendTimeHandle(false);
+  ShowNextRunControls();
   EnableFormBase();
+  // Off before the repeat: its run start arms the time limit of the next run.
   TM_FailTimeOut.SetEnabled(false);
+  if (SystemIniSetting.ShowRepeatMP != 0 && CheckBox_RepeatMP.Checked() && !failureStopsRepeat) {
+    BTN_RestartClick(BTN_Restart);
+  }
   if (AutoRunMode) {
     SaveIniNameToSystemIni("Default.ini");
     CloseAndTerminate();
+  }
+}
+
+void TMainForm::PowerOffAfterRun() {
+  if (UsbBridgeMode) {
+    UsbBridgePortsPowerOff();
+  } else if (SystemIniSetting.UseInboxDriver != 0) {
+    PCIeTesterPowerOff();
+    RescanDevices();
+  } else {
+    StopNvmeDriverAllPorts();
+    PCIeTesterPowerOff();
+  }
+  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
+  portPanels.ResetDeviceButtons();
+}
+
+void TMainForm::ShowNextRunControls() {
+  if (SystemIniSetting.ShowChangeDeviceDialog != 0 && FM_MPFinishPopChangeDevice != nullptr) {
+    FM_MPFinishPopChangeDevice->ShowModal();
+  } else if (SystemIniSetting.WendmarkMPMode != 0) {
+    BTN_Stop.SetCaption("Power On.");
+    BTN_Stop.SetLeft(kWendmarkStopButtonLeft);
+    BTN_Stop.SetVisible(true);
+  } else {
+    BTN_Restart.SetVisible(true);
+    BTN_Stop.SetVisible(true);
+    if (SystemIniSetting.KMBMPMode != 0) {
+      operatorPage.Button_KMBRestart.Show();
+      operatorPage.Button_KMBStop.Show();
+    }
   }
 }
 

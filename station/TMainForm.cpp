@@ -43,6 +43,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   };
   rdtPage.StartRun = [this] { BTN_MultiDeviceStartClick(*this); };
   rdtPage.PrepareReadRunPower = [this] { MarkRdtReadRunPowerOff(); };
+  rdtPage.StopLeftRun = [this] { NormalStopButton(BTN_Stop); };
   rdtPage.ReloadFlashPart = [this] { flashSelection.CMB_FlashListChange(*this); };
   rdtPage.DisableFormBase = [this] { DisableFormBase(); };
   rdtPage.EnableFormBase = [this] { EnableFormBase(); };

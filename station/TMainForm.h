@@ -348,6 +348,11 @@ class TMainForm : public toolkit::Form {
   // The parameter page into MPParameter and the chosen configuration's file written; a file
   // that cannot be written is told in a message.
   void SaveConfigurationAfterRun();
+  // The finished run's drives switched off the way the station powers them, unless the operator
+  // keeps them on; the port buttons reset.
+  void PowerOffAfterRun();
+  // What offers the next run: the finish prompt, or the restart and stop buttons.
+  void ShowNextRunControls();
   // Two zero sectors at LBA 0 of each selected drive with a volume letter, when the run
   // programs the ISP or compares copies; true when a drive was written.
   bool ClearBootSectorsOfSelectedDrives();

@@ -196,10 +196,11 @@ TEST_F(RunTimeLimitTest, ASlowPortStopsWithTheStopCodes) {
 }
 
 // A drive that hangs in a library call keeps its worker from the stop check. At the cut-off the
-// run ends without it: the port fails with the stop codes and its row says why, the other ports
-// pass, and the program ends. Its worker is left to end when its drive goes away (the fixture's
-// power-off, done here by the test), and is released then.
-TEST_F(RunTimeLimitTest, TheCutOffEndsTheRunWithoutAHangingPort) {
+// fixture is switched off and the run ends without waiting for it: the port fails, the other ports
+// pass, and the program ends. The power-off takes the hanging drive away, so the call returns and
+// the worker ends by itself: either before the run's end looked at it (then with its own failure)
+// or later, left to end (then with the stop codes and a row that says why).
+TEST_F(RunTimeLimitTest, TheCutOffSwitchesOffAHangingDriveAndEndsTheRun) {
   SetConfig("TESTPROCEDURE", "FailTimeOut", "60");
   SetOption("OPTION", "ForceCutOffTimeOut", 90);
   EXPECT_TRUE(RunFromCommandLine(test_support::kTwelvePortFixture + MakerFault(0, "QvxPtestSramTest", 5, "hang")).empty());
@@ -207,23 +208,21 @@ TEST_F(RunTimeLimitTest, TheCutOffEndsTheRunWithoutAHangingPort) {
   EXPECT_EQ(FailCount, 1u) << SummariesText();
   EXPECT_TRUE(StopAllOnError);
   EXPECT_TRUE(MainForm->stationScan.Label_DriveCountMismatch.Visible());
-  const PortOutcome outcome = OutcomeOf(5);
-  EXPECT_EQ(outcome.result, kSummaryFail);
-  EXPECT_EQ(outcome.step, kStepStopRequest);
-  EXPECT_EQ(outcome.error, kErrorStopRequest);
-  EXPECT_EQ(LinePortResults[5], kStepStopRequest);
-  EXPECT_TRUE(PortContextControls[5].DeviceStatusLabel->Caption().ends_with(
-      "\r\n(TimeOut:Device No Response So Force to Stop)"));
-  EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
   EXPECT_GE(ElapsedSeconds, 91u);
   EXPECT_LE(ElapsedSeconds, 95u);
   EXPECT_EQ(PortThreads[5], nullptr);
-  EXPECT_TRUE(AbandonedWorkerRunning(5));
-  // The port takes part in no run while its worker runs.
-  EXPECT_FALSE(CreatePortWorker(5, &DriveHandleInfo.slots[5], MainForm->portDisplay));
-
-  bench_->SetDiskPresent(6, false);
-  while (AbandonedWorkerRunning()) Delay(10);
+  const PortOutcome outcome = OutcomeOf(5);
+  EXPECT_EQ(outcome.result, kSummaryFail);
+  EXPECT_EQ(LinePortResults[5], outcome.step);
+  if (outcome.step == kStepStopRequest) {
+    EXPECT_EQ(outcome.error, kErrorStopRequest);
+    EXPECT_TRUE(PortContextControls[5].DeviceStatusLabel->Caption().ends_with(
+        "\r\n(TimeOut:Device No Response So Force to Stop)"));
+    EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
+  }
+  const uint32_t waitStart = platform::GetTickCount();
+  while (AbandonedWorkerRunning() && platform::GetTickCount() - waitStart < 60000) Delay(10);
+  EXPECT_FALSE(AbandonedWorkerRunning());
   EXPECT_EQ(RunningPortMask, 0u);
 }
 

@@ -1,7 +1,7 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
-// drives their power back. Run completion is emulated by what it leaves: the fixture off and the
-// restart and stop buttons shown.
+// drives their power back; and what run completion leaves for them: the drives switched off, the
+// restart and stop buttons or the finish prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "engine/PortMPContext.h"
+#include "platform/FixedText.h"
 #include "station/StationScan.h"
 #include "station/TFM_MPFinishPopChangeDevice.h"
 #include "tests/station/PowerStationTest.h"
@@ -25,7 +26,10 @@ constexpr int kFixtureDrives = 10;
 
 class RunStopRestartTest : public PowerStationTest {
  protected:
-  ~RunStopRestartTest() override { QcRunMode = FfuRunMode = 0; }
+  ~RunStopRestartTest() override {
+    QcRunMode = FfuRunMode = 0;
+    DoNotPowerOff = 0;
+  }
 
   TMainForm& ShowFixture(const std::string& bench = test_support::kFourSlotFixture) {
     TMainForm& form = Show(bench);
@@ -34,9 +38,14 @@ class RunStopRestartTest : public PowerStationTest {
   }
   void StartAndFinishRun(TMainForm& form) {
     form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-    WaitForRunEnd();
+    WaitForRunCompletion(form);
   }
-  // What run completion leaves: the fixture off, the next-run buttons shown.
+  // The run's end is polled by the main thread after the last worker cleared its bit.
+  static void WaitForRunCompletion(TMainForm& form) {
+    while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
+  }
+  // What run completion leaves, for the tests that come there another way: the fixture off, the
+  // next-run buttons shown.
   void EndRun(TMainForm& form) {
     form.BTN_PowerOffClick(form.BTN_PowerOff);
     MPRunFinished = 1;
@@ -53,6 +62,66 @@ class RunStopRestartTest : public PowerStationTest {
     EXPECT_EQ(form.LB_Status1.Caption(), "");
   }
 };
+
+TEST_F(RunStopRestartTest, TheRunEndsWithTheDrivesSwitchedOffUnlessKeptOn) {
+  for (const bool keepOn : {false, true}) {
+    SCOPED_TRACE(keepOn ? "kept on" : "switched off");
+    TMainForm& form = ShowFixture();
+    DoNotPowerOff = keepOn ? 1 : 0;
+    form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+    WaitForRunCompletion(form);
+    EXPECT_EQ(PassCount, uint32_t{kFixtureDrives});
+    EXPECT_EQ(PresentDisks(1, kFixtureDrives), keepOn ? kFixtureDrives : 0);
+    EXPECT_TRUE(form.BTN_Restart.Visible());
+    EXPECT_TRUE(form.BTN_Stop.Visible());
+    DoNotPowerOff = 0;
+    CloseStation();
+  }
+}
+
+// The repeat starts the next run at the end of the last one; that run has its time limit.
+TEST_F(RunStopRestartTest, TheRepeatedRunHasItsTimeLimit) {
+  TMainForm& form = ShowFixture();
+  SystemIniSetting.ShowRepeatMP = 1;
+  form.CheckBox_RepeatMP.SetChecked(true);
+  form.parameterPage.Edit_FailTimeOut.SetText("600");
+  platform::CopyToField(MPParameter.FailTimeOut, "600");
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  while (TotalTestCount < 2u * kFixtureDrives) Delay(10);
+  form.CheckBox_RepeatMP.SetChecked(false);
+  EXPECT_EQ(PassCount, uint32_t{kFixtureDrives});
+  EXPECT_TRUE(form.TM_WaitInitializeCardFinish.Enabled());
+  EXPECT_TRUE(form.TM_FailTimeOut.Enabled());
+  WaitForRunCompletion(form);
+  EXPECT_EQ(PassCount, 2u * kFixtureDrives);
+  EXPECT_EQ(TotalTestCount, 2u * kFixtureDrives);
+  EXPECT_FALSE(form.TM_FailTimeOut.Enabled());
+}
+
+// With the finish prompt the run's end asks what comes next instead of showing the buttons.
+TEST_F(RunStopRestartTest, TheFinishPromptIsShownAtTheRunsEnd) {
+  TMainForm& form = ShowFixture();
+  SystemIniSetting.ShowChangeDeviceDialog = 1;
+  TFM_MPFinishPopChangeDevice& prompt = *FM_MPFinishPopChangeDevice;
+  int shown = 0;
+  prompt.OnShow = [&prompt, &shown](toolkit::Component&) {
+    ++shown;
+    prompt.FormShow(prompt);
+    prompt.Stop.Click();
+  };
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  WaitForRunCompletion(form);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), 0);
+  EXPECT_FALSE(form.BTN_Restart.Visible());
+  ASSERT_TRUE(form.TM_DeviceChangeDialog.Enabled());
+  // The stop gives the drives their power back and waits for the operator.
+  Delay(300);
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+  EXPECT_EQ(TesterPowerRestored, 1);
+  SystemIniSetting.ShowChangeDeviceDialog = 0;
+}
 
 TEST_F(RunStopRestartTest, RestartPowersTheFixtureOnAndStartsTheNextRun) {
   TMainForm& form = ShowFixture();
@@ -116,8 +185,8 @@ TEST_F(RunStopRestartTest, TheOperatorPagesRestartAndStopAreTheMainPagesOnes) {
 
 TEST_F(RunStopRestartTest, WithDoNotPowerOffNeitherTouchesThePower) {
   TMainForm& form = ShowFixture();
-  StartAndFinishRun(form);
   DoNotPowerOff = 1;
+  StartAndFinishRun(form);
   form.BTN_Restart.SetVisible(true);
   form.BTN_Stop.SetVisible(true);
   bench_->Log().Clear();
@@ -226,10 +295,11 @@ TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {
 
 TEST_F(RunStopRestartTest, QcStaysForLaterRunsUntilFfuClearsIt) {
   TMainForm& form = ShowFixture();
+  DoNotPowerOff = 1;  // the drives stay on from one run to the next
   SystemIniSetting.DoClearSmart = 1;
   SystemIniSetting.DoEraseSysBlock = 1;
   form.Button_QC.Click();
-  WaitForRunEnd();
+  WaitForRunCompletion(form);
   EXPECT_EQ(QcRunMode, 1);
   EXPECT_EQ(FfuRunMode, 0);
   EXPECT_EQ(SystemIniSetting.DoClearSmart, 0);
@@ -245,7 +315,7 @@ TEST_F(RunStopRestartTest, QcStaysForLaterRunsUntilFfuClearsIt) {
   form.Button_FFU.SetVisible(true);
   form.Button_FFU.Click();
   EXPECT_FALSE(form.Button_FFU.Visible());  // hidden with the other start controls during the run
-  WaitForRunEnd();
+  WaitForRunCompletion(form);
   EXPECT_EQ(QcRunMode, 0);
   EXPECT_EQ(FfuRunMode, 0);  // only the started ports keep it
   EXPECT_EQ(PortMPContexts[0].QcRunMode, 0);
