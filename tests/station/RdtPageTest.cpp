@@ -16,6 +16,7 @@
 #include "sim/RdtResult.h"
 #include "tests/station/RunBench.h"
 #include "tests/support/Golden.h"
+#include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/KeyCodes.h"
 #include "toolkit/ModalAnswers.h"
 
@@ -69,6 +70,7 @@ class RdtPageTest : public station_test::RunBenchTest {
   size_t DriveCommands() { return bench_->Log().Entries(sim::Layer::Nvme, 0xC2).size(); }
   void ExpectEarlyReturnThenProduction(TMainForm& form, const std::vector<std::string>& messages);
   void ExpectProductionRun(TMainForm& form);
+  void ExpectReadRunEndSwitchesTheFixtureOff(int32_t turnOnStop);
 };
 
 TEST_F(RdtPageTest, RunModeReadsEveryPortAndShowsTheStoredResults) {
@@ -216,6 +218,50 @@ TEST_F(RdtPageTest, TheOneButtonReadWorksWithTheOptionOffAtStart) {
   // The end of the run saved every port's report.
   EXPECT_NE(Report(0, "_RDT.txt").find("RDT Result ==> RDT Fail:Program Fail Count Over TH"), std::string::npos);
   EXPECT_NE(Report(1, "_RDT.txt").find("RDT Result ==> RDT Fail:Program Fail Count Over TH"), std::string::npos);
+}
+
+// On the PCIe-switch fixture the read's end switches the drives off and offers the power-on; with
+// [OPTION] RDTTurnOnStop the read's start already names that button for it.
+void RdtPageTest::ExpectReadRunEndSwitchesTheFixtureOff(int32_t turnOnStop) {
+  TMainForm& form = ShowRdtPage(test_support::kFourSlotFixture, 1);
+  SystemIniSetting.RDTTurnOnStop = turnOnStop;
+  ASSERT_TRUE(bench_->DiskPresent(1));
+  EXPECT_TRUE(OkEachMessage(0, [&] { form.rdtPage.Button_ShowRDTResult.Click(); }).empty());
+  EXPECT_EQ(form.Button_PowerOnRDTPage.Caption() == "Power On.", turnOnStop == 1);
+  WaitForReadRunEnd();
+  for (int disk = 1; disk <= 10; ++disk) EXPECT_FALSE(bench_->DiskPresent(disk)) << disk;
+  EXPECT_TRUE(form.GroupBox_PCIeTesterPower.Visible());
+  EXPECT_TRUE(form.BTN_PowerOn.Visible());
+  EXPECT_TRUE(form.Button_PowerOnRDTPage.Enabled());
+  EXPECT_EQ(RdtPowerOffPending, turnOnStop);
+  RdtPowerOffPending = 0;
+}
+
+TEST_F(RdtPageTest, TheReadRunsEndSwitchesTheFixtureOff) { ExpectReadRunEndSwitchesTheFixtureOff(0); }
+
+TEST_F(RdtPageTest, TheReadRunsEndSwitchesTheFixtureOffAfterTheStartNamedThePowerOn) {
+  ExpectReadRunEndSwitchesTheFixtureOff(1);
+}
+
+// The one-button read after a run that was left stopped first runs the stop, which gives the
+// drives their power back, then reads them and switches them off again.
+TEST_F(RdtPageTest, TheOneButtonReadAfterARunLeftStoppedRunsTheStopFirst) {
+  TMainForm& form = ShowRdtPage(test_support::kFourSlotFixture, 1);
+  SystemIniSetting.ShowOneButtonShowRDTResult = 1;
+  form.BTN_PowerOffClick(form.BTN_PowerOff);
+  ASSERT_FALSE(bench_->DiskPresent(1));
+  form.BTN_Restart.Show();
+  form.BTN_Stop.Show();
+  form.PL_Device.SetEnabled(false);
+  form.rdtPage.Button_OneButtonRDTResult.Click();
+  EXPECT_FALSE(form.BTN_Restart.Visible());
+  EXPECT_EQ(TesterPowerRestored, 1);
+  WaitForReadRunEnd();
+  EXPECT_EQ(PortThreads[0], nullptr);
+  EXPECT_EQ(OneButtonRdtRun, 0);
+  EXPECT_FALSE(bench_->DiskPresent(1));
+  EXPECT_TRUE(form.Button_PowerOnRDTPage.Visible());
+  EXPECT_TRUE(form.Button_PowerOnRDTPage.Enabled());
 }
 
 // A read run whose start returned early leaves the page's buttons enabled and the mode
