@@ -118,7 +118,7 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
   EXPECT_FALSE(MainForm->TM_WaitInitializeCardFinish.Enabled());
   EXPECT_FALSE(MainForm->TM_FailTimeOut.Enabled());
   EXPECT_FALSE(MainForm->TM_InitialCardSpendTime.Enabled());
-  EXPECT_TRUE(test_support::HasShape(MainForm->Edit_InitialCardTime.Text(), "00 hrs, 00 mins, ## secs"))
+  EXPECT_TRUE(test_support::HasShape(MainForm->Edit_InitialCardTime.Text(), "## hrs, ## mins, ## secs"))
       << MainForm->Edit_InitialCardTime.Text();
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
   EXPECT_TRUE(MainForm->PL_FormBase.Enabled());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PortRunSummary.h"
 #include "engine/VendorLibraryScan.h"
 #include "platform/Files.h"
 #include "station/PortControls.h"
@@ -31,19 +32,19 @@ TEST_F(RunStartTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
   TMainForm& form = Show(MiniportDrives(12));
   ASSERT_EQ(SelectedPortMask, 0xFFFu);
   EXPECT_TRUE(Start(form).empty());
-  WaitForRunEnd();
-  EXPECT_EQ(TotalTestCount, 12u);
-  for (int port = 0; port < kUiPortCount; ++port) {
-    ASSERT_NE(PortThreads[port], nullptr) << port;
-    EXPECT_TRUE(PortThreads[port]->Result) << port;
-    // The device lines name the drive of the port's own row.
-    EXPECT_NE(PortContextControls[port].DeviceLabel->Caption().find("SN:RUN"), std::string::npos);
-  }
+  // The start arms the completion poll and hides Start, with a worker on every port.
   EXPECT_TRUE(form.TM_WaitInitializeCardFinish.Enabled());
   EXPECT_FALSE(form.BTN_MultiDeviceStart.Visible());
   EXPECT_TRUE(form.BTN_MultiDeviceStart.Enabled());
+  EXPECT_EQ(TotalTestCount, 12u);
+  for (int port = 0; port < kUiPortCount; ++port) ASSERT_NE(PortThreads[port], nullptr) << port;
+  while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    EXPECT_EQ(PortRunSummaries[port].Result, kSummaryPass) << port;
+    // The device lines name the drive of the port's own row.
+    EXPECT_NE(PortContextControls[port].DeviceLabel->Caption().find("SN:RUN"), std::string::npos);
+  }
 }
-
 
 // A refused run: the messages, no worker, and the Start button as it was.
 void RunStartTest::ExpectRefused(TMainForm& form, const std::vector<std::string>& messages) {
