@@ -174,9 +174,7 @@ std::string PassText(const WorkerResultInputs& in) {
     case 0x62: return "QC Pass!";
     case 0x71: return "Erase System Block Pass!";
     case 0x72: return "Check B1x Same Grade Pass!";
-    default:
-      return platform::Format("Pass! Firmware : %s \r\nPretest Total FBlock Bad:%d, Spare FBlock:%d",
-                              in.FirmwareName.c_str(), in.PretestBadCount, in.SpareBlockCount);
+    default: return MainFlowPassText(in.FirmwareName, in.PretestBadCount, in.SpareBlockCount);
   }
 }
 
@@ -270,4 +268,9 @@ void ShowResultText(InitQvxDiskThread& worker) {
   const std::optional<WorkerResultLine> line = WorkerResultText(WorkerResultInputsOf(
       worker.Context(), worker.CurrentLaneWidth, static_cast<uint32_t>(std::max(laneIndex, 0)), UsbBridgeMode != 0));
   if (line) worker.ShowStepStatus(line->Text, line->Progress(), line->Passed);
+}
+
+std::string MainFlowPassText(const std::string& firmwareName, uint16_t pretestBadCount, uint16_t spareBlockCount) {
+  return platform::Format("Pass! Firmware : %s \r\nPretest Total FBlock Bad:%d, Spare FBlock:%d", firmwareName.c_str(),
+                          pretestBadCount, spareBlockCount);
 }

@@ -40,6 +40,9 @@ struct WorkerResultLine {
 // The line to show, or none: a passed main flow whose drive the run's end formats reports there.
 std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& inputs);
 
+// The main flow's pass line, which the run's end also shows on a drive it formatted.
+std::string MainFlowPassText(const std::string& firmwareName, uint16_t pretestBadCount, uint16_t spareBlockCount);
+
 // The inputs as a port's context holds them; the lane width comes from the PCIe-lane check and
 // the required index from the configuration, neither of which the context keeps.
 WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t currentLaneWidth,

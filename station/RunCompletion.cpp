@@ -153,6 +153,7 @@ void TMainForm::NormalMPFinishHandle() {
   }
   FreeVendorLibraries();
   if (AutoRunMode && NoCloseAfterRun) WaitWhileHaltOnErrorFile();
+  FormatDrivesAfterRun();
   if (!DoNotPowerOff) PowerOffAfterRun();
   if (SystemIniSetting.KMBMPMode != 0 && serialLink.PortOpen()) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();

@@ -348,6 +348,10 @@ class TMainForm : public toolkit::Form {
   // The parameter page into MPParameter and the chosen configuration's file written; a file
   // that cannot be written is told in a message.
   void SaveConfigurationAfterRun();
+  // With the format box ticked on a station without USB bridges: the fixture power-cycled and
+  // every detected drive formatted; the drives that passed show the pass line, the others keep
+  // their failure line.
+  void FormatDrivesAfterRun();
   // The finished run's drives switched off the way the station powers them, unless the operator
   // keeps them on; the port buttons reset.
   void PowerOffAfterRun();

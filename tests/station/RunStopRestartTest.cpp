@@ -1,7 +1,7 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
-// drives their power back; and what run completion leaves for them: the drives switched off, the
-// restart and stop buttons or the finish prompt, the automatic repeat.
+// drives their power back; and what run completion leaves for them: the drives formatted or
+// switched off, the restart and stop buttons or the finish prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "engine/PortMPContext.h"
+#include "engine/PortRunSummary.h"
 #include "platform/FixedText.h"
+#include "station/PortControls.h"
 #include "station/StationScan.h"
 #include "station/TFM_MPFinishPopChangeDevice.h"
 #include "tests/station/PowerStationTest.h"
@@ -62,6 +64,38 @@ class RunStopRestartTest : public PowerStationTest {
     EXPECT_EQ(form.LB_Status1.Caption(), "");
   }
 };
+
+TEST_F(RunStopRestartTest, TheFormatBoxFormatsEveryDriveAfterThePowerCycleAndAFailedDriveKeepsItsLine) {
+  TMainForm& form = ShowFixture();
+  // One drive refuses every vendor read.
+  bench_->Faults().Add(sim::FaultRule{.device = "PHYSICALDRIVE1", .layer = sim::Layer::Nvme, .code = 0xC2,
+                                      .times = 0, .kind = sim::FaultKind::NvmeStatus, .sc = 2});
+  DoNotPowerOff = 1;  // the formatted volumes stay to be looked at
+  form.parameterPage.CB_Format.SetVisible(true);
+  form.parameterPage.CB_Format.SetChecked(true);
+  form.parameterPage.RB_NTFS.SetChecked(true);
+  StartAndFinishRun(form);
+  EXPECT_EQ(FailCount, 1u);
+  const std::vector<sim::DiskFormattingRun> runs = bench_->DiskFormattingRuns();
+  ASSERT_EQ(runs.size(), size_t{kFixtureDrives});
+  for (const sim::DiskFormattingRun& run : runs) EXPECT_TRUE(run.completed) << run.error;
+  size_t ntfsVolumes = 0;
+  for (const sim::Machine::VolumeState& volume : bench_->Volumes()) ntfsVolumes += volume.fileSystem == "ntfs";
+  EXPECT_EQ(ntfsVolumes, size_t{kFixtureDrives});
+  int passLines = 0;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    const toolkit::Label* label = PortContextControls[port].DeviceStatusLabel;
+    if (!label || !PortContextControls[port].Gauge) continue;
+    if (PortRunSummaries[port].Result == kSummaryFail) {
+      EXPECT_NE(label->Caption().find("Fail"), std::string::npos) << label->Caption();
+    } else if (PortRunSummaries[port].Result == kSummaryPass) {
+      EXPECT_EQ(label->Caption().rfind("Pass! Firmware : ", 0), 0u) << label->Caption();
+      ++passLines;
+    }
+  }
+  EXPECT_EQ(passLines, kFixtureDrives - 1);
+  CloseStation();
+}
 
 TEST_F(RunStopRestartTest, TheRunEndsWithTheDrivesSwitchedOffUnlessKeptOn) {
   for (const bool keepOn : {false, true}) {
