@@ -7,13 +7,16 @@
 #include "engine/SlcTlcNamespaces.h"
 #include "station/TMainForm.h"
 
+int32_t TMainForm::ChosenFormatFileSystem() {
+  return parameterPage.RB_FAT32.Checked()  ? kFileSystemFat32
+         : parameterPage.RB_NTFS.Checked() ? kFileSystemNtfs
+                                           : kFileSystemExfat;
+}
+
 void TMainForm::BTN_FormatDiskClick(toolkit::Component& Sender) {
   const char letter = FindFreeDriveLetter();
   if (letter != 0 && PortHasDrive(PortMap[0])) {
-    const int32_t fileSystem = parameterPage.RB_FAT32.Checked()  ? kFileSystemFat32
-                               : parameterPage.RB_NTFS.Checked() ? kFileSystemNtfs
-                                                                 : kFileSystemExfat;
-    FormatDiskByDiskpart(PortMap[0].DiskNumber, fileSystem, letter, 0);
+    FormatDiskByDiskpart(PortMap[0].DiskNumber, ChosenFormatFileSystem(), letter, 0);
   }
   HwSetupRestart();
   stationScan.BTN_InitSystemHddClick(Sender);

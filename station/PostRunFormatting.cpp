@@ -44,9 +44,7 @@ void TMainForm::FormatDrivesAfterRun() {
   platform::Sleep(kAfterPowerOffMs);
   BTN_PowerOnClick(BTN_PowerOn);
   platform::Sleep(kAfterPowerOnMs);
-  const int32_t fileSystem = parameterPage.RB_FAT32.Checked()  ? kFileSystemFat32
-                             : parameterPage.RB_NTFS.Checked() ? kFileSystemNtfs
-                                                               : kFileSystemExfat;
+  const int32_t fileSystem = ChosenFormatFileSystem();
   for (int port : ports) {
     ShowRowStatus(port, "Formatting Target Disk");
     FormatDiskByDiskpart(PortMap[port].DiskNumber, fileSystem, FindFreeDriveLetterLocked(), port);

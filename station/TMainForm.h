@@ -348,6 +348,8 @@ class TMainForm : public toolkit::Form {
   // The parameter page into MPParameter and the chosen configuration's file written; a file
   // that cannot be written is told in a message.
   void SaveConfigurationAfterRun();
+  // The file system of the parameter page's format group: FAT32, NTFS, else exFAT.
+  int32_t ChosenFormatFileSystem();
   // With the format box ticked on a station without USB bridges: the fixture power-cycled and
   // every detected drive formatted; the drives that passed show the pass line, the others keep
   // their failure line.
