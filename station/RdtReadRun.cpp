@@ -39,6 +39,17 @@ void TMainForm::ShowFixturePowerControls() {
   BTN_PowerOff.Show();
 }
 
+void TMainForm::PowerOffFixtureAfterRdtRead() {
+  StopNvmeDriverAllPorts();
+  if (SystemIniSetting.RDTTurnOnStop != 0 && RdtPowerOffPending) {
+    PCIeTesterPowerOff();
+  } else {
+    TesterPowerOffNoUpdateDeviceList();
+  }
+  ShowFixturePowerControls();
+  Button_PowerOnRDTPage.SetEnabled(true);
+}
+
 void TMainForm::MarkRdtReadRunPowerOff() {
   if (SystemIniSetting.RDTTurnOnStop != 0 && FixturePowerShown()) {
     RdtPowerOffPending = 1;
@@ -59,14 +70,7 @@ void TMainForm::AbandonRdtReadRunStart() {
 
 void TMainForm::ScanNoDriveReadRDTErrorHandiling() {
   if (IsPlxTesterReady()) {
-    StopNvmeDriverAllPorts();
-    if (SystemIniSetting.RDTTurnOnStop != 0 && RdtPowerOffPending) {
-      PCIeTesterPowerOff();
-    } else {
-      TesterPowerOffNoUpdateDeviceList();
-    }
-    ShowFixturePowerControls();
-    Button_PowerOnRDTPage.SetEnabled(true);
+    PowerOffFixtureAfterRdtRead();
   } else {
     rdtPage.Button_ShowRDTResult.SetEnabled(true);
   }
@@ -80,16 +84,11 @@ void TMainForm::ShowRdtReadRunEnd(int portOfInterest) {
     if (SystemIniSetting.UseInboxDriver != 0) {
       PCIeTesterPowerOff();
       RescanDevices();
+      ShowFixturePowerControls();
+      Button_PowerOnRDTPage.SetEnabled(true);
     } else {
-      StopNvmeDriverAllPorts();
-      if (SystemIniSetting.RDTTurnOnStop != 0 && RdtPowerOffPending) {
-        PCIeTesterPowerOff();
-      } else {
-        TesterPowerOffNoUpdateDeviceList();
-      }
+      PowerOffFixtureAfterRdtRead();
     }
-    ShowFixturePowerControls();
-    Button_PowerOnRDTPage.SetEnabled(true);
   } else if (UsbBridgeMode) {
     if (SystemIniSetting.USBRDTResultDoNotPowerOff != 0) {
       rdtPage.Button_PowerOffRDTPage.SetEnabled(true);

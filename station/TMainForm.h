@@ -286,6 +286,9 @@ class TMainForm : public toolkit::Form {
   void ShowRdtReadRunEnd(int portOfInterest);
   // The port buttons reset and the main page's fixture power controls shown.
   void ShowFixturePowerControls();
+  // The drivers stopped and the fixture switched off at a read's end (with its device list kept
+  // unless the stop option's power-off is pending), then the power controls offered.
+  void PowerOffFixtureAfterRdtRead();
 
   // Fixture power (station/FixturePower.cpp): the main page's power buttons, dispatched to the
   // USB-bridge, inbox-driver or default method; the methods themselves; whether the fixture's
