@@ -45,13 +45,7 @@ class CopyCompareTest : public engine_test::WorkerBenchTest {
     }
     return calls;
   }
-  std::vector<std::string> StatusTexts() {
-    std::vector<std::string> texts;
-    for (const auto& shown : display_.ShownOn(0)) {
-      if (const auto* status = std::get_if<PortStatus>(&shown)) texts.push_back(status->Text);
-    }
-    return texts;
-  }
+  std::vector<std::string> StatusTexts() { return display_.StatusTexts(0); }
   // Has the drive's sector change once the read pass begins: a sector that went bad after it
   // was written.
   void CorruptSectorWhenReadPassStarts(uint64_t lba) {

@@ -130,11 +130,7 @@ TEST_F(DownloadStepsTest, BlankDriveToItsIspFirmware) {
         "       <1>QvxPtestResetDrive()\r\n"}) {
     EXPECT_NE(trace.find(line), std::string::npos) << line;
   }
-  std::vector<std::string> statuses;
-  for (const auto& shown : display_.ShownOn(0)) {
-    if (const auto* status = std::get_if<PortStatus>(&shown)) statuses.push_back(status->Text);
-  }
-  EXPECT_EQ(statuses, (std::vector<std::string>{"Download MPISP", "Download Isp", "Calculate Info Block Buf Size",
+  EXPECT_EQ(display_.StatusTexts(0), (std::vector<std::string>{"Download MPISP", "Download Isp", "Calculate Info Block Buf Size",
                                                  "Gen Info Block Buf", "Save Info Block", "Write MpInfo",
                                                  "Reset Drive", "Check ISP Mode"}));
 }

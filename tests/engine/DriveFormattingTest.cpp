@@ -57,13 +57,7 @@ class DriveFormattingTest : public engine_test::WorkerBenchTest {
     std::snprintf(PortMap[0].LocationText, sizeof PortMap[0].LocationText, "%08X",
                   PortMap[0].Controller->GetControllerId());
   }
-  std::vector<std::string> StatusTexts() {
-    std::vector<std::string> texts;
-    for (const auto& shown : display_.ShownOn(0)) {
-      if (const auto* status = std::get_if<PortStatus>(&shown)) texts.push_back(status->Text);
-    }
-    return texts;
-  }
+  std::vector<std::string> StatusTexts() { return display_.StatusTexts(0); }
 };
 
 TEST_F(DriveFormattingTest, MainWindowFormatReplacesTheDisksVolumes) {

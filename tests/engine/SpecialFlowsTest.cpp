@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 #include "config/SystemIni.h"
@@ -26,7 +25,6 @@ namespace {
 
 using engine_test::MiniportDrives;
 using test_support::EntryFault;
-using test_support::RecordingPortDisplay;
 
 // A fault of the drive's NVMe commands of one opcode: calls that pass first, then one failing.
 sim::FaultRule NvmeFault(uint8_t opcode, uint32_t after = 0) {
@@ -73,13 +71,7 @@ class SpecialFlowsTest : public engine_test::WorkerBenchTest {
     const PortMPContext& context = PortMPContexts[0];
     return {context.MajorStepCode, context.SubErrorCode, context.DllApiCode};
   }
-  std::vector<PortStatus> Statuses() const {
-    std::vector<PortStatus> shown;
-    for (const RecordingPortDisplay::Shown& what : display_.ShownOn(0)) {
-      if (const auto* status = std::get_if<PortStatus>(&what)) shown.push_back(*status);
-    }
-    return shown;
-  }
+  std::vector<PortStatus> Statuses() const { return display_.ShownOfKind<PortStatus>(0); }
   std::optional<PortStatus> LastStatus() const {
     const std::vector<PortStatus> shown = Statuses();
     return shown.empty() ? std::nullopt : std::optional(shown.back());
@@ -380,10 +372,7 @@ TEST_F(EraseSystemBlockTest, BlocksZeroToNineteenOfEveryUnitAreErasedAndTheDrive
                                                  {80, "Check Device Status....", PortColor::Green},
                                                  {100, "Erase System Block Pass!", PortColor::Green}}));
   // The drive's device lines, read once it answers in its ROM.
-  std::vector<DeviceInformation> lines;
-  for (const RecordingPortDisplay::Shown& what : display_.ShownOn(0)) {
-    if (const auto* line = std::get_if<DeviceInformation>(&what)) lines.push_back(*line);
-  }
+  const std::vector<DeviceInformation> lines = display_.ShownOfKind<DeviceInformation>(0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].Mode, (DeviceInformation::RunMode{"ROM", PortColor::Gray}));
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <variant>
 
 #include "engine/InitCardFlow.h"
 #include "engine/StepCodes.h"
@@ -22,19 +21,12 @@ namespace {
 
 using engine_test::MiniportDrives;
 using test_support::EntryFault;
-using test_support::RecordingPortDisplay;
 
 class WorkerFlowTest : public engine_test::WorkerBenchTest {
  protected:
   // What the port's display got of one kind, in order.
   template <class T>
-  std::vector<T> Shown(int port) const {
-    std::vector<T> shown;
-    for (const RecordingPortDisplay::Shown& what : display_.ShownOn(port)) {
-      if (const T* value = std::get_if<T>(&what)) shown.push_back(*value);
-    }
-    return shown;
-  }
+  std::vector<T> Shown(int port) const { return display_.ShownOfKind<T>(port); }
   std::vector<std::string> PretestCalls() const { return pretest_.CalledEntries(); }
 };
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -35,6 +36,21 @@ class RecordingPortDisplay : public PortRunDisplay {
       if (call.Port == port) shown.push_back(call.What);
     }
     return shown;
+  }
+  // What one port was shown of one kind, in order.
+  template <class T>
+  std::vector<T> ShownOfKind(int port) const {
+    std::vector<T> shown;
+    for (const Shown& what : ShownOn(port)) {
+      if (const T* value = std::get_if<T>(&what)) shown.push_back(*value);
+    }
+    return shown;
+  }
+  // The texts of one port's status lines, in order.
+  std::vector<std::string> StatusTexts(int port) const {
+    std::vector<std::string> texts;
+    for (const PortStatus& status : ShownOfKind<PortStatus>(port)) texts.push_back(status.Text);
+    return texts;
   }
   // Forgets every call so far; while no worker runs.
   void Clear() {
