@@ -4,45 +4,26 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/ClockScheduler.h"
+#include "platform/ClockState.h"
+
 namespace platform {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using clock_detail::ClockState;
+using clock_detail::TheClockState;
 using Nanos = std::chrono::nanoseconds;
 
 int64_t HostWallNanos() {
   return std::chrono::duration_cast<Nanos>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Station time runs from 0 at start-up at `speed` times real time; the wall clock is station
-// time plus `wallAtStart` (ns since the epoch, UTC).
-struct ClockState {
-  std::mutex mutex;
-  Steady::time_point realAnchor = Steady::now();
-  Nanos stationAnchor{0};  // station time at realAnchor
-  double speed = 1.0;
-  int64_t wallAtStart = HostWallNanos();
-
-  Nanos Now() const {
-    auto real = Steady::now() - realAnchor;
-    return stationAnchor + Nanos(static_cast<int64_t>(static_cast<double>(real.count()) * speed));
-  }
-  void Reanchor() {
-    stationAnchor = Now();
-    realAnchor = Steady::now();
-  }
-};
-
-ClockState& State() {
-  static ClockState state;
-  return state;
-}
-
 int64_t WallNanos() {
-  ClockState& state = State();
+  ClockState& state = TheClockState();
   std::lock_guard lock(state.mutex);
-  return state.wallAtStart + state.Now().count();
+  state.TakePartLocked();
+  return state.wallAtStart + state.Now();
 }
 
 SystemTime BreakDown(int64_t wallNanos, bool local) {
@@ -67,15 +48,24 @@ SystemTime BreakDown(int64_t wallNanos, bool local) {
 
 }  // namespace
 
+namespace clock_detail {
+
+ClockState& TheClockState() {
+  static ClockState* state = [] {
+    auto* created = new ClockState;
+    created->wallAtStart = HostWallNanos();
+    return created;
+  }();
+  return *state;
+}
+
+}  // namespace clock_detail
+
 SystemTime GetLocalTime() { return BreakDown(WallNanos(), true); }
 
 SystemTime GetSystemTimeUtc() { return BreakDown(WallNanos(), false); }
 
-uint64_t GetTickCount64() {
-  ClockState& state = State();
-  std::lock_guard lock(state.mutex);
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(state.Now()).count());
-}
+uint64_t GetTickCount64() { return static_cast<uint64_t>(clock_detail::NowNanos() / 1000000); }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
 
@@ -83,21 +73,42 @@ std::chrono::nanoseconds RealDuration(uint32_t milliseconds) {
   return Nanos(static_cast<int64_t>(static_cast<double>(milliseconds) * 1e6 / ClockSpeed()));
 }
 
-void Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(RealDuration(milliseconds)); }
+void Sleep(uint32_t milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  clock_detail::WaitSpec spec;
+  spec.deadline = clock_detail::DeadlineAfter(milliseconds);
+  while (clock_detail::Wait(spec) != clock_detail::WaitEnd::Deadline) {
+  }
+}
 
 void SetClockSpeed(double factor) {
   if (factor <= 0) return;
-  ClockState& state = State();
+  ClockState& state = TheClockState();
   std::lock_guard lock(state.mutex);
   state.Reanchor();
   state.speed = factor;
+  state.WakeAllToLookAgain();
 }
 
 double ClockSpeed() {
-  ClockState& state = State();
+  ClockState& state = TheClockState();
   std::lock_guard lock(state.mutex);
   return state.speed;
 }
+
+void SetClockMode(ClockMode mode) {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  state.TakePartLocked();
+  state.Reanchor();
+  state.stepped = mode == ClockMode::Stepped;
+  state.WakeAllToLookAgain();
+}
+
+ClockMode CurrentClockMode() { return clock_detail::Stepped() ? ClockMode::Stepped : ClockMode::Running; }
 
 void SetLocalTime(const SystemTime& now) {
   std::tm tm{};
@@ -109,17 +120,19 @@ void SetLocalTime(const SystemTime& now) {
   tm.tm_sec = now.wSecond;
   tm.tm_isdst = -1;
   int64_t wall = static_cast<int64_t>(std::mktime(&tm)) * 1000000000 + int64_t{now.wMilliseconds} * 1000000;
-  ClockState& state = State();
+  ClockState& state = TheClockState();
   std::lock_guard lock(state.mutex);
-  state.wallAtStart = wall - state.Now().count();
+  state.wallAtStart = wall - state.Now();
 }
 
 void ResetClock() {
-  ClockState& state = State();
+  ClockState& state = TheClockState();
   std::lock_guard lock(state.mutex);
   state.Reanchor();
+  state.stepped = false;
   state.speed = 1.0;
-  state.wallAtStart = HostWallNanos() - state.stationAnchor.count();
+  state.wallAtStart = HostWallNanos() - state.stationAnchor;
+  state.WakeAllToLookAgain();
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// The station's one clock: local time, the millisecond tick count and sleeps. Tests run it
-// faster than real time by a factor, so a wait of seconds in the station costs milliseconds,
-// and may set the local time to a chosen moment from which it runs on.
+// The station's one clock: local time, the millisecond tick count and sleeps. It runs at real
+// speed, or faster by a factor; tests step it instead: station time then stands still while a
+// station thread runs and jumps ahead when every one of them waits on the clock, so a wait of
+// seconds costs nothing and the station's own work costs no station time, however busy the
+// machine is. Tests may also set the local time to a chosen moment from which it runs on.
 
 #include <chrono>
 #include <cstdint>
@@ -31,15 +33,23 @@ uint32_t GetTickCount();
 uint64_t GetTickCount64();
 void Sleep(uint32_t milliseconds);
 
-// The real duration of a span of station time, for timed waits on host primitives.
+// The real duration of a span of station time on the running clock.
 std::chrono::nanoseconds RealDuration(uint32_t milliseconds);
 
-// Test controls. The clock stays continuous: changing the speed never makes it jump.
+enum class ClockMode {
+  Running,  // station time follows real time at the clock's speed
+  Stepped,  // station time moves only when every thread that takes part waits on the clock
+};
+
+// Test controls. The clock stays continuous: changing its speed or mode never makes it jump.
 void SetClockSpeed(double factor);
 double ClockSpeed();
+// The calling thread takes part in the clock from then on.
+void SetClockMode(ClockMode mode);
+ClockMode CurrentClockMode();
 // The local time becomes the given moment now and runs on from it; the tick count is unchanged.
 void SetLocalTime(const SystemTime& now);
-// Back to the host's local time at real speed.
+// Back to the host's local time, running at real speed.
 void ResetClock();
 
 }  // namespace platform

@@ -3,27 +3,21 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "platform/Format.h"
-#include "platform/Paths.h"
 
 namespace platform {
 
 namespace {
 
-enum class Sink { Off, StandardError, File, Capture };
+enum class Sink { Off, Capture };
 
 struct DebugState {
   std::mutex mutex;
   Sink sink = Sink::Off;
-  std::FILE* file = nullptr;
   std::vector<std::string> captured;
-
-  void CloseFile() {
-    if (file) std::fclose(file);
-    file = nullptr;
-  }
 };
 
 DebugState& State() {
@@ -39,13 +33,6 @@ void OutputDebugString(std::string_view text) {
   switch (state.sink) {
     case Sink::Off:
       break;
-    case Sink::StandardError:
-      std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-      break;
-    case Sink::File:
-      std::fprintf(state.file, "%.*s\n", static_cast<int>(text.size()), text.data());
-      std::fflush(state.file);
-      break;
     case Sink::Capture:
       state.captured.emplace_back(text);
       break;
@@ -60,33 +47,21 @@ void DebugPrintf(const char* format, ...) {
   OutputDebugString(text);
 }
 
+void WriteUnattendedMessage(std::string_view title, std::string_view text) {
+  const std::string line = std::string(title) + ": " + std::string(text) + "\n";
+  OutputDebugString(line);
+  std::fputs(line.c_str(), stderr);
+}
+
 void DebugOutputOff() {
   DebugState& state = State();
   std::lock_guard lock(state.mutex);
-  state.CloseFile();
   state.sink = Sink::Off;
-}
-
-void DebugOutputToStandardError() {
-  DebugState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.CloseFile();
-  state.sink = Sink::StandardError;
-}
-
-bool DebugOutputToFile(const std::string& path) {
-  DebugState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.CloseFile();
-  state.file = std::fopen(ResolvePath(path).c_str(), "a");
-  state.sink = state.file ? Sink::File : Sink::Off;
-  return state.file != nullptr;
 }
 
 void DebugOutputCapture() {
   DebugState& state = State();
   std::lock_guard lock(state.mutex);
-  state.CloseFile();
   state.captured.clear();
   state.sink = Sink::Capture;
 }

@@ -26,6 +26,9 @@ using DevInst = uint32_t;
 
 // The interface class of disks: its present members are the disks of the workstation.
 inline constexpr char GUID_DEVINTERFACE_DISK[] = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+// The interface class of USB hubs (the root hubs of the host controllers among them); a hub's
+// interface path opens the hub for its USB requests.
+inline constexpr char GUID_DEVINTERFACE_USB_HUB[] = "{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
 
 // Flags of a device-information set.
 inline constexpr uint32_t DIGCF_PRESENT = 0x00000002;

@@ -126,17 +126,6 @@ bool DeleteFile(std::string_view path) {
   return FailWithErrno();
 }
 
-bool MoveFile(std::string_view from, std::string_view to) {
-  fs::path source = ResolvePath(from);
-  fs::path target = ResolvePath(to);
-  if (!fs::exists(source)) return FailWith(MissingFileError(source));
-  if (IsWriteProtected(target) || IsRunningProgramImage(target) || IsRunningProgramImage(source)) {
-    return FailWith(ERROR_ACCESS_DENIED);
-  }
-  if (::rename(source.c_str(), target.c_str()) == 0) return true;
-  return FailWithErrno();
-}
-
 bool RemoveDirectory(std::string_view path) {
   fs::path target = ResolvePath(path);
   if (::rmdir(target.c_str()) == 0) return true;
@@ -406,14 +395,6 @@ bool File::ReadLine(std::string& line) {
   }
   return any;
 }
-
-bool File::Seek(int64_t offset, int origin) {
-  if (!stream_) return FailWith(ERROR_INVALID_HANDLE);
-  if (::fseeko(stream_, offset, origin) == 0) return true;
-  return FailWithErrno();
-}
-
-int64_t File::Tell() const { return stream_ ? ::ftello(stream_) : -1; }
 
 int64_t File::Size() const {
   if (!stream_) return -1;

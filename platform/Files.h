@@ -29,8 +29,6 @@ bool CreateDirectories(std::string_view path);
 // Copies a file, replacing the destination unless failIfExists; the copy is complete or absent.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists = false);
 bool DeleteFile(std::string_view path);
-// Renames a file, replacing the destination (unless it is read-only).
-bool MoveFile(std::string_view from, std::string_view to);
 bool RemoveDirectory(std::string_view path);
 
 // The size in bytes, or -1 when the file does not exist or cannot be read.
@@ -79,8 +77,6 @@ class File {
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Reads one line without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
-  bool Seek(int64_t offset, int origin = SEEK_SET);
-  int64_t Tell() const;
   int64_t Size() const;
   bool Flush();
   void Close();

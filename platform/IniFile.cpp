@@ -142,6 +142,10 @@ void IniFile::Load() const {
   if (!loaded_ || *bytes != contents_) Parse(*bytes);
 }
 
+void IniFile::LoadForReading() const {
+  if (batches_ == 0 || !loaded_) Load();
+}
+
 void IniFile::MarkUnreadable(const std::filesystem::path& file, int error, const Stamp& stamp) const {
   if (state_ != State::Unreadable || !(stamp == stamp_)) {
     DebugPrintf("[INI] %s cannot be read (%s); its keys read as their defaults", file.c_str(), std::strerror(error));
@@ -217,13 +221,13 @@ std::optional<size_t> IniFile::FindKey(std::string_view section, std::string_vie
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-  Load();
+  LoadForReading();
   auto index = FindKey(section, key);
   return index ? lines_[*index].value : std::string(defaultValue);
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
-  Load();
+  LoadForReading();
   auto index = FindKey(section, key);
   if (!index) return defaultValue;
   return StrToIntDef(lines_[*index].value, defaultValue);
@@ -234,17 +238,17 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-  Load();
+  LoadForReading();
   return FindSection(section).has_value();
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-  Load();
+  LoadForReading();
   return FindKey(section, key).has_value();
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
-  Load();
+  LoadForReading();
   std::vector<std::string> keys;
   auto header = FindSection(section);
   if (!header) return keys;
@@ -255,7 +259,7 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
-  Load();
+  LoadForReading();
   std::vector<std::string> sections;
   for (const Line& line : lines_) {
     if (line.kind == Line::Kind::Section) sections.push_back(line.name);
@@ -307,6 +311,13 @@ void IniFile::EraseSection(std::string_view section) {
                lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*header)));
   Store();
 }
+
+IniFile::BatchedReads::BatchedReads(const IniFile& file) : file_(file) {
+  file_.Load();
+  ++file_.batches_;
+}
+
+IniFile::BatchedReads::~BatchedReads() { --file_.batches_; }
 
 IniFile::DeferredWrites::DeferredWrites(IniFile& file) : file_(file) {
   file_.Load();

@@ -13,8 +13,9 @@
 //
 // The file is read once and read again only when its size, times or inode changed (or it
 // changed too recently for those to tell), so another writer's change is seen by the next
-// read. A file that exists but cannot be read reads as empty (with a debug trace) and refuses
-// every write, so it is never replaced by the written keys alone.
+// read; a load that reads many keys checks the file once for all of them (BatchedReads). A file
+// that exists but cannot be read reads as empty (with a debug trace) and refuses every write, so
+// it is never replaced by the written keys alone.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,8 +39,6 @@ class IniFile {
  public:
   explicit IniFile(std::string path);
 
-  const std::string& FileName() const { return path_; }
-
   std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
@@ -54,6 +53,20 @@ class IniFile {
   void WriteBool(std::string_view section, std::string_view key, bool value);
   void DeleteKey(std::string_view section, std::string_view key);
   void EraseSection(std::string_view section);
+
+  // Checks the file once, as it begins, for the reads made while it lives: a change another
+  // writer makes meanwhile is seen by the first read after it ends. Writes check the file as
+  // ever.
+  class BatchedReads {
+   public:
+    explicit BatchedReads(const IniFile& file);
+    ~BatchedReads();
+    BatchedReads(const BatchedReads&) = delete;
+    BatchedReads& operator=(const BatchedReads&) = delete;
+
+   private:
+    const IniFile& file_;
+  };
 
   // Collects the writes made while it lives and writes the file once, at Commit; without a
   // Commit (an error left the scope early) the collected writes are dropped, none is written.
@@ -86,6 +99,8 @@ class IniFile {
   enum class State { Missing, Unreadable, Read };
 
   void Load() const;
+  // Load, but not again for a read within BatchedReads once the file is loaded.
+  void LoadForReading() const;
   void Parse(std::string_view contents) const;
   void MarkUnreadable(const std::filesystem::path& file, int error, const Stamp& stamp) const;
   void Store();
@@ -106,6 +121,7 @@ class IniFile {
   mutable uint32_t readError_ = 0;  // the system's error of the last read that failed
   mutable Stamp stamp_;
   mutable bool stampTrusted_ = false;  // false while the file is too new for its stamp to tell
+  mutable int batches_ = 0;  // BatchedReads alive
   bool deferring_ = false;
   bool dirty_ = false;
 };

@@ -1,8 +1,12 @@
 #include "platform/MessagePump.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include "platform/Clock.h"
+#include "platform/ClockScheduler.h"
 
 namespace platform {
 
@@ -34,5 +38,29 @@ void ProcessPendingMessages() {
   }
   if (handler) handler();
 }
+
+void WaitForMessages(uint32_t milliseconds) {
+  if (!IsMainThread()) {
+    Sleep(milliseconds);
+    return;
+  }
+  clock_detail::WaitSpec spec;
+  spec.deadline = clock_detail::DeadlineAfter(milliseconds);
+  spec.realSlice = std::chrono::milliseconds(1);
+  spec.messages = true;
+  clock_detail::Wait(spec);
+}
+
+void WakeMainThread() { clock_detail::WakeMessageWait(); }
+
+MessageAlarm::MessageAlarm() : id_(clock_detail::AddAlarm(clock_detail::kNever)) {}
+
+MessageAlarm::~MessageAlarm() { clock_detail::RemoveAlarm(id_); }
+
+void MessageAlarm::Set(uint64_t tick) {
+  clock_detail::MoveAlarm(id_, static_cast<int64_t>(std::min<uint64_t>(tick, INT64_MAX / 1000000)) * 1000000);
+}
+
+void MessageAlarm::Clear() { clock_detail::MoveAlarm(id_, clock_detail::kNever); }
 
 }  // namespace platform

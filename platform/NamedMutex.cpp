@@ -1,11 +1,10 @@
 #include "platform/NamedMutex.h"
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
-#include "platform/Clock.h"
+#include "platform/ClockCondition.h"
 #include "platform/LastError.h"
 
 namespace platform {
@@ -15,7 +14,7 @@ inline constexpr uint32_t ERROR_NOT_OWNER = 288;
 struct NamedMutex::State {
   std::string name;
   std::mutex mutex;
-  std::condition_variable released;
+  ClockCondition released;
   std::thread::id owner;
   unsigned count = 0;
 };
@@ -57,11 +56,7 @@ WaitResult NamedMutex::Wait(uint32_t timeoutMilliseconds) const {
   const auto self = std::this_thread::get_id();
   std::unique_lock lock(state.mutex);
   auto available = [&] { return state.count == 0 || state.owner == self; };
-  if (timeoutMilliseconds == INFINITE) {
-    state.released.wait(lock, available);
-  } else if (!state.released.wait_for(lock, RealDuration(timeoutMilliseconds), available)) {
-    return WaitResult::Timeout;
-  }
+  if (!state.released.WaitFor(lock, timeoutMilliseconds, available)) return WaitResult::Timeout;
   state.owner = self;
   ++state.count;
   return WaitResult::Signaled;
@@ -75,7 +70,7 @@ bool NamedMutex::Release() const {
     if (--state.count > 0) return true;
     state.owner = std::thread::id();
   }
-  state.released.notify_one();
+  state.released.NotifyOne();
   return true;
 }
 

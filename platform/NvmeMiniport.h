@@ -66,7 +66,6 @@ struct NvmePassThroughIoctl {
   uint32_t ReturnBufferLen;
 
   uint8_t* DataBuffer() { return reinterpret_cast<uint8_t*>(this + 1); }
-  const uint8_t* DataBuffer() const { return reinterpret_cast<const uint8_t*>(this + 1); }
 };
 static_assert(sizeof(NvmePassThroughIoctl) == 152);
 static_assert(offsetof(NvmePassThroughIoctl, NVMeCmd) == 52);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Clock.h"
+#include "platform/ClockScheduler.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -16,6 +17,11 @@
 extern char** environ;
 
 namespace platform {
+
+namespace {
+// How often a wait looks whether the process has ended.
+constexpr std::chrono::milliseconds kPollInterval{5};
+}  // namespace
 
 std::optional<Process> Process::Start(const std::string& path, const std::vector<std::string>& arguments,
                                       const std::string& workingFolder) {
@@ -73,13 +79,7 @@ bool Process::Reap(bool block) {
 
 bool Process::Wait(uint32_t timeoutMilliseconds) {
   if (ended_ || pid_ <= 0) return true;
-  if (timeoutMilliseconds == INFINITE) return Reap(true);
-  const uint64_t start = GetTickCount64();
-  for (;;) {
-    if (Reap(false)) return true;
-    if (GetTickCount64() - start >= timeoutMilliseconds) return false;
-    Sleep(5);
-  }
+  return clock_detail::PollOutside(timeoutMilliseconds, kPollInterval, [this] { return Reap(false); });
 }
 
 void Process::Kill() {

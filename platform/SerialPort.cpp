@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/ClockScheduler.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -21,8 +22,6 @@
 namespace platform {
 
 namespace {
-
-using Steady = std::chrono::steady_clock;
 
 std::mutex mapMutex;
 std::string mapOverride;
@@ -67,18 +66,20 @@ std::string PortMap() {
   return setting ? setting : "";
 }
 
-// Waits until the device is ready for the events or the deadline passes: 1 ready, 0 time-out,
-// -1 failure (last error set), -2 the far end hung up.
-int WaitFor(int fd, short events, std::optional<Steady::time_point> deadline) {
+// Waits until the device is ready for the events or the deadline (station time) passes: 1
+// ready, 0 time-out, -1 failure (last error set), -2 the far end hung up.
+int WaitFor(int fd, short events, int64_t deadline) {
   for (;;) {
-    timespec wait{};
+    clock_detail::HostWait wait(deadline);
+    // Past the deadline the device is looked at once more, without waiting.
+    const bool expired = wait.Expired();
+    const std::optional<std::chrono::nanoseconds> slice = expired ? std::chrono::nanoseconds::zero() : wait.Slice();
+    timespec span{};
     timespec* timeout = nullptr;
-    if (deadline) {
-      auto left = std::max(Steady::duration::zero(), *deadline - Steady::now());
-      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      wait.tv_sec = static_cast<time_t>(ns / 1000000000);
-      wait.tv_nsec = static_cast<long>(ns % 1000000000);
-      timeout = &wait;
+    if (slice) {
+      span.tv_sec = static_cast<time_t>(slice->count() / 1000000000);
+      span.tv_nsec = static_cast<long>(slice->count() % 1000000000);
+      timeout = &span;
     }
     pollfd entry{fd, events, 0};
     int result = ::ppoll(&entry, 1, timeout, nullptr);
@@ -87,15 +88,19 @@ int WaitFor(int fd, short events, std::optional<Steady::time_point> deadline) {
       SetLastErrorFromErrno();
       return -1;
     }
-    if (result == 0) return 0;
+    if (result == 0) {
+      if (expired) return 0;
+      continue;
+    }
     if (entry.revents & events) return 1;
     if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) return -2;
   }
 }
 
-std::optional<Steady::time_point> DeadlineAfter(uint64_t milliseconds) {
-  if (milliseconds == 0) return std::nullopt;
-  return Steady::now() + RealDuration(static_cast<uint32_t>(std::min<uint64_t>(milliseconds, UINT32_MAX)));
+// The station time `milliseconds` from now; none for 0.
+int64_t DeadlineAfter(uint64_t milliseconds) {
+  if (milliseconds == 0) return clock_detail::kNever;
+  return clock_detail::DeadlineAfter(static_cast<uint32_t>(std::min<uint64_t>(milliseconds, UINT32_MAX - 1)));
 }
 
 uint64_t TotalTimeout(uint32_t multiplier, uint32_t constant, size_t bytes) {
@@ -278,11 +283,9 @@ bool SerialPort::Read(std::span<uint8_t> buffer, size_t& bytesRead) {
       returnWithAny && timeouts.ReadTotalTimeoutMultiplier == 0 && timeouts.ReadTotalTimeoutConstant == 0;
   const auto totalDeadline = DeadlineAfter(
       TotalTimeout(timeouts.ReadTotalTimeoutMultiplier, timeouts.ReadTotalTimeoutConstant, buffer.size()));
-  std::optional<Steady::time_point> intervalDeadline;
+  int64_t intervalDeadline = clock_detail::kNever;
   for (;;) {
-    std::optional<Steady::time_point> deadline = totalDeadline;
-    if (returnAtOnce) deadline = Steady::now();
-    if (intervalDeadline) deadline = deadline ? std::min(*deadline, *intervalDeadline) : *intervalDeadline;
+    int64_t deadline = returnAtOnce ? clock_detail::NowNanos() : std::min(totalDeadline, intervalDeadline);
     int ready = WaitFor(fd_, POLLIN, deadline);
     if (ready == 0) return true;
     if (ready == -1) return false;

@@ -29,12 +29,6 @@ bool Succeeded(uint32_t error) {
 
 }  // namespace
 
-void ServiceHandle::Close() {
-  services_ = nullptr;
-  backend_.reset();
-  name_.clear();
-}
-
 ServiceHandle OpenSCManager(uint32_t access) {
   ServiceHandle handle;
   std::shared_ptr<DeviceBackend> backend = InstalledDeviceBackend();

@@ -93,12 +93,11 @@ class ServiceControlBackend {
   virtual uint32_t Delete(std::string_view name) = 0;
 };
 
-// A handle of the manager or of one service; invalid after a failed open or Close.
+// A handle of the manager or of one service; invalid after a failed open.
 class ServiceHandle {
  public:
   ServiceHandle() = default;
   bool IsValid() const { return backend_ != nullptr; }
-  void Close();
   const std::string& Name() const { return name_; }
 
  private:

@@ -1,10 +1,12 @@
 #include "platform/ShellExecute.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <utility>
 
 #include "platform/Clock.h"
+#include "platform/ClockScheduler.h"
 #include "platform/DeviceIo.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Files.h"
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kPollMs = 5;
+constexpr std::chrono::milliseconds kPollInterval{5};
 
 // A host program started by posix_spawn. A wait polls, so that asking whether it has ended
 // never waits behind another thread's wait.
@@ -30,12 +32,7 @@ class HostProgram : public RunningProgram {
     return process_.Wait(0);
   }
   bool Wait(uint32_t timeoutMilliseconds) override {
-    const uint64_t start = GetTickCount64();
-    for (;;) {
-      if (HasEnded()) return true;
-      if (timeoutMilliseconds != INFINITE && GetTickCount64() - start >= timeoutMilliseconds) return false;
-      Sleep(kPollMs);
-    }
+    return clock_detail::PollOutside(timeoutMilliseconds, kPollInterval, [this] { return HasEnded(); });
   }
 
  private:

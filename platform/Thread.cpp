@@ -1,6 +1,5 @@
 #include "platform/Thread.h"
 
-
 namespace platform {
 
 Thread::Thread(std::function<void()> body) : body_(std::move(body)), thread_([this] { Run(); }) {}
@@ -10,22 +9,29 @@ Thread::~Thread() {
     std::lock_guard lock(mutex_);
     if (!resumed_) cancelled_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
+  WaitFor(INFINITE);
   thread_.join();
 }
 
 void Thread::Run() {
+  part_.Adopt();
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return resumed_ || cancelled_; });
-    if (cancelled_) return;
+    changed_.WaitFor(lock, INFINITE, [this] { return resumed_ || cancelled_; });
+    if (cancelled_) {
+      finished_ = true;
+      lock.unlock();
+      changed_.NotifyAll();
+      return;
+    }
   }
   body_();
   {
     std::lock_guard lock(mutex_);
     finished_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void Thread::Resume() {
@@ -33,7 +39,7 @@ void Thread::Resume() {
     std::lock_guard lock(mutex_);
     resumed_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 bool Thread::Started() const {
@@ -43,17 +49,12 @@ bool Thread::Started() const {
 
 bool Thread::Finished() const {
   std::lock_guard lock(mutex_);
-  return finished_;
+  return finished_ && !cancelled_;
 }
 
 bool Thread::WaitFor(uint32_t timeoutMilliseconds) {
   std::unique_lock lock(mutex_);
-  auto done = [this] { return finished_; };
-  if (timeoutMilliseconds == INFINITE) {
-    changed_.wait(lock, done);
-    return true;
-  }
-  return changed_.wait_for(lock, RealDuration(timeoutMilliseconds), done);
+  return changed_.WaitFor(lock, timeoutMilliseconds, [this] { return finished_; });
 }
 
 }  // namespace platform

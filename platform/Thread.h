@@ -1,14 +1,15 @@
 #pragma once
 // A thread that is created suspended and runs its body once it is resumed, so a set of
-// workers can be prepared one by one and then started together.
+// workers can be prepared one by one and then started together. It takes part in the station
+// clock from its creation to its end; waiting for it is a wait on the clock.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/ClockCondition.h"
 
 namespace platform {
 
@@ -25,17 +26,17 @@ class Thread {
   bool Finished() const;
   // True when the body has finished within the time-out (station milliseconds, or INFINITE).
   bool WaitFor(uint32_t timeoutMilliseconds);
-  std::thread::id Id() const { return thread_.get_id(); }
 
  private:
   void Run();
 
   std::function<void()> body_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  ClockCondition changed_;
   bool resumed_ = false;
   bool cancelled_ = false;
   bool finished_ = false;
+  clock_detail::ParticipantToken part_;
   std::thread thread_;
 };
 

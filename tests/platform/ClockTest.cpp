@@ -2,39 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <vector>
+
+#include "platform/MessagePump.h"
+#include "platform/NamedMutex.h"
+#include "platform/Thread.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
 class ClockTest : public ::testing::Test {
  protected:
-  ~ClockTest() override {
-    platform::ResetClock();
-    platform::SetClockSpeed(test_speed_);
-  }
-  double test_speed_ = platform::ClockSpeed();
+  ~ClockTest() override { test_support::ResetTestClock(); }
 };
 
-TEST_F(ClockTest, FastClockMakesStationWaitsShort) {
+uint64_t Now() { return platform::GetTickCount64(); }
+
+TEST_F(ClockTest, TheRunningClockMakesStationWaitsShort) {
+  platform::SetClockMode(platform::ClockMode::Running);
   platform::SetClockSpeed(1000.0);
   auto realStart = std::chrono::steady_clock::now();
-  uint64_t tickStart = platform::GetTickCount64();
+  uint64_t tickStart = Now();
   platform::Sleep(10000);  // ten station seconds
   auto real = std::chrono::steady_clock::now() - realStart;
-  EXPECT_GE(platform::GetTickCount64() - tickStart, 10000u);
+  EXPECT_GE(Now() - tickStart, 10000u);
   EXPECT_LT(real, std::chrono::seconds(1));
 }
 
-TEST_F(ClockTest, ChangingTheSpeedKeepsTheTickCountContinuous) {
-  uint64_t before = platform::GetTickCount64();
+TEST_F(ClockTest, ChangingTheSpeedOrTheModeKeepsTheTickCountContinuous) {
+  platform::SetClockMode(platform::ClockMode::Running);
+  uint64_t before = Now();
   platform::SetClockSpeed(1.0);
-  uint64_t after = platform::GetTickCount64();
+  platform::SetClockMode(platform::ClockMode::Stepped);
+  uint64_t after = Now();
   EXPECT_GE(after, before);
   EXPECT_LT(after - before, 100u);
 }
 
 TEST_F(ClockTest, LocalTimeRunsOnFromASetMoment) {
-  platform::SetClockSpeed(1000.0);
   platform::SetLocalTime({2026, 3, 0, 5, 23, 59, 58, 0});
   platform::SystemTime now = platform::GetLocalTime();
   EXPECT_EQ(now.wYear, 2026);
@@ -46,6 +54,90 @@ TEST_F(ClockTest, LocalTimeRunsOnFromASetMoment) {
   now = platform::GetLocalTime();
   EXPECT_EQ(now.wDay, 6);
   EXPECT_EQ(now.wHour, 0);
+}
+
+// On the stepped clock a thread's work costs no station time, however long it takes, and the
+// waits of all threads end exactly at their deadlines.
+TEST_F(ClockTest, SteppedTimeStandsStillWhileAThreadWorksAndJumpsWhenAllWait) {
+  const uint64_t start = Now();
+  platform::Thread busy([] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+  });
+  busy.Resume();
+  ASSERT_TRUE(busy.WaitFor(platform::INFINITE));
+  EXPECT_EQ(Now(), start) << "50 real milliseconds of work";
+
+  platform::Thread first([] { platform::Sleep(3000); });
+  platform::Thread second([] { platform::Sleep(5000); });
+  first.Resume();
+  second.Resume();
+  ASSERT_TRUE(first.WaitFor(platform::INFINITE));
+  EXPECT_EQ(Now() - start, 3000u);
+  ASSERT_TRUE(second.WaitFor(platform::INFINITE));
+  EXPECT_EQ(Now() - start, 5000u);
+}
+
+// Many threads sleeping and handing a mutex round: every wait ends on time and the clock ends
+// exactly where the longest thread's sleeps add up to.
+TEST_F(ClockTest, SteppedTimeAddsUpTheSleepsOfManyThreads) {
+  auto mutex = platform::NamedMutex::Create("ClockTest-round");
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 200;
+  const uint64_t start = Now();
+  std::vector<std::unique_ptr<platform::Thread>> threads;
+  std::vector<int> late(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.push_back(std::make_unique<platform::Thread>([&, t] {
+      uint64_t due = Now();
+      for (int round = 0; round < kRounds; ++round) {
+        const uint32_t sleep = 1 + static_cast<uint32_t>((t * 7 + round * 3) % 5);
+        platform::Sleep(sleep);
+        due += sleep;
+        if (Now() != due) ++late[t];
+        platform::NamedMutexLock lock(mutex);
+      }
+    }));
+  }
+  for (auto& thread : threads) thread->Resume();
+  for (auto& thread : threads) ASSERT_TRUE(thread->WaitFor(platform::INFINITE));
+  EXPECT_EQ(late, std::vector<int>(kThreads, 0));
+  uint64_t longest = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    uint64_t sum = 0;
+    for (int round = 0; round < kRounds; ++round) sum += 1 + static_cast<uint32_t>((t * 7 + round * 3) % 5);
+    longest = std::max(longest, sum);
+  }
+  EXPECT_EQ(Now() - start, longest);
+}
+
+// A timed wait ends at its time-out; a release hands the mutex over at once, with no station
+// time passing in between.
+TEST_F(ClockTest, SteppedWaitsEndAtTheirTimeOutOrAtOnceWhenReleased) {
+  auto mutex = platform::NamedMutex::Create("ClockTest-mutex");
+  platform::Thread holder([&] {
+    platform::NamedMutexLock lock(mutex);
+    platform::Sleep(1000);
+  });
+  const uint64_t start = Now();
+  holder.Resume();
+  platform::Sleep(1);
+  EXPECT_EQ(mutex.Wait(400), platform::WaitResult::Timeout);
+  EXPECT_EQ(Now() - start, 401u);
+  EXPECT_EQ(mutex.Wait(), platform::WaitResult::Signaled);
+  EXPECT_EQ(Now() - start, 1000u);
+  mutex.Release();
+  ASSERT_TRUE(holder.WaitFor(platform::INFINITE));
+}
+
+// The main thread's wait for messages ends at a message alarm: a window timer's tick.
+TEST_F(ClockTest, AMessageWaitEndsAtItsAlarm) {
+  const uint64_t start = Now();
+  platform::MessageAlarm alarm;
+  alarm.Set(start + 250);
+  while (Now() < start + 250) platform::WaitForMessages(static_cast<uint32_t>(start + 1000 - Now()));
+  EXPECT_EQ(Now() - start, 250u);
 }
 
 }  // namespace

@@ -146,6 +146,25 @@ TEST_F(IniFileTest, DeferredWritesAreWrittenOnceAtCommitOrNotAtAll) {
   EXPECT_EQ(ReadFile("Settings.ini"), "[S]\r\nK=2\r\nL=3\r\n");
 }
 
+// A batch checks the file once, as it begins, and the first read after it sees what another
+// writer changed meanwhile; a write within the batch checks the file and keeps that change.
+TEST_F(IniFileTest, BatchedReadsCheckTheFileOnceAndAWriteWithinThemKeepsAnotherWritersChange) {
+  WriteFile("Settings.ini", "[S]\r\nK=1\r\n");
+  IniFile reader(Path());
+  IniFile writer(Path());
+  {
+    const IniFile::BatchedReads reads(reader);
+    EXPECT_EQ(reader.ReadInteger("S", "K", 0), 1);
+    writer.WriteInteger("S", "K", 2);
+    EXPECT_EQ(reader.ReadInteger("S", "K", 0), 1);
+    reader.WriteInteger("S", "L", 3);
+    EXPECT_EQ(reader.ReadInteger("S", "K", 0), 2);
+  }
+  writer.WriteInteger("S", "K", 4);
+  EXPECT_EQ(reader.ReadInteger("S", "K", 0), 4);
+  EXPECT_EQ(ReadFile("Settings.ini"), "[S]\r\nK=4\r\nL=3\r\n");
+}
+
 TEST_F(IniFileTest, ListsSectionsAndKeysInFileOrder) {
   WriteFile("Settings.ini", "[B]\nz=1\na=2\n[A]\nm=3\n");
   IniFile ini(Path());

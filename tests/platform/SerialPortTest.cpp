@@ -5,12 +5,12 @@
 #include <termios.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/Thread.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -197,14 +197,15 @@ TEST_F(SerialPortTest, ReadTimeOutForms) {
                           .ReadTotalTimeoutMultiplier = platform::kSerialTimeoutMax,
                           .ReadTotalTimeoutConstant = 60000});
     ASSERT_NE(port, nullptr);
-    std::thread sender([this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::Thread sender([this] {
+      platform::Sleep(20);
       farEnd.Send("SCAN", false);
     });
     uint32_t start = platform::GetTickCount();
+    sender.Resume();
     EXPECT_TRUE(port->Read(buffer, read));
     uint32_t elapsed = platform::GetTickCount() - start;
-    sender.join();
+    sender.WaitFor(platform::INFINITE);
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(read)), "SCAN");
     EXPECT_LT(elapsed, 60000u);
   }

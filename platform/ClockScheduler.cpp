@@ -1,0 +1,317 @@
+#include "platform/ClockScheduler.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+#include "platform/ClockState.h"
+
+namespace platform::clock_detail {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Nanos = std::chrono::nanoseconds;
+
+// How long a host call blocks at a time while the clock is stepped.
+constexpr Nanos kSteppedSlice = std::chrono::milliseconds(1);
+
+// The calling thread's part. Plain flags, readable until the thread's very end (static
+// destructors of the main thread included); the part ends with the thread.
+thread_local bool taking = false;
+thread_local bool partEnded = false;
+
+struct PartEnd {
+  ~PartEnd() {
+    if (!taking) return;
+    ClockState& state = TheClockState();
+    std::lock_guard lock(state.mutex);
+    taking = false;
+    partEnded = true;
+    state.LeaveRunning();
+  }
+  // Set as the thread takes part: touching the object makes the thread construct it, and so
+  // destroy it at its end.
+  bool armed = false;
+};
+thread_local PartEnd partEnd;
+
+// Under the state's lock.
+void TakePart(ClockState& state) {
+  if (taking || partEnded) return;
+  taking = true;
+  partEnd.armed = true;
+  ++state.running;
+}
+
+}  // namespace
+
+void ClockState::End(Waiter& waiter, WaitEnd end) {
+  waiter.woken = true;
+  waiter.end = end;
+  if (waiter.counted) ++running;
+  waiter.cv.notify_one();
+}
+
+int64_t ClockState::EffectiveDeadline(const Waiter& waiter) const {
+  int64_t deadline = waiter.spec.deadline;
+  if (waiter.spec.messages) {
+    for (const Alarm& alarm : alarms) deadline = std::min(deadline, alarm.at);
+  }
+  return deadline;
+}
+
+void ClockState::Step() {
+  int64_t next = kNever;
+  for (const Waiter* waiter : waiters) {
+    if (!waiter->woken) next = std::min(next, EffectiveDeadline(*waiter));
+  }
+  if (next == kNever) return;
+  const Steady::time_point now = Steady::now();
+  if (next > stationAnchor) {
+    // While something outside the station's threads is waited for or watched (a peer, a device,
+    // another process), never faster than the clock's speed: the outside gets the real time it
+    // had on the running clock.
+    const Steady::time_point allowed =
+        outsideWaits > 0 ? lastStepReal + RealSpan(next - lastStepStation) : Steady::time_point::min();
+    if (now < allowed) {
+      if (!stepPending || allowed != stepAt) {
+        stepPending = true;
+        stepAt = allowed;
+        for (Waiter* waiter : waiters) waiter->cv.notify_one();
+      }
+      return;
+    }
+    stationAnchor = next;
+    lastStepReal = now;
+    lastStepStation = next;
+  }
+  stepPending = false;
+  for (Waiter* waiter : waiters) {
+    if (!waiter->woken && EffectiveDeadline(*waiter) <= stationAnchor) End(*waiter, WaitEnd::Deadline);
+  }
+}
+
+void ClockState::StepIfDue() {
+  if (stepped && stepPending && running == 0 && Steady::now() >= stepAt) Step();
+}
+
+void ClockState::LeaveRunning() {
+  --running;
+  if (stepped && running == 0) Step();
+}
+
+void ClockState::WakeAllToLookAgain() {
+  for (Waiter* waiter : waiters) waiter->cv.notify_one();
+  if (stepped && running == 0) Step();
+}
+
+void ClockState::TakePartLocked() { TakePart(*this); }
+
+int64_t NowNanos() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  TakePart(state);
+  return state.Now();
+}
+
+int64_t DeadlineAfter(uint32_t milliseconds) {
+  if (milliseconds == 0xFFFFFFFF) return kNever;
+  return NowNanos() + int64_t{milliseconds} * 1000000;
+}
+
+bool Stepped() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  return state.stepped;
+}
+
+namespace {
+
+// Blocks until the waiter has ended, under the state's lock.
+void Block(ClockState& state, std::unique_lock<std::mutex>& lock, Waiter& waiter) {
+  const bool sliced = waiter.spec.realSlice.has_value();
+  const Steady::time_point sliceEnd = sliced ? Steady::now() + *waiter.spec.realSlice : Steady::time_point::max();
+  while (!waiter.woken) {
+    Steady::time_point until = sliceEnd;
+    if (state.stepped) {
+      // A step waiting for its real time is taken by a waiter once it has come, or by the
+      // last running thread to wait.
+      if (state.stepPending && state.running == 0) {
+        if (Steady::now() >= state.stepAt) {
+          state.Step();
+          continue;
+        }
+        until = std::min(until, state.stepAt);
+      }
+    } else {
+      until = std::min(until, state.RealTimeOf(state.EffectiveDeadline(waiter)));
+    }
+    if (until == Steady::time_point::max()) {
+      waiter.cv.wait(lock);
+    } else {
+      waiter.cv.wait_until(lock, until);
+    }
+    if (waiter.woken) break;
+    if (!state.stepped && state.Now() >= state.EffectiveDeadline(waiter)) state.End(waiter, WaitEnd::Deadline);
+    if (!waiter.woken && Steady::now() >= sliceEnd) state.End(waiter, WaitEnd::Slice);
+  }
+}
+
+}  // namespace
+
+WaitEnd Wait(const WaitSpec& spec, std::unique_lock<std::mutex>* callerLock) {
+  ClockState& state = TheClockState();
+  std::unique_lock lock(state.mutex);
+  TakePart(state);
+  if (spec.deadline <= state.Now()) return WaitEnd::Deadline;
+  if (spec.messages && state.messageWakePending) {
+    state.messageWakePending = false;
+    return WaitEnd::Notified;
+  }
+  Waiter waiter;
+  waiter.spec = spec;
+  waiter.counted = taking;
+  state.waiters.push_back(&waiter);
+  if (callerLock != nullptr) callerLock->unlock();
+  if (waiter.counted) state.LeaveRunning();
+  Block(state, lock, waiter);
+  std::erase(state.waiters, &waiter);
+  lock.unlock();
+  if (callerLock != nullptr) callerLock->lock();
+  return waiter.end;
+}
+
+void Notify(const void* condition, bool all) {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  for (Waiter* waiter : state.waiters) {
+    if (waiter->woken || waiter->spec.condition != condition) continue;
+    state.End(*waiter, WaitEnd::Notified);
+    if (!all) return;
+  }
+}
+
+HostWait::HostWait(int64_t deadline) : waiter_(std::make_unique<Waiter>()) {
+  ClockState& state = TheClockState();
+  waiter_->spec.deadline = deadline;
+  std::lock_guard lock(state.mutex);
+  TakePart(state);
+  waiter_->counted = taking;
+  if (deadline <= state.Now()) {
+    waiter_->woken = true;
+    waiter_->end = WaitEnd::Deadline;
+    return;
+  }
+  state.waiters.push_back(waiter_.get());
+  ++state.outsideWaits;
+  if (waiter_->counted) state.LeaveRunning();
+}
+
+HostWait::~HostWait() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  if (std::erase(state.waiters, waiter_.get()) > 0) --state.outsideWaits;
+  if (!waiter_->woken && waiter_->counted) ++state.running;
+}
+
+bool PollOutside(uint32_t timeoutMilliseconds, std::chrono::nanoseconds interval, const std::function<bool()>& done) {
+  const int64_t deadline = DeadlineAfter(timeoutMilliseconds);
+  for (;;) {
+    if (done()) return true;
+    HostWait wait(deadline);
+    if (wait.Expired()) return done();
+    const std::optional<Nanos> slice = wait.Slice();
+    std::this_thread::sleep_for(slice ? std::min(*slice, interval) : interval);
+  }
+}
+
+OutsideWatch::OutsideWatch() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  ++state.outsideWaits;
+}
+
+OutsideWatch::~OutsideWatch() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  --state.outsideWaits;
+}
+
+bool HostWait::Expired() const {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  state.StepIfDue();
+  return (waiter_->woken && waiter_->end == WaitEnd::Deadline) || state.Now() >= waiter_->spec.deadline;
+}
+
+std::optional<std::chrono::nanoseconds> HostWait::Slice() const {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  if (state.stepped) return kSteppedSlice;
+  if (waiter_->spec.deadline == kNever) return std::nullopt;
+  return std::max(Nanos::zero(), std::chrono::duration_cast<Nanos>(state.RealTimeOf(waiter_->spec.deadline) - Steady::now()));
+}
+
+ParticipantToken::ParticipantToken() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  ++state.running;
+}
+
+ParticipantToken::~ParticipantToken() {
+  if (!owned_) return;
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  state.LeaveRunning();
+}
+
+void ParticipantToken::Adopt() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  if (!owned_) return;
+  owned_ = false;
+  if (taking) {
+    state.LeaveRunning();  // the thread took part already: the token's part is not needed
+    return;
+  }
+  taking = true;
+  partEnd.armed = true;
+}
+
+uint64_t AddAlarm(int64_t at) {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  const uint64_t id = state.nextAlarmId++;
+  state.alarms.push_back({id, at});
+  return id;
+}
+
+void MoveAlarm(uint64_t id, int64_t at) {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  for (Alarm& alarm : state.alarms) {
+    if (alarm.id == id) alarm.at = at;
+  }
+}
+
+void RemoveAlarm(uint64_t id) {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.alarms, [id](const Alarm& alarm) { return alarm.id == id; });
+}
+
+void WakeMessageWait() {
+  ClockState& state = TheClockState();
+  std::lock_guard lock(state.mutex);
+  for (Waiter* waiter : state.waiters) {
+    if (waiter->spec.messages && !waiter->woken) {
+      state.End(*waiter, WaitEnd::Notified);
+      return;
+    }
+  }
+  state.messageWakePending = true;
+}
+
+}  // namespace platform::clock_detail
