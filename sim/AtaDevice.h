@@ -35,7 +35,6 @@ class AtaDevice {
   // error: 50h when done, 51h with ABRT for a command it does not know or a bad range.
   void Execute(AtaTaskFile& taskFile, std::span<uint8_t> data);
 
-  const AtaDeviceSettings& Settings() const { return settings_; }
   BlockStore& Media() { return media_; }
 
  private:

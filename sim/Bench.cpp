@@ -243,6 +243,7 @@ DiskSettings ReadDisk(const platform::IniFile& ini, const std::string& section, 
   drive.programTimes.assign(programTimes.begin(), programTimes.end());
   drive.channelMask = static_cast<uint8_t>(reader.Number("ChannelMask", drive.channelMask));
   drive.ceMask = static_cast<uint8_t>(reader.Number("CeMask", drive.ceMask));
+  drive.planes = static_cast<uint8_t>(reader.Number("Planes", drive.planes));
   drive.rdtInfoBlockPage = static_cast<uint8_t>(reader.Number("RdtInfoBlockPage", drive.rdtInfoBlockPage));
   drive.gpioFlags = static_cast<uint8_t>(reader.Number("GpioFlags", drive.gpioFlags));
   if (reader.Flag("Rdt", false)) drive.rdtResult = ReadRdtResult(reader, section);

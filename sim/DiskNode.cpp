@@ -66,6 +66,8 @@ bool DiskNode::Answers(std::string_view name) const {
 }
 
 void DiskNode::SetPowered(bool on) {
+  if (!on && loseAtPowerOff_) lost_ = true;
+  if (on && lost_) return;
   if (nvme_) nvme_->SetPowered(on);
   if (!on) {
     present_ = false;

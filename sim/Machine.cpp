@@ -334,12 +334,6 @@ NvmeDrive* Machine::NvmeDriveOfDisk(uint32_t number) {
   return disk ? disk->Nvme() : nullptr;
 }
 
-AtaDevice* Machine::AtaDeviceOfDisk(uint32_t number) {
-  std::lock_guard lock(mutex_);
-  DiskNode* disk = Disk(number);
-  return disk ? disk->Ata() : nullptr;
-}
-
 BlockStore* Machine::MediaOfDisk(uint32_t number) {
   std::lock_guard lock(mutex_);
   DiskNode* disk = Disk(number);

@@ -221,7 +221,6 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
 
   // The models behind a disk, null when the disk has none of that kind.
   NvmeDrive* NvmeDriveOfDisk(uint32_t number);
-  AtaDevice* AtaDeviceOfDisk(uint32_t number);
   BlockStore* MediaOfDisk(uint32_t number);
   // Switching a disk off makes it and its volumes and port vanish: opens fail, and requests on
   // handles opened before fail with ERROR_DEVICE_NOT_CONNECTED.
@@ -232,12 +231,12 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   // station time have passed.
   void SetDiskPowered(uint32_t number, bool on);
   void ScheduleDiskPowered(uint32_t number, bool on, uint32_t afterMs);
+  // A drive that does not come back: once its slot is next switched off, switching it on
+  // leaves it without power and the disk away.
+  void LoseDiskAtNextPowerOff(uint32_t number);
   size_t OpenHandles(std::string_view name);
   bool VolumeLocked(char letter);
   bool VolumeMounted(char letter);
-
-  // The machine's lock: one request at a time; waits are spent outside it.
-  std::mutex& Mutex() { return mutex_; }
 
  private:
   class Channel;
@@ -268,6 +267,8 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   void AttachBoardOf(const DiskSettings& settings, DiskNode& disk);
   // The device tree (MachineDeviceTree.cpp).
   size_t AddTreeNode(TreeNode node);
+  // The hub's node exposes the USB hub interface, whose path is the hub's name.
+  void ExposeHubInterface(const UsbHubNode& hub);
   TreeNode* Tree(platform::DevInst device);
   bool TreeNodePresent(const TreeNode& node) const;
   UsbHubNode* HubByName(const std::string& name);

@@ -22,7 +22,7 @@ using platform::Format;
 
 namespace {
 
-constexpr char kHubInterface[] = "{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
+constexpr const char* kHubInterface = platform::GUID_DEVINTERFACE_USB_HUB;
 constexpr uint32_t kImplicitRootPorts = 16;
 constexpr uint32_t kUsbControllerDevice = 20;  // PCI device number of the USB host controllers
 constexpr uint16_t kChipsetVendor = 0x1E00;
@@ -74,6 +74,12 @@ std::string DiskInterfacePath(const std::string& instanceId) {
 }
 
 }  // namespace
+
+void Machine::ExposeHubInterface(const UsbHubNode& hub) {
+  TreeNode& node = tree_[hub.TreeDevInst() - 1];
+  node.interfaceClass = platform::GUID_DEVINTERFACE_USB_HUB;
+  node.interfacePath = hub.Name();
+}
 
 size_t Machine::AddTreeNode(TreeNode node) {
   tree_.push_back(std::move(node));
@@ -136,6 +142,7 @@ void Machine::CreateUsbController(uint32_t number, uint32_t rootPorts) {
   auto hub = std::make_unique<UsbHubNode>(Format("USB#ROOT_HUB30#4&%08X&0#%s", hash, kHubInterface), rootPorts,
                                           ++hubCount_);
   hub->SetTreeDevInst(rootNode);
+  ExposeHubInterface(*hub);
   hubs_[key] = hub.get();
   nodes_.push_back(std::make_unique<UsbControllerNode>(number, *hub));
   nodes_.push_back(std::move(hub));
@@ -186,6 +193,7 @@ void Machine::AddUsbHub(const UsbHubSettings& settings) {
   device->settings = settings.device;
   device->hub = hub.get();
   hub->SetTreeDevInst(AttachUsbDevice(settings.at, std::move(device), "Generic USB Hub"));
+  ExposeHubInterface(*hub);
   ++hubCount_;
   hubs_[key] = hub.get();
   nodes_.push_back(std::move(hub));
@@ -257,8 +265,9 @@ void Machine::AddDiskToTree(const DiskSettings& settings, DiskNode& disk) {
                              Hash(tree_.size()), settings.port & 0xFF, settings.target & 0xFF, settings.lun & 0xFF);
     node.friendlyName = IsNvmeKind(settings.kind) ? "NVMe " + Trimmed(settings.product) : Trimmed(settings.product);
   }
-  node.diskInterfacePath = DiskInterfacePath(node.instanceId);
-  disk.SetInterfacePath(node.diskInterfacePath);
+  node.interfaceClass = platform::GUID_DEVINTERFACE_DISK;
+  node.interfacePath = DiskInterfacePath(node.instanceId);
+  disk.SetInterfacePath(node.interfacePath);
   const DiskNode* owner = &disk;
   node.present = [owner] { return owner->Present(); };
   AddTreeNode(node);
@@ -283,7 +292,9 @@ bool Machine::FindDevices(const platform::DeviceQuery& query, std::vector<DevIns
   devices.clear();
   for (size_t i = 0; i < tree_.size(); ++i) {
     const TreeNode& node = tree_[i];
-    if (interfaces && !(diskInterfaces && !node.diskInterfacePath.empty())) continue;
+    if (interfaces && (node.interfacePath.empty() || !platform::EqualsIgnoreCase(query.interfaceClass, node.interfaceClass))) {
+      continue;
+    }
     if (!interfaces && !query.enumerator.empty()) {
       size_t length = query.enumerator.size();
       if (node.instanceId.size() <= length || node.instanceId[length] != '\\' ||
@@ -300,8 +311,8 @@ bool Machine::FindDevices(const platform::DeviceQuery& query, std::vector<DevIns
 std::string Machine::InterfacePath(DevInst device, std::string_view interfaceClass) {
   std::lock_guard lock(mutex_);
   TreeNode* node = Tree(device);
-  if (!node || !platform::EqualsIgnoreCase(interfaceClass, platform::GUID_DEVINTERFACE_DISK)) return "";
-  return node->diskInterfacePath;
+  if (!node || !platform::EqualsIgnoreCase(interfaceClass, node->interfaceClass)) return "";
+  return node->interfacePath;
 }
 
 std::string Machine::InstanceId(DevInst device) {
@@ -373,6 +384,11 @@ void Machine::ArriveAll() {
 void Machine::SetDiskPowered(uint32_t number, bool on) {
   std::lock_guard lock(mutex_);
   PowerDisk(number, on);
+}
+
+void Machine::LoseDiskAtNextPowerOff(uint32_t number) {
+  std::lock_guard lock(mutex_);
+  if (DiskNode* disk = Disk(number)) disk->LoseAtNextPowerOff();
 }
 
 void Machine::PowerDisk(uint32_t number, bool on) {

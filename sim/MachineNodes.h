@@ -107,15 +107,15 @@ class DiskNode : public Node {
   }
   // Power of the drive's slot: see Machine::SetDiskPowered.
   void SetPowered(bool on);
+  // From the next power-off on, the drive stays away: power on no longer brings it back.
+  void LoseAtNextPowerOff() { loseAtPowerOff_ = true; }
   // A powered disk that the system has not found yet appears now.
   void Arrive();
-  bool ArrivalPending() const { return arrivalPending_; }
   void SetInterfacePath(std::string path) { interfacePath_ = std::move(path); }
   bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output, uint32_t& returned) override;
 
   NvmeDrive* Nvme() { return nvme_.get(); }
-  AtaDevice* Ata() { return ata_.get(); }
   BlockStore* Media();
   // The maker's board behind a board kind's USB disk, which answers its vendor commands.
   void AttachBoard(std::unique_ptr<MakerBoard> board);
@@ -148,6 +148,7 @@ class DiskNode : public Node {
   DiskSettings settings_;
   bool present_;
   bool arrivalPending_ = false;
+  bool loseAtPowerOff_ = false, lost_ = false;
   std::string interfacePath_;  // the path of its disk interface, which opens it as well
   std::unique_ptr<NvmeDrive> nvme_;
   std::unique_ptr<AtaDevice> ata_;
@@ -194,7 +195,6 @@ class ScsiPortNode : public Node {
   std::string DiskName() const override { return miniportDisk_ ? miniportDisk_->Name() : Name(); }
   bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output, uint32_t& returned) override;
-  uint32_t Number() const { return number_; }
   void SetMiniportDisk(DiskNode* disk);
 
  private:
@@ -203,7 +203,6 @@ class ScsiPortNode : public Node {
   bool MakerControl(Request& request, std::span<const uint8_t> input, std::span<uint8_t> output,
                     uint32_t& returned);
 
-  uint32_t number_;
   DiskNode* miniportDisk_;
   bool driverRunning_ = true;
 };
@@ -274,7 +273,8 @@ struct TreeNode {
   std::vector<std::string> hardwareIds;    // empty: none
   std::optional<std::string> location;     // nullopt: none
   std::optional<uint32_t> address;
-  std::string diskInterfacePath;           // the path of its disk interface; empty: none
+  // The one device interface it exposes (a disk's, a hub's): its class and path; empty: none.
+  std::string interfaceClass, interfacePath;
   // Its own presence (none: always); a node is present only with its parent. A controller of
   // disks is present while one of them is.
   std::function<bool()> present;

@@ -65,9 +65,10 @@ struct NvmeDriveSettings {
   // and 1 of channel 0, CE 0).
   std::vector<uint8_t> dieGrades;
   std::vector<uint32_t> programTimes;
-  // The flash layout the drive information reports (bytes 16 and 17), the page of the info
-  // block at which its RDT result stands (byte 191) and the GPIO check flags (byte 208).
+  // The flash layout the drive information reports (bytes 16, 17 and 19), the page of the
+  // info block at which its RDT result stands (byte 191) and the GPIO check flags (byte 208).
   uint8_t channelMask = 0x0F, ceMask = 0x01;
+  uint8_t planes = 2;
   uint8_t rdtInfoBlockPage = 0;
   uint8_t gpioFlags = 0;
   std::optional<RdtResult> rdtResult;
@@ -101,7 +102,6 @@ inline constexpr size_t kSimDieSlots = 16;             // channel x 4 + CE
 inline constexpr size_t kSimProgramTimeEntries = 128;  // channel, CE, die: 4 x 4 x 8
 inline constexpr size_t kSimGradeRecordsOffset = 1024;
 inline constexpr uint16_t kSimPagesPerBlock = 768;
-inline constexpr uint8_t kSimPlanes = 2;
 // The flash's modes as the drive information reports them: interleave; TLC, toggle mode and
 // multi-plane; multi-plane read and program, cache program.
 inline constexpr uint8_t kSimCardMode = 0x02;
@@ -194,7 +194,6 @@ class NvmeDrive {
   void WriteRam(uint32_t address, std::span<const uint8_t> data);
   void WriteFlashPage(uint8_t mode, uint32_t block, uint32_t page, std::span<const uint8_t> data);
   const std::vector<uint16_t>& EraseCounts() const { return eraseCounts_; }
-  const std::vector<uint8_t>& DownloadedEfuse() const { return efuseDownloaded_; }
   const std::vector<uint8_t>& ProgrammedEfuse() const { return efuseProgrammed_; }
   const std::vector<uint8_t>& PsidMsidBlock() const { return psidMsid_; }
   bool ProductionFlag() const { return productionFlag_; }

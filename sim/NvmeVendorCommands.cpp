@@ -82,7 +82,7 @@ NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
   info.cardMode = kSimCardMode;
   info.flashParameter = kSimFlashParameter;
   info.flashOption = kSimFlashOption;
-  info.planes = kSimPlanes;
+  info.planes = settings.planes;
   info.channels = static_cast<uint8_t>(std::popcount(settings.channelMask));
   info.chipEnables = 1;
   info.interleaveChannels = info.channels;

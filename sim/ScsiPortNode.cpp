@@ -14,7 +14,7 @@ namespace sim {
 using namespace platform;
 
 ScsiPortNode::ScsiPortNode(uint32_t number, DiskNode* miniportDisk)
-    : Node(Format("\\\\.\\Scsi%u:", number)), number_(number), miniportDisk_(nullptr) {
+    : Node(Format("\\\\.\\Scsi%u:", number)), miniportDisk_(nullptr) {
   SetMiniportDisk(miniportDisk);
 }
 

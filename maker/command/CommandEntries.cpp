@@ -1,7 +1,8 @@
 // The command library: commands to a drive by its library index, the position of the drive in
-// the drive order of the pretest library's open (the maker's miniport ports in port order). The
-// library finds that order again at index 0 (a scan asks for the drives in index order) and
-// whenever an index lies beyond what it found, and reads the bench's fault rules again then.
+// the drive order of the pretest library's open (the maker's miniport ports in port order, then
+// the drives behind the maker's USB bridges in disk order). The library finds that order again
+// at index 0 (a scan asks for the drives in index order) and whenever an index lies beyond what
+// it found, and reads the bench's fault rules again then.
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@
 
 #include "maker/common/LibraryServices.h"
 #include "maker/common/MakerExport.h"
-#include "maker/common/MiniportDrive.h"
+#include "maker/common/LibraryDrive.h"
 
 QVX_COMMAND_ENTRIES(MAKER_DECLARE_EXPORT)
 
@@ -36,7 +37,7 @@ class CommandDrives {
     std::lock_guard lock(mutex_);
     if (index == 0 || index >= ports_.size()) {
       Services().faults.ReadBenchRules();
-      ports_ = FindMiniportDrives();
+      ports_ = FindLibraryDrives();
     }
     return index < ports_.size() ? ports_[index] : std::string();
   }
@@ -68,7 +69,7 @@ std::optional<std::string> Begin(std::string_view entry, uint32_t index, Argumen
   std::string port = Drives().Port(index);
   const std::array<uint64_t, sizeof...(Arguments)> recorded = {RecordedArgument(arguments)...};
   if (!BeginEntry(entry, static_cast<int32_t>(index), nullptr, recorded,
-                  [&port] { return port.empty() || MiniportDrive(port).ControllerId() == 0xFFFFFFFF; })) {
+                  [&port] { return port.empty() || !OpenLibraryDrive(port)->Answers(); })) {
     return std::nullopt;
   }
   return port;
@@ -82,16 +83,19 @@ uint8_t NVMePassThruVendor(uint32_t index, uint8_t* command, uint8_t* buffer, ui
   if (!port || port->empty() || !command || (length > 0 && !buffer)) return 0;
   platform::NvmeCommand nvme{};
   std::memcpy(&nvme, command, sizeof nvme);
-  MiniportDrive drive(*port);
-  return drive.Nvme(nvme, std::span(buffer, length), direction, true, Drives().Timeout(index)).Succeeded() ? 1 : 0;
+  return OpenLibraryDrive(*port)->Nvme(nvme, std::span(buffer, length), direction, true, Drives().Timeout(index))
+                 .Succeeded()
+             ? 1
+             : 0;
 }
 
-// A control code of the maker's miniport; its answer (`length` bytes) into `value`.
+// A control code of the maker's miniport; its answer (`length` bytes) into `value`. Behind a USB
+// bridge the controller id is the drive's location word.
 int32_t NVMePassThruVendorIOCTL(uint32_t index, void* value, uint32_t length, uint32_t controlCode) {
   std::optional<std::string> port = Begin("NVMePassThruVendorIOCTL", index, index, value, length, controlCode);
   if (!port || port->empty() || (length > 0 && !value)) return kIoctlFailed;
-  MiniportDrive drive(*port);
-  return drive.Control(controlCode, std::span(static_cast<uint8_t*>(value), length)) ? 0 : kIoctlFailed;
+  return OpenLibraryDrive(*port)->Control(controlCode, std::span(static_cast<uint8_t*>(value), length)) ? 0
+                                                                                                        : kIoctlFailed;
 }
 
 uint8_t SetDeviceTimeOutNVMe(uint32_t index, uint32_t seconds) {
@@ -101,7 +105,7 @@ uint8_t SetDeviceTimeOutNVMe(uint32_t index, uint32_t seconds) {
   return 1;
 }
 
-// The maker's miniport carries no SCSI commands: the entry exists and always fails.
+// The entry exists and always fails: the station never sends a SCSI command through it.
 uint8_t SCSICDBPassThru(uint32_t index, uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer, uint32_t length,
                         uint32_t direction) {
   Begin("SCSICDBPassThru", index, index, cdb, cdbLength, buffer, length, direction);

@@ -98,7 +98,7 @@ void EntryFaults::Hang(const std::function<bool()>& driveGone) {
     bool gone = driveGone();
     lock.lock();
     if (gone) break;
-    released_.wait_for(lock, platform::RealDuration(kHangPollMs), [&] { return releaseGeneration_ != generation; });
+    released_.WaitFor(lock, kHangPollMs, [&] { return releaseGeneration_ != generation; });
   }
   --hanging_;
 }
@@ -106,7 +106,7 @@ void EntryFaults::Hang(const std::function<bool()>& driveGone) {
 void EntryFaults::ReleaseHangs() {
   std::lock_guard lock(mutex_);
   ++releaseGeneration_;
-  released_.notify_all();
+  released_.NotifyAll();
 }
 
 uint32_t EntryFaults::HangingCalls() {

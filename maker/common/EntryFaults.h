@@ -5,7 +5,6 @@
 // A faulty entry fails with chosen status bytes, hangs until its drive goes or a test releases
 // it, or is slow.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "maker/MakerTestEntries.h"
+#include "platform/ClockCondition.h"
 
 namespace maker {
 
@@ -45,7 +45,7 @@ class EntryFaults {
 
   std::string_view library_;
   std::mutex mutex_;
-  std::condition_variable released_;
+  platform::ClockCondition released_;
   std::vector<Rule> rules_;
   uint64_t releaseGeneration_ = 0;
   uint32_t hanging_ = 0;

@@ -12,7 +12,6 @@ using namespace platform;
 
 namespace {
 constexpr uint32_t kHighestScsiPort = 63;
-constexpr uint32_t kNoControllerId = 0xFFFFFFFF;
 
 SrbIoControl Header(const char (&signature)[8], uint32_t code, uint32_t timeoutSeconds, uint32_t length) {
   SrbIoControl header{};
@@ -26,7 +25,7 @@ SrbIoControl Header(const char (&signature)[8], uint32_t code, uint32_t timeoutS
 }  // namespace
 
 MiniportDrive::MiniportDrive(std::string portName)
-    : portName_(std::move(portName)), handle_(DeviceHandle::Open(portName_)) {}
+    : LibraryDrive(std::move(portName)), handle_(DeviceHandle::Open(Name())) {}
 
 CommandResult MiniportDrive::Nvme(const NvmeCommand& command, std::span<uint8_t> data, uint32_t direction, bool admin,
                                   uint32_t timeoutSeconds) {
@@ -59,21 +58,6 @@ CommandResult MiniportDrive::Nvme(const NvmeCommand& command, std::span<uint8_t>
   return result;
 }
 
-CommandResult MiniportDrive::Vendor(uint8_t opcode, uint32_t cdw12, std::span<uint8_t> data, uint32_t cdw13,
-                                    uint32_t cdw14, uint32_t cdw15) {
-  NvmeCommand command{};
-  command.cdw0 = opcode;
-  command.cdw10 = static_cast<uint32_t>(data.size() / 4);
-  command.cdw12 = cdw12;
-  command.cdw13 = cdw13;
-  command.cdw14 = cdw14;
-  command.cdw15 = cdw15;
-  uint32_t direction = opcode == kVendorWrite ? NVME_FROM_HOST_TO_DEV
-                       : opcode == kVendorRead ? NVME_FROM_DEV_TO_HOST
-                                               : NVME_NO_DATA_TX;
-  return Nvme(command, direction == NVME_NO_DATA_TX ? std::span<uint8_t>() : data, direction);
-}
-
 bool MiniportDrive::Control(uint32_t code, std::span<uint8_t> answer) {
   std::vector<uint8_t> packet(sizeof(NvmePassThroughIoctl) + answer.size());
   NvmePassThroughIoctl header{};
@@ -85,17 +69,11 @@ bool MiniportDrive::Control(uint32_t code, std::span<uint8_t> answer) {
   return true;
 }
 
-uint32_t MiniportDrive::ControllerId() {
-  uint8_t answer[4] = {};
-  if (!Control(QVX_CTRL_CONTROLLER_ID, answer)) return kNoControllerId;
-  return answer[0] | answer[1] << 8 | answer[2] << 16 | static_cast<uint32_t>(answer[3]) << 24;
-}
-
 std::vector<std::string> FindMiniportDrives() {
   std::vector<std::string> ports;
   for (uint32_t port = 0; port <= kHighestScsiPort; ++port) {
     MiniportDrive drive(Format("\\\\.\\Scsi%u:", port));
-    if (drive.IsOpen() && drive.ControllerId() != kNoControllerId) ports.push_back(drive.PortName());
+    if (drive.IsOpen() && drive.Answers()) ports.push_back(drive.Name());
   }
   return ports;
 }

@@ -25,7 +25,7 @@ bool SlotDrive::Read(uint32_t cdw12, uint8_t* buffer, size_t bytes, uint8_t* sta
     SetStatus(status, kStatusBadArgument, 0);
     return false;
   }
-  return Judge(drive_.Vendor(kVendorRead, cdw12, std::span(buffer, bytes), cdw13, cdw14), status);
+  return Judge(drive_->Vendor(kVendorRead, cdw12, std::span(buffer, bytes), cdw13, cdw14), status);
 }
 
 bool SlotDrive::Write(uint32_t cdw12, const uint8_t* buffer, size_t bytes, uint8_t* status, uint32_t cdw13,
@@ -35,11 +35,11 @@ bool SlotDrive::Write(uint32_t cdw12, const uint8_t* buffer, size_t bytes, uint8
     return false;
   }
   std::vector<uint8_t> data(buffer, buffer + bytes);
-  return Judge(drive_.Vendor(kVendorWrite, cdw12, data, cdw13, cdw14), status);
+  return Judge(drive_->Vendor(kVendorWrite, cdw12, data, cdw13, cdw14), status);
 }
 
 bool SlotDrive::NoData(uint32_t cdw12, uint8_t* status, uint32_t cdw13) {
-  return Judge(drive_.Vendor(kVendorNoData, cdw12, {}, cdw13), status);
+  return Judge(drive_->Vendor(kVendorNoData, cdw12, {}, cdw13), status);
 }
 
 bool SlotDrive::Command(const NvmeCommand& command, uint8_t* buffer, size_t bytes, uint32_t direction, bool admin,
@@ -48,7 +48,7 @@ bool SlotDrive::Command(const NvmeCommand& command, uint8_t* buffer, size_t byte
     SetStatus(status, kStatusBadArgument, 0);
     return false;
   }
-  return Judge(drive_.Nvme(command, std::span(buffer, bytes), direction, admin), status);
+  return Judge(drive_->Nvme(command, std::span(buffer, bytes), direction, admin), status);
 }
 
 bool SlotDrive::Answers(uint8_t* status) {
@@ -68,7 +68,7 @@ QvxDriveHandle SlotValue(uint32_t generation, size_t index) {
 
 uint8_t DriveTable::Open(QvxDriveHandle* slots, uint8_t* count) {
   Services().faults.ReadBenchRules();
-  std::vector<std::string> ports = FindMiniportDrives();
+  std::vector<std::string> ports = FindLibraryDrives();
   if (ports.size() > kQvxDriveHandleSlots) ports.resize(kQvxDriveHandleSlots);
   std::lock_guard lock(mutex_);
   ++generation_;

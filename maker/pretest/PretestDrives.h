@@ -14,7 +14,7 @@
 
 #include "maker/VendorLibraryEntries.h"
 #include "maker/common/LibraryServices.h"
-#include "maker/common/MiniportDrive.h"
+#include "maker/common/LibraryDrive.h"
 
 namespace maker {
 
@@ -29,14 +29,14 @@ struct SlotState {
 // station's rule); the lock only keeps a stray second caller from interleaving.
 class SlotDrive {
  public:
-  SlotDrive(int32_t index, std::string portName) : index_(index), drive_(std::move(portName)) {}
+  SlotDrive(int32_t index, const std::string& name) : index_(index), drive_(OpenLibraryDrive(name)) {}
 
   int32_t Index() const { return index_; }
-  MiniportDrive& Drive() { return drive_; }
+  LibraryDrive& Drive() { return *drive_; }
   SlotState& State() { return state_; }
   std::mutex& Lock() { return lock_; }
   // Gone: switched off or removed since the open.
-  bool Gone() { return drive_.ControllerId() == 0xFFFFFFFF; }
+  bool Gone() { return !drive_->Answers(); }
 
   // Vendor commands that leave their failure in the status table; false on failure. A buffer
   // must be given for any length above 0.
@@ -52,7 +52,7 @@ class SlotDrive {
 
  private:
   int32_t index_;
-  MiniportDrive drive_;
+  std::unique_ptr<LibraryDrive> drive_;
   SlotState state_;
   std::mutex lock_;
 };

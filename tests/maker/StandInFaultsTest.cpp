@@ -2,7 +2,7 @@
 // recorder that the order-heavy steps are checked with.
 
 #include <atomic>
-#include <thread>
+#include "platform/Thread.h"
 
 #include "platform/Clock.h"
 #include "tests/maker/StandInTest.h"
@@ -18,10 +18,10 @@ class StandInFaultsTest : public StandInTest {
     UseMiniportDrives(2);
     ASSERT_EQ(OpenDrives(), 2);
   }
-  uint8_t SramTest(int slot) { return dll_QvxPtestSramTest(Slot(slot), Status()); }
-  // Waits (real time, bounded) until the library holds that many hanging calls.
+  uint8_t SramTest(int slot) { return DllEntryPoints.dll_QvxPtestSramTest(Slot(slot), Status()); }
+  // Waits (a bounded station time) until the library holds that many hanging calls.
   bool WaitForHangs(uint32_t count) {
-    for (int i = 0; i < 5000 && pretest_.HangingCalls() != count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && pretest_.HangingCalls() != count; ++i) platform::Sleep(1);
     return pretest_.HangingCalls() == count;
   }
 };
@@ -54,20 +54,23 @@ TEST_F(StandInFaultsTest, FailsOnTheChosenSlotWithItsStatusBytes) {
   pretest_.ClearFaults();
   pretest_.AddFault(EntryFault("", 1, kMakerFaultFail, 1, 2));
   uint8_t mode = 0;
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(1), &mode, Status()), 0) << "a rule without entry takes every entry";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(1), &mode, Status()), 0)
+      << "a rule without entry takes every entry";
 }
 
 TEST_F(StandInFaultsTest, HangEndsWhenTheTestReleasesIt) {
   pretest_.AddFault(EntryFault("QvxPtestSramTest", 0, kMakerFaultHang));
   std::atomic<int> result{-1};
-  std::thread worker([&] { result = SramTest(0); });
+  platform::Thread worker([&] { result = SramTest(0); });
+  worker.Resume();
   ASSERT_TRUE(WaitForHangs(1));
   EXPECT_EQ(SramTest(1), 1) << "other slots go on";
   uint8_t mode = 0;
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 1) << "and a main-thread call on the waiting slot";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 1)
+      << "and a main-thread call on the waiting slot";
   EXPECT_EQ(result, -1);
   pretest_.ReleaseHangs();
-  worker.join();
+  worker.WaitFor(platform::INFINITE);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(pretest_.HangingCalls(), 0u);
 }
@@ -76,10 +79,13 @@ TEST_F(StandInFaultsTest, HangEndsWhenItsDriveIsSwitchedOff) {
   pretest_.AddFault(EntryFault("QvxPtestDownloadIsp", 1, kMakerFaultHang));
   std::atomic<int> result{-1};
   std::vector<uint8_t> status(16), image(512);
-  std::thread worker([&] { result = dll_QvxPtestDownloadIsp(Slot(1), image.data(), 1, nullptr, nullptr, status.data()); });
+  platform::Thread worker([&] {
+    result = DllEntryPoints.dll_QvxPtestDownloadIsp(Slot(1), image.data(), 1, nullptr, nullptr, status.data());
+  });
+  worker.Resume();
   ASSERT_TRUE(WaitForHangs(1));
   Bench().SetDiskPowered(2, false);
-  worker.join();
+  worker.WaitFor(platform::INFINITE);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(status[0], kNotReached);
 }
@@ -92,27 +98,27 @@ TEST_F(StandInFaultsTest, SlowEntryTakesItsStationTime) {
 }
 
 TEST_F(StandInFaultsTest, BenchDescriptionNamesFaultsOfEitherLibrary) {
-  dll_QvxNVMeClosePCIeDrive(Status());
+  DllEntryPoints.dll_QvxNVMeClosePCIeDrive(Status());
   UseBench("[Disk1]\nKind=NvmeMiniport\n[MakerFault0]\nEntry=QvxPtestResetDrive\nSlot=0\nFail=status:0x31,0x32\n"
            "[MakerFault1]\nLibrary=Command\nEntry=GetPhysicalId\nFail=status:1,1\nTimes=0\n"
            "[MakerFault2]\nEntry=QvxPtestSramTest\nFail=nonsense\n");
   ASSERT_EQ(OpenDrives(), 1) << "the open reads the bench's rules";
-  EXPECT_EQ(dll_QvxPtestResetDrive(Slot(0), 0, Status()), 0);
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestResetDrive(Slot(0), 0, Status()), 0);
   EXPECT_EQ(StatusBytes(), std::make_pair(uint8_t{0x31}, uint8_t{0x32}));
-  EXPECT_EQ(dll_QvxPtestResetDrive(Slot(0), 0, Status()), 1) << "once by default";
-  EXPECT_EQ(dll_QvxPtestSramTest(Slot(0), Status()), 1) << "a rule that cannot be read is left out";
-  EXPECT_EQ(dll_GetPhysicalId(0), 0xFF);
-  EXPECT_EQ(dll_GetPhysicalId(0), 0xFF);
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestResetDrive(Slot(0), 0, Status()), 1) << "once by default";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestSramTest(Slot(0), Status()), 1) << "a rule that cannot be read is left out";
+  EXPECT_EQ(DllEntryPoints.dll_GetPhysicalId(0), 0xFF);
+  EXPECT_EQ(DllEntryPoints.dll_GetPhysicalId(0), 0xFF);
   UseMiniportDrives(1);
   ASSERT_EQ(OpenDrives(), 1);
-  EXPECT_EQ(dll_QvxPtestResetDrive(Slot(0), 0, Status()), 1) << "a new bench, its own rules";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestResetDrive(Slot(0), 0, Status()), 1) << "a new bench, its own rules";
 }
 
 TEST_F(StandInFaultsTest, RecorderKeepsEntrySlotAndArguments) {
   pretest_.ClearCalls();
   std::vector<uint8_t> buffer(1024);
-  dll_QvxPtestReadDriveInfo(Slot(1), buffer.data(), 2, Status());
-  dll_QvxPtestCalBadBlockCnt(buffer.data(), 1, buffer.data() + 512, 4, Status());
+  DllEntryPoints.dll_QvxPtestReadDriveInfo(Slot(1), buffer.data(), 2, Status());
+  DllEntryPoints.dll_QvxPtestCalBadBlockCnt(buffer.data(), 1, buffer.data() + 512, 4, Status());
   std::vector<MakerCallRecord> calls = pretest_.Calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_STREQ(calls[0].entry, "QvxPtestReadDriveInfo");

@@ -18,8 +18,8 @@ class StandInRdtResultTest : public StandInTest {
     EXPECT_EQ(OpenDrives(), 1);
     auto block = std::make_unique<RdtResultBlock>();
     std::vector<uint8_t> badBlocks(262144), parameters(1024), seed(8192);
-    if (!dll_QvxPtestCheckRDTReport(Slot(0), reinterpret_cast<uint8_t*>(block.get()), badBlocks.data(),
-                                    parameters.data(), seed.data(), Status())) {
+    if (!DllEntryPoints.dll_QvxPtestCheckRDTReport(Slot(0), reinterpret_cast<uint8_t*>(block.get()), badBlocks.data(),
+                                                   parameters.data(), seed.data(), Status())) {
       return nullptr;
     }
     EXPECT_EQ(StatusBytes(), std::make_pair(uint8_t{0}, uint8_t{0}));
@@ -108,8 +108,8 @@ TEST_F(StandInRdtResultTest, TheDumpedInfoBlockCarriesTheResultAtItsPage) {
     ASSERT_EQ(OpenDrives(), 1);
     std::vector<uint8_t> systemInfo(1024), dump(4 * 1024 * 1024), isp(294912), side(256), bad(16384);
     uint8_t flags = 0xEE;
-    ASSERT_TRUE(dll_QvxPtestDumpSysBlock(Slot(0), systemInfo.data(), dump.data(), isp.data(), side.data(), bad.data(),
-                                         &flags, Status()))
+    ASSERT_TRUE(DllEntryPoints.dll_QvxPtestDumpSysBlock(Slot(0), systemInfo.data(), dump.data(), isp.data(),
+                                                        side.data(), bad.data(), &flags, Status()))
         << test.keys;
     EXPECT_EQ(flags, test.flags) << test.keys;
     const bool placed = test.flags != 0;

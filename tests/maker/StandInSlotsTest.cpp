@@ -1,12 +1,12 @@
 // Per-slot state of the pretest stand-in: each slot reaches its own drive, slots of an earlier
 // open reach none, twelve workers call at once on twelve slots, and the stand-in works on the
-// test's bench with the test's fast clock.
+// test's bench with the test's clock.
 
-#include <chrono>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Thread.h"
 #include "tests/maker/StandInTest.h"
 
 namespace maker_test {
@@ -22,16 +22,16 @@ TEST_F(StandInSlotsTest, EachSlotReachesItsOwnDrive) {
   EXPECT_NE(*Slot(1), 0u);
   for (int unused = 2; unused < kQvxDriveHandleSlots; ++unused) EXPECT_EQ(*Slot(unused), 0u);
   uint8_t modes[2] = {0xFF, 0xFF};
-  ASSERT_EQ(dll_QvxPtestCheckRunMode(Slot(0), &modes[0], Status()), 1);
-  ASSERT_EQ(dll_QvxPtestCheckRunMode(Slot(1), &modes[1], Status()), 1);
+  ASSERT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(0), &modes[0], Status()), 1);
+  ASSERT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(1), &modes[1], Status()), 1);
   EXPECT_EQ(modes[0], 0);
   EXPECT_EQ(modes[1], 2);
   std::vector<uint8_t> image(512, 0x11);
-  ASSERT_EQ(dll_QvxPtestDownloadMpisp(Slot(0), image.data(), 1, Status()), 1);
+  ASSERT_EQ(DllEntryPoints.dll_QvxPtestDownloadMpisp(Slot(0), image.data(), 1, Status()), 1);
   EXPECT_EQ(bench.NvmeDriveOfDisk(1)->RunMode(), 1);
   EXPECT_EQ(bench.NvmeDriveOfDisk(3)->RunMode(), 2);
   // A drive in its ISP firmware goes back to its ROM for the download.
-  EXPECT_EQ(dll_QvxPtestDownloadMpisp(Slot(1), image.data(), 1, Status()), 1);
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestDownloadMpisp(Slot(1), image.data(), 1, Status()), 1);
   EXPECT_EQ(bench.NvmeDriveOfDisk(3)->RunMode(), 1);
 }
 
@@ -40,17 +40,17 @@ TEST_F(StandInSlotsTest, EmptyStaleAndRemovedSlotsFail) {
   ASSERT_EQ(OpenDrives(), 2);
   QvxDriveHandle stale = *Slot(1);
   uint8_t mode = 0;
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(5), &mode, Status()), 0);
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(5), &mode, Status()), 0);
   EXPECT_EQ(StatusBytes(), std::make_pair(kNoDrive, uint8_t{0}));
   ASSERT_EQ(OpenDrives(), 2);
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(&stale, &mode, Status()), 0) << "a slot of the open before";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(&stale, &mode, Status()), 0) << "a slot of the open before";
   EXPECT_EQ(StatusBytes(), std::make_pair(kNoDrive, uint8_t{0}));
   bench.SetDiskPowered(2, false);
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(1), &mode, Status()), 0);
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(1), &mode, Status()), 0);
   EXPECT_EQ(StatusBytes(), std::make_pair(kNotReached, uint8_t{0}));
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 1);
-  dll_QvxNVMeClosePCIeDrive(Status());
-  EXPECT_EQ(dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 0) << "closed";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 1);
+  DllEntryPoints.dll_QvxNVMeClosePCIeDrive(Status());
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(0), &mode, Status()), 0) << "closed";
 }
 
 TEST_F(StandInSlotsTest, TwelveWorkersCallAtOnceOnTwelveSlots) {
@@ -58,24 +58,25 @@ TEST_F(StandInSlotsTest, TwelveWorkersCallAtOnceOnTwelveSlots) {
   sim::Machine& bench = UseMiniportDrives(kWorkers, "RunMode=0\n");
   ASSERT_EQ(OpenDrives(), kWorkers);
   std::vector<int> failures(kWorkers);
-  std::vector<std::thread> workers;
+  std::vector<std::unique_ptr<platform::Thread>> workers;
   for (int port = 0; port < kWorkers; ++port) {
-    workers.emplace_back([this, port, &failures] {
+    workers.push_back(std::make_unique<platform::Thread>([this, port, &failures] {
       std::vector<uint8_t> status(4096), image(4 * 512, static_cast<uint8_t>(port)), info(1024), mpInfo(8192);
       uint8_t mode = 0;
       auto check = [&](uint8_t result) { failures[port] += result == 1 ? 0 : 1; };
-      check(dll_QvxPtestCheckRunMode(Slot(port), &mode, status.data()));
-      check(dll_QvxPtestDownloadMpisp(Slot(port), image.data(), 4, status.data()));
-      check(dll_QvxPtestReadDriveInfo(Slot(port), info.data(), 2, status.data()));
-      check(dll_QvxPtestDownloadIsp(Slot(port), image.data(), 4, nullptr, nullptr, status.data()));
+      check(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(port), &mode, status.data()));
+      check(DllEntryPoints.dll_QvxPtestDownloadMpisp(Slot(port), image.data(), 4, status.data()));
+      check(DllEntryPoints.dll_QvxPtestReadDriveInfo(Slot(port), info.data(), 2, status.data()));
+      check(DllEntryPoints.dll_QvxPtestDownloadIsp(Slot(port), image.data(), 4, nullptr, nullptr, status.data()));
       mpInfo[0] = static_cast<uint8_t>(port);
-      check(dll_QvxPtestWriteMpInfo(Slot(port), mpInfo.data(), 16, nullptr, status.data()));
-      check(dll_QvxPtestResetDrive(Slot(port), 0, status.data()));
-      check(dll_QvxPtestCheckRunMode(Slot(port), &mode, status.data()));
+      check(DllEntryPoints.dll_QvxPtestWriteMpInfo(Slot(port), mpInfo.data(), 16, nullptr, status.data()));
+      check(DllEntryPoints.dll_QvxPtestResetDrive(Slot(port), 0, status.data()));
+      check(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(port), &mode, status.data()));
       failures[port] += mode == 2 ? 0 : 1;
-    });
+    }));
   }
-  for (std::thread& worker : workers) worker.join();
+  for (auto& worker : workers) worker->Resume();
+  for (auto& worker : workers) worker->WaitFor(platform::INFINITE);
   for (int port = 0; port < kWorkers; ++port) {
     SCOPED_TRACE(port);
     EXPECT_EQ(failures[port], 0);
@@ -90,15 +91,13 @@ TEST_F(StandInSlotsTest, TwelveWorkersCallAtOnceOnTwelveSlots) {
   EXPECT_EQ(callsPerSlot, std::vector<int>(kWorkers, 7));
 }
 
-TEST_F(StandInSlotsTest, SeesTheTestsBenchAndFastClock) {
+TEST_F(StandInSlotsTest, SeesTheTestsBenchAndClock) {
   UseMiniportDrives(1);
   ASSERT_EQ(OpenDrives(), 1) << "the stand-in reaches the bench the test installed";
   pretest_.AddFault(test_support::EntryFault("QvxPtestSramTest", 0, kMakerFaultSlow, 0, 0, 20000));
-  auto started = std::chrono::steady_clock::now();
   uint32_t tick = platform::GetTickCount();
-  EXPECT_EQ(dll_QvxPtestSramTest(Slot(0), Status()), 1);
-  EXPECT_GE(platform::GetTickCount() - tick, 20000u) << "20 s of station time";
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "on the test's fast clock";
+  EXPECT_EQ(DllEntryPoints.dll_QvxPtestSramTest(Slot(0), Status()), 1);
+  EXPECT_EQ(platform::GetTickCount() - tick, 20000u) << "20 s of station time, and no more on the stepped clock";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class StandInTest : public test_support::BenchTest {
     SystemIniSetting = __SYSTEM_INI{};
     status_.assign(kStatusBytes, 0);
   }
-  ~StandInTest() override { dll_QvxNVMeClosePCIeDrive(status_.data()); }
+  ~StandInTest() override { DllEntryPoints.dll_QvxNVMeClosePCIeDrive(status_.data()); }
 
   static EntryLookup Lookup(const test_support::StandInLibrary& library) {
     return [&library](const std::string& name) { return library.Symbol(name); };
@@ -47,7 +47,7 @@ class StandInTest : public test_support::BenchTest {
   }
   // The drive list of the pretest library; its count.
   uint8_t OpenDrives() {
-    EXPECT_EQ(dll_QvxNVMeOpenPCIeDrive(handles_.slots, &handles_.count, status_.data()), 1);
+    EXPECT_EQ(DllEntryPoints.dll_QvxNVMeOpenPCIeDrive(handles_.slots, &handles_.count, status_.data()), 1);
     return handles_.count;
   }
   QvxDriveHandle* Slot(int index) { return &handles_.slots[index]; }

@@ -1,0 +1,42 @@
+#include "maker/common/LibraryDrive.h"
+
+#include "maker/common/BridgeDrive.h"
+#include "maker/common/MiniportDrive.h"
+
+namespace maker {
+
+using namespace platform;
+
+CommandResult LibraryDrive::Vendor(uint8_t opcode, uint32_t cdw12, std::span<uint8_t> data, uint32_t cdw13,
+                                   uint32_t cdw14, uint32_t cdw15) {
+  NvmeCommand command{};
+  command.cdw0 = opcode;
+  command.cdw10 = static_cast<uint32_t>(data.size() / 4);
+  command.cdw12 = cdw12;
+  command.cdw13 = cdw13;
+  command.cdw14 = cdw14;
+  command.cdw15 = cdw15;
+  uint32_t direction = opcode == kVendorWrite ? NVME_FROM_HOST_TO_DEV
+                       : opcode == kVendorRead ? NVME_FROM_DEV_TO_HOST
+                                               : NVME_NO_DATA_TX;
+  return Nvme(command, direction == NVME_NO_DATA_TX ? std::span<uint8_t>() : data, direction);
+}
+
+uint32_t LibraryDrive::ControllerId() {
+  uint8_t answer[4] = {};
+  if (!Control(QVX_CTRL_CONTROLLER_ID, answer)) return kNoControllerId;
+  return answer[0] | answer[1] << 8 | answer[2] << 16 | static_cast<uint32_t>(answer[3]) << 24;
+}
+
+std::vector<std::string> FindLibraryDrives() {
+  std::vector<std::string> names = FindMiniportDrives();
+  for (std::string& name : FindBridgeDrives()) names.push_back(std::move(name));
+  return names;
+}
+
+std::unique_ptr<LibraryDrive> OpenLibraryDrive(const std::string& name) {
+  if (IsBridgeDriveName(name)) return std::make_unique<BridgeDrive>(name);
+  return std::make_unique<MiniportDrive>(name);
+}
+
+}  // namespace maker
