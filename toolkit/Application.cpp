@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
+#include "platform/Clock.h"
+#include "platform/ClockCondition.h"
 #include "platform/DebugOutput.h"
 #include "platform/MessagePump.h"
 #include "toolkit/Hosted.h"
@@ -20,6 +24,10 @@ namespace toolkit {
 namespace {
 
 Application* instance = nullptr;
+
+// Qt's queue of posted calls is invisible to the thread checker: each call is also handed over
+// under this lock, so what its poster did before is seen to happen before it.
+std::mutex postHandover;
 
 // How long, in real time, a window may stay open after its answer before the test fails.
 constexpr std::chrono::milliseconds kAnsweredWindowGrace{1000};
@@ -127,6 +135,15 @@ void Application::Run() {
 void Application::RunLoop(QEventLoop& loop) {
   if (terminated_) return;
   runningLoops_.push_back(&loop);
+  // On a stepped clock the loop's idle turns are waits on the clock, so the station's threads
+  // and its timers get their time; Qt's own wait would hold the clock still.
+  QTimer idle;
+  if (platform::CurrentClockMode() == platform::ClockMode::Stepped) {
+    QObject::connect(&idle, &QTimer::timeout, &idle, [this] {
+      if (processingMessages_ == 0) platform::WaitForMessages(platform::INFINITE);
+    });
+    idle.start(0);
+  }
   loop.exec();
   std::erase(runningLoops_, &loop);
 }
@@ -138,22 +155,16 @@ void Application::Terminate() {
 
 void Application::ProcessMessages() {
   if (!platform::IsMainThread()) return;
+  ++processingMessages_;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void Application::SetExceptionDisplay(std::function<void(const std::string&)> display) {
-  exceptionDisplay_ = std::move(display);
+  --processingMessages_;
 }
 
 void Application::HandleException(std::exception_ptr error) {
   const std::string message = MessageOf(error);
   platform::DebugPrintf("[Toolkit] %s\n", message.c_str());
   try {
-    if (exceptionDisplay_) {
-      exceptionDisplay_(message);
-    } else {
-      ShowMessageDialog(title_, message);
-    }
+    ShowMessageDialog(title_, message);
   } catch (...) {
     platform::DebugPrintf("[Toolkit] the error display failed: %s\n", MessageOf(std::current_exception()).c_str());
   }
@@ -164,46 +175,76 @@ void Application::Synchronize(const std::function<void()>& call) {
     call();
     return;
   }
-  // The promise goes with the queued call: a call that the application drops unrun breaks
-  // the promise, which ends the wait with an error instead of a hang.
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> result = done->get_future();
+  // The outcome goes with the queued call: a call that the application drops unrun ends the
+  // wait with an error instead of a hang. The wait is one on the station clock.
+  struct Outcome {
+    std::mutex mutex;
+    platform::ClockCondition done;
+    bool ended = false;
+    std::exception_ptr error;
+    void End(std::exception_ptr failure) {
+      {
+        std::lock_guard lock(mutex);
+        ended = true;
+        error = std::move(failure);
+      }
+      done.NotifyAll();
+    }
+  };
+  struct Pending {
+    std::shared_ptr<Outcome> outcome;
+    bool ran = false;
+    ~Pending() {
+      if (!ran && outcome) outcome->End(std::make_exception_ptr(std::runtime_error("the synchronised call was dropped unrun")));
+    }
+  };
+  auto outcome = std::make_shared<Outcome>();
+  auto pending = std::make_shared<Pending>();
+  pending->outcome = outcome;
+  Post([&call, pending] {
+    pending->ran = true;
+    try {
+      call();
+      pending->outcome->End(nullptr);
+    } catch (...) {
+      pending->outcome->End(std::current_exception());
+    }
+  });
+  pending.reset();
+  std::unique_lock lock(outcome->mutex);
+  outcome->done.WaitFor(lock, platform::INFINITE, [&] { return outcome->ended; });
+  if (outcome->error) std::rethrow_exception(outcome->error);
+}
+
+void Application::Post(std::function<void()> call) {
+  std::lock_guard lock(postHandover);
   QMetaObject::invokeMethod(
       qt_.get(),
-      [&call, done] {
-        try {
-          call();
-          done->set_value();
-        } catch (...) {
-          done->set_exception(std::current_exception());
-        }
+      [call = std::move(call)] {
+        // Taken before the call's own data is read.
+        { std::lock_guard taken(postHandover); }
+        call();
       },
       Qt::QueuedConnection);
-  result.get();
+  platform::WakeMainThread();
 }
 
 void Application::PostMessage(Form& target, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   std::weak_ptr<int> alive = target.alive_;
-  QMetaObject::invokeMethod(
-      qt_.get(),
-      [&target, alive, msg, wParam, lParam] {
-        if (alive.expired()) return;
-        Message message{msg, wParam, lParam, 0};
-        RunFromLoop(target, [&] { target.Dispatch(message); });
-      },
-      Qt::QueuedConnection);
+  Post([&target, alive, msg, wParam, lParam] {
+    if (alive.expired()) return;
+    Message message{msg, wParam, lParam, 0};
+    RunFromLoop(target, [&] { target.Dispatch(message); });
+  });
 }
 
 void Application::PostMessage(Form& target, uint32_t msg, std::string text) {
   std::weak_ptr<int> alive = target.alive_;
-  QMetaObject::invokeMethod(
-      qt_.get(),
-      [&target, alive, msg, text = std::move(text)] {
-        if (alive.expired()) return;
-        Message message{msg, reinterpret_cast<uintptr_t>(text.c_str()), static_cast<intptr_t>(text.size()), 0};
-        RunFromLoop(target, [&] { target.Dispatch(message); });
-      },
-      Qt::QueuedConnection);
+  Post([&target, alive, msg, text = std::move(text)] {
+    if (alive.expired()) return;
+    Message message{msg, reinterpret_cast<uintptr_t>(text.c_str()), static_cast<intptr_t>(text.size()), 0};
+    RunFromLoop(target, [&] { target.Dispatch(message); });
+  });
 }
 
 intptr_t Application::SendMessage(Form& target, Message& message) {
@@ -214,6 +255,8 @@ intptr_t Application::SendMessage(Form& target, Message& message) {
 void Application::SetTestMode(std::function<void(const std::string&)> reportFailure) {
   reportFailure_ = std::move(reportFailure);
 }
+
+bool Application::Unattended() const { return !InTestMode() && QGuiApplication::platformName() == "offscreen"; }
 
 void Application::ReportTestFailure(const std::string& failure) const {
   if (reportFailure_) {

@@ -6,7 +6,6 @@
 
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <new>
 #include <optional>
@@ -39,9 +38,6 @@ class Application {
   static Application& Instance();
   static bool Exists();
 
-  const std::string& Title() const { return title_; }
-  void SetTitle(std::string title) { title_ = std::move(title); }
-
   // Creates a form into its form variable: the variable points at the form before the form's
   // constructor body runs; OnCreate follows the constructor. The first form is the main form.
   // The application owns the forms and destroys them, in reverse order, at its end.
@@ -61,10 +57,9 @@ class Application {
   // Handles every pending message; does nothing on any thread but the main thread.
   void ProcessMessages();
 
-  // Shows an error that escaped an event handler; the caller goes on.
+  // Shows an error that escaped an event handler in a modal message with the program's name;
+  // the caller goes on.
   void HandleException(std::exception_ptr error);
-  // Replaces the display of such errors (the default is a modal message with the title).
-  void SetExceptionDisplay(std::function<void(const std::string& message)> display);
 
   // Runs the call on the main thread and waits for it; on the main thread it runs at once.
   // The call's exception reaches the caller.
@@ -86,6 +81,10 @@ class Application {
   // its answer, is reported to the reporter and closed as by its frame.
   void SetTestMode(std::function<void(const std::string& failure)> reportFailure);
   bool InTestMode() const { return static_cast<bool>(reportFailure_); }
+  // True when nobody can answer a window: Qt's offscreen platform outside the test mode (the
+  // batch run of a machine without a display). A modal window then ends at once, the message
+  // windows with their default button and their title and text on standard error.
+  bool Unattended() const;
   void ReportTestFailure(const std::string& failure) const;
 
   // Used by the modal windows and by ModalAnswers.
@@ -110,6 +109,8 @@ class Application {
     ModalTarget* target;
   };
 
+  // Queues the call for the main thread's loop and wakes its wait.
+  void Post(std::function<void()> call);
   void Adopt(Form* form, std::function<void()> clearVariable);
   void Answer(uint64_t id);
   void RunAnswerStep(uint64_t id, std::shared_ptr<const ModalAnswer> answer, size_t step);
@@ -123,11 +124,11 @@ class Application {
   std::vector<OwnedForm> forms_;
   Form* mainForm_ = nullptr;
   bool terminated_ = false;
-  std::function<void(const std::string&)> exceptionDisplay_;
   std::function<void(const std::string&)> reportFailure_;
   ModalAnswers* answers_ = nullptr;
   std::vector<OpenModal> openModals_;
   std::vector<QEventLoop*> runningLoops_;
+  int processingMessages_ = 0;  // ProcessMessages calls under way
   uint64_t nextModalId_ = 1;
 };
 

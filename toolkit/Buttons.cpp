@@ -82,7 +82,6 @@ void SpeedButton::SetGroupIndex(int groupIndex) {
   ShowDown();
 }
 
-bool SpeedButton::Flat() const { return button_->autoRaise(); }
 void SpeedButton::SetFlat(bool flat) { button_->setAutoRaise(flat); }
 
 void SpeedButton::SetGlyph(const Picture& picture) {

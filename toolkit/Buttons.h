@@ -24,7 +24,6 @@ class Button : public Control {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
   // A non-zero modal result ends the form's modal showing with it when the button is pressed.
-  int ModalResult() const { return modalResult_; }
   void SetModalResult(int result) { modalResult_ = result; }
   // Enter presses the default button, Escape the cancel button of the form.
   bool Default() const { return default_; }
@@ -62,9 +61,7 @@ class SpeedButton : public Control {
   void SetDown(bool down);
   int GroupIndex() const { return groupIndex_; }
   void SetGroupIndex(int groupIndex);
-  bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool allow) { allowAllUp_ = allow; }
-  bool Flat() const;
   void SetFlat(bool flat);
   // The picture beside the caption, copied from a picture component.
   void SetGlyph(const Picture& picture);

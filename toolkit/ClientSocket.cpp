@@ -43,6 +43,7 @@ void ClientSocket::SetActive(bool active) {
 
 void ClientSocket::Watch() {
   Unwatch();
+  farEnd_.emplace();
   readNotifier_ = std::make_unique<QSocketNotifier>(client_.Descriptor(), QSocketNotifier::Read);
   writeNotifier_ = std::make_unique<QSocketNotifier>(client_.Descriptor(), QSocketNotifier::Write);
   QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, readNotifier_.get(),
@@ -55,6 +56,7 @@ void ClientSocket::Watch() {
 }
 
 void ClientSocket::Unwatch() {
+  farEnd_.reset();
   for (std::unique_ptr<QSocketNotifier>* notifier : {&readNotifier_, &writeNotifier_}) {
     if (!*notifier) continue;
     (*notifier)->setEnabled(false);

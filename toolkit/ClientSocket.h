@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ClockScheduler.h"
 #include "platform/TcpClient.h"
 #include "toolkit/Component.h"
 
@@ -25,9 +27,7 @@ class ClientSocket : public Component {
   ~ClientSocket() override;
   const char* Kind() const override { return "ClientSocket"; }
 
-  const std::string& Host() const { return host_; }
   void SetHost(std::string host) { host_ = std::move(host); }
-  uint16_t Port() const { return port_; }
   void SetPort(uint16_t port) { port_ = port; }
 
   // Connecting or connected.
@@ -68,6 +68,8 @@ class ClientSocket : public Component {
   std::string unsent_;
   std::unique_ptr<QSocketNotifier> readNotifier_;
   std::unique_ptr<QSocketNotifier> writeNotifier_;
+  // The far end is outside the station's threads: a stepped clock leaves it real time meanwhile.
+  std::optional<platform::clock_detail::OutsideWatch> farEnd_;
 };
 
 }  // namespace toolkit

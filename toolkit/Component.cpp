@@ -129,7 +129,6 @@ void Control::ApplyFont(const std::function<void(QFont&)>& change) {
   widget_->setFont(font);
 }
 
-bool Control::FontBold() const { return widget_->font().bold(); }
 void Control::SetFontBold(bool bold) {
   ApplyFont([bold](QFont& font) { font.setBold(bold); });
 }
@@ -137,7 +136,6 @@ int Control::FontSize() const { return widget_->font().pointSize(); }
 void Control::SetFontSize(int points) {
   if (points > 0) ApplyFont([points](QFont& font) { font.setPointSize(points); });
 }
-std::string Control::FontName() const { return widget_->font().family().toStdString(); }
 void Control::SetFontName(const std::string& name) {
   ApplyFont([&name](QFont& font) { font.setFamily(QString::fromStdString(name)); });
 }
@@ -150,11 +148,6 @@ void Control::SetAlign(AlignMode align) {
 void Control::SetPopupMenu(PopupMenu* menu) { popupMenu_ = menu; }
 
 void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
-
-bool Control::Focused() const {
-  QWidget* focus = widget_->window()->focusWidget();
-  return focus != nullptr && (focus == widget_ || widget_->isAncestorOf(focus));
-}
 
 void Control::Repaint() { widget_->repaint(); }
 

@@ -56,7 +56,6 @@ class Component {
   Form& OwnerForm() const { return form_; }
 
   int Tag() const { return tag_; }
-  void SetTag(int tag) { tag_ = tag; }
 
   // Reads the component's properties from its layout entry.
   virtual void Load(PropertyReader& properties);
@@ -122,23 +121,17 @@ class Control : public Component {
   // The default font colour reads as the desktop's window text colour.
   Color FontColor() const;
   void SetFontColor(Color color);
-  bool FontBold() const;
   void SetFontBold(bool bold);
   int FontSize() const;  // points
   void SetFontSize(int points);
-  std::string FontName() const;
   void SetFontName(const std::string& name);
 
-  AlignMode Align() const { return align_; }
   void SetAlign(AlignMode align);
-  Anchors GetAnchors() const { return anchors_; }
   void SetAnchors(Anchors anchors) { anchors_ = anchors; }
 
-  PopupMenu* GetPopupMenu() const { return popupMenu_; }
   void SetPopupMenu(PopupMenu* menu);
 
   void SetFocus();
-  bool Focused() const;
   // Paints the control now.
   void Repaint();
   void BringToFront();

@@ -118,8 +118,6 @@ TabSheet* PageControl::ActivePage() const {
   return index < 0 ? nullptr : &Page(index);
 }
 
-int PageControl::ActivePageIndex() const { return tabs_->currentIndex(); }
-
 void PageControl::SetActivePage(TabSheet& page) {
   CodeChange change(codeChangeDepth);
   tabs_->setCurrentWidget(&page.Widget());
@@ -180,17 +178,6 @@ void StatusBar::SetSimpleText(std::string text) {
 
 void StatusBar::AddPanel(std::string text, int width) {
   panels_.push_back({std::move(text), width});
-  frame_->update();
-}
-
-const std::string& StatusBar::PanelText(int index) const {
-  if (index < 0 || index >= PanelCount()) throw std::out_of_range(Name() + ": no panel " + std::to_string(index));
-  return panels_[static_cast<size_t>(index)].text;
-}
-
-void StatusBar::SetPanelText(int index, std::string text) {
-  PanelText(index);
-  panels_[static_cast<size_t>(index)].text = std::move(text);
   frame_->update();
 }
 

@@ -23,9 +23,7 @@ class Panel : public Control {
   const char* Kind() const override { return "Panel"; }
 
   // The caption is drawn in the middle of the panel.
-  const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
-  Bevel BevelOuter() const { return bevel_; }
   void SetBevelOuter(Bevel bevel);
 
   void Load(PropertyReader& properties) override;
@@ -68,13 +66,10 @@ class PageControl : public Control {
   TabSheet& Page(int index) const;
   TabSheet* ActivePage() const;
   void SetActivePage(TabSheet& page);
-  int ActivePageIndex() const;
 
   NotifyEvent OnChange;
 
   void ChosenByOperator(TabSheet& page);
-
-  QTabWidget& Tabs() const { return *tabs_; }
 
  protected:
   bool PlacesChildren() const override { return false; }
@@ -114,12 +109,8 @@ class StatusBar : public Control {
   StatusBar(Form& form, std::string name, Component* parent);
   const char* Kind() const override { return "StatusBar"; }
 
-  const std::string& SimpleText() const { return simpleText_; }
   void SetSimpleText(std::string text);
   void AddPanel(std::string text, int width);
-  int PanelCount() const { return static_cast<int>(panels_.size()); }
-  const std::string& PanelText(int index) const;
-  void SetPanelText(int index, std::string text);
 
   void Load(PropertyReader& properties) override;
 

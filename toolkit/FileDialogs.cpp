@@ -45,8 +45,6 @@ class DialogTarget final : public ModalTarget {
   void Close() override { done_ = true; }
   void ForceClose() override { done_ = true; }
   bool Accepted() const { return accepted_; }
-  bool Done() const { return done_; }
-
  private:
   FileDialog& dialog_;
   std::string typed_;

@@ -16,13 +16,11 @@ class FileDialog : public Component {
   const std::string& InitialDir() const { return initialDir_; }
   void SetInitialDir(std::string folder) { initialDir_ = std::move(folder); }
   // "Description|*.ini|All files|*.*"
-  const std::string& Filter() const { return filter_; }
   void SetFilter(std::string filter) { filter_ = std::move(filter); }
   // The extension (without the dot) added to a name typed without one.
   const std::string& DefaultExt() const { return defaultExt_; }
   void SetDefaultExt(std::string extension) { defaultExt_ = std::move(extension); }
   const std::string& Title() const { return title_; }
-  void SetTitle(std::string title) { title_ = std::move(title); }
 
   bool Execute();
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/DebugOutput.h"
 #include "toolkit/Application.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Hosted.h"
@@ -266,6 +267,12 @@ void Form::SetModalResult(int result) {
 int Form::ShowModal() {
   if (Modal()) throw std::logic_error(Name() + " is shown modally already");
   Application& application = Application::Instance();
+  // Nobody could answer the window: it ends at once, as a close by its frame would end it.
+  if (application.Unattended()) {
+    platform::WriteUnattendedMessage(Caption(), "closed, nobody can answer it");
+    SetVisible(false);
+    return mrCancel;
+  }
   SetVisible(false);
   QEventLoop loop;
   FormTarget target(*this);

@@ -90,9 +90,7 @@ class Form : public Control {
   void SetClientHeight(int height);
   QWidget& ClientWidget() const override { return *client_; }
 
-  BorderStyle GetBorderStyle() const { return borderStyle_; }
   void SetBorderStyle(BorderStyle style);
-  FormPosition Position() const { return position_; }
   void SetPosition(FormPosition position) { position_ = position; }
 
   // Showing and hiding run OnShow and OnHide.
@@ -100,9 +98,10 @@ class Form : public Control {
   // Close asks OnCloseQuery, then runs OnClose; a modal form ends its showing with mrCancel,
   // the main form ends the application.
   void Close();
+  // On an unattended application (Application::Unattended) a modal showing ends at once with
+  // mrCancel, its caption noted on standard error.
   int ShowModal();
   bool Modal() const { return modalLoop_ != nullptr; }
-  int ModalResult() const { return modalResult_; }
   void SetModalResult(int result);
   // Ends a modal showing with mrCancel without asking OnCloseQuery (the test seam's last word).
   void EndModalShowing();

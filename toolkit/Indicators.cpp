@@ -163,12 +163,6 @@ void Picture::CopyPicture(const Picture& other) {
   Widget().update();
 }
 
-void Picture::Clear() {
-  *pixmap_ = QPixmap();
-  pictureName_.clear();
-  Widget().update();
-}
-
 void Picture::SetStretch(bool stretch) {
   stretch_ = stretch;
   Widget().update();

@@ -48,8 +48,6 @@ class Gauge : public Control {
   Gauge(Form& form, std::string name, Component* parent);
   const char* Kind() const override { return "Gauge"; }
 
-  int Min() const { return min_; }
-  int Max() const { return max_; }
   void SetRange(int min, int max);
   int Progress() const { return progress_; }
   // Kept within the range.
@@ -83,13 +81,10 @@ class Picture : public Control {
   // std::invalid_argument when it cannot be read.
   void LoadPictureFile(const std::string& fileName);
   void CopyPicture(const Picture& other);
-  void Clear();
   const QPixmap& Pixmap() const { return *pixmap_; }
   // A stretched picture fills the control; otherwise it stands at the top left, or in the
   // middle when centred.
-  bool Stretch() const { return stretch_; }
   void SetStretch(bool stretch);
-  bool Center() const { return center_; }
   void SetCenter(bool center);
 
   void Load(PropertyReader& properties) override;

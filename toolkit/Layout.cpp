@@ -84,8 +84,6 @@ PropertyReader::PropertyReader(const json& entry, std::string where) : entry_(en
   if (!entry_.is_object()) throw LayoutError(where_ + ": an entry must be an object");
 }
 
-bool PropertyReader::Has(std::string_view key) const { return entry_.contains(key); }
-
 void PropertyReader::MarkRead(std::string_view key) { read_.emplace(key); }
 
 const json* PropertyReader::Value(std::string_view key) {

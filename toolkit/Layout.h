@@ -36,7 +36,6 @@ class PropertyReader {
  public:
   PropertyReader(const nlohmann::json& entry, std::string where);
 
-  bool Has(std::string_view key) const;
   std::optional<int> Int(std::string_view key);
   std::optional<bool> Bool(std::string_view key);
   std::optional<std::string> Text(std::string_view key);

@@ -20,14 +20,22 @@ namespace toolkit {
 
 namespace {
 
-// Draws a cell and, while its list view shows grid lines, a line below and right of it.
+// Draws a cell and, while its list view shows grid lines, a line below and right of it, in a
+// pixel row and column of their own that the cell's text leaves free.
 class GridLineDelegate final : public QStyledItemDelegate {
  public:
   GridLineDelegate(const bool& gridLines, QObject* parent) : QStyledItemDelegate(parent), gridLines_(gridLines) {}
 
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return gridLines_ ? size + QSize(1, 1) : size;
+  }
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (!gridLines_) return;
+    if (!gridLines_) return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell(option);
+    cell.rect.adjust(0, 0, -1, -1);
+    QStyledItemDelegate::paint(painter, cell, index);
     painter->save();
     painter->setPen(option.palette.color(QPalette::Midlight));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -202,8 +210,6 @@ QTreeWidgetItem& RowOf(QTreeWidget& list, const std::string& name, int row) {
 
 std::string ListView::ItemCaption(int row) const { return FromQt(RowOf(*list_, Name(), row).text(0)); }
 
-void ListView::SetItemCaption(int row, std::string_view caption) { RowOf(*list_, Name(), row).setText(0, ToQt(caption)); }
-
 int ListView::SubItemCount(int row) const {
   RowOf(*list_, Name(), row);
   return subItemCounts_[static_cast<size_t>(row)];
@@ -222,11 +228,6 @@ void ListView::SetSubItem(int row, int index, std::string_view text) {
   item.setText(index + 1, ToQt(text));
   int& count = subItemCounts_[static_cast<size_t>(row)];
   if (index >= count) count = index + 1;
-}
-
-void ListView::DeleteItem(int row) {
-  delete &RowOf(*list_, Name(), row);
-  subItemCounts_.erase(subItemCounts_.begin() + row);
 }
 
 void ListView::ClearItems() {

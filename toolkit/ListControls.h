@@ -78,11 +78,9 @@ class ListView : public Control {
   int AddItem(std::string_view caption, const std::vector<std::string>& subItems = {});
   int ItemCount() const;
   std::string ItemCaption(int row) const;
-  void SetItemCaption(int row, std::string_view caption);
   int SubItemCount(int row) const;
   std::string SubItem(int row, int index) const;
   void SetSubItem(int row, int index, std::string_view text);
-  void DeleteItem(int row);
   void ClearItems();
 
   // The selected row, -1 for none.
@@ -114,12 +112,10 @@ class RadioGroup : public Control {
   RadioGroup(Form& form, std::string name, Component* parent);
   const char* Kind() const override { return "RadioGroup"; }
 
-  const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
   int ItemCount() const { return static_cast<int>(items_.size()); }
   std::string Item(int index) const;
   void SetItems(const std::vector<std::string>& items);
-  int Columns() const { return columns_; }
   void SetColumns(int columns);
 
   // -1 for none; below -1 counts as -1, past the end as the last item. Runs OnClick when the

@@ -29,8 +29,6 @@ PopupMenu::PopupMenu(Form& form, std::string name, Component* parent) : Componen
 
 void PopupMenu::Popup(int x, int y) { menu_->popup(QPoint(x, y)); }
 
-bool PopupMenu::IsPopped() const { return menu_->isVisible(); }
-
 MenuItem::MenuItem(Form& form, std::string name, Component* parent) : Component(form, std::move(name)) {
   action_ = new QAction(&form.Widget());
   if (dynamic_cast<MainMenu*>(parent) != nullptr) {
@@ -66,8 +64,6 @@ bool MenuItem::Enabled() const { return action_->isEnabled(); }
 void MenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
 bool MenuItem::Visible() const { return action_->isVisible(); }
 void MenuItem::SetVisible(bool visible) { action_->setVisible(visible); }
-bool MenuItem::Checked() const { return action_->isChecked(); }
-
 void MenuItem::SetChecked(bool checked) {
   action_->setCheckable(checked || action_->isCheckable());
   action_->setChecked(checked);

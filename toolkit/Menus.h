@@ -25,7 +25,6 @@ class PopupMenu : public Component {
 
   // Shows the menu at a point of the screen; it does not wait for a choice.
   void Popup(int x, int y);
-  bool IsPopped() const;
   QMenu& Menu() const { return *menu_; }
 
   NotifyEvent OnPopup;
@@ -45,10 +44,7 @@ class MenuItem : public Component {
   void SetEnabled(bool enabled);
   bool Visible() const;
   void SetVisible(bool visible);
-  bool Checked() const;
   void SetChecked(bool checked);
-  // The item an item stands under, or null for the items of a menu.
-  MenuItem* ParentItem() const { return parentItem_; }
   // True when it and the items above it are enabled and visible.
   bool CanBeChosen() const;
 

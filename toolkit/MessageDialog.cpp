@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/DebugOutput.h"
+#include "toolkit/Application.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Form.h"
 #include "toolkit/Indicators.h"
@@ -41,8 +43,10 @@ class MessageDialog : public Form {
 }  // namespace
 
 void ShowMessageDialog(const std::string& title, const std::string& text) {
+  if (Application::Instance().Unattended()) return platform::WriteUnattendedMessage(title, text);
   MessageDialog dialog(title, text);
   dialog.ShowModal();
 }
+
 
 }  // namespace toolkit

@@ -1,7 +1,8 @@
 #pragma once
 // The toolkit's own plain message window (text and an "OK" button, named LB_Message and
 // BTN_OK), shown modally; the application's default display of an error that escapes an
-// event handler.
+// event handler. On an unattended application nobody could answer it: its message goes to
+// standard error instead.
 
 #include <string>
 

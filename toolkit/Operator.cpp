@@ -112,12 +112,6 @@ bool Operator::ChoosePage(PageControl& pages, TabSheet& page) {
   return true;
 }
 
-bool Operator::ClickRow(ListView& list, int row) {
-  if (!list.CanTakeInput() || row < 0 || row >= list.ItemCount()) return false;
-  RunFromLoop(list, [&] { list.ClickedByOperator(row); });
-  return true;
-}
-
 bool Operator::DoubleClickRow(ListView& list, int row) {
   if (!list.CanTakeInput() || row < 0 || row >= list.ItemCount()) return false;
   RunFromLoop(list, [&] {

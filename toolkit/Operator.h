@@ -36,7 +36,6 @@ struct Operator {
   static bool Choose(RadioGroup& group, int index);
   static bool Slide(TrackBar& bar, int position);
   static bool ChoosePage(PageControl& pages, TabSheet& page);
-  static bool ClickRow(ListView& list, int row);
   static bool DoubleClickRow(ListView& list, int row);
   static bool ChooseMenuItem(MenuItem& item);
   // The close box of the window's frame.

@@ -71,7 +71,6 @@ void Label::SetLayout(TextLayout layout) {
   ApplyAlignment();
 }
 
-bool Label::WordWrap() const { return label_->wordWrap(); }
 void Label::SetWordWrap(bool wrap) { label_->setWordWrap(wrap); }
 
 void Label::SetAutoSize(bool autoSize) {
@@ -145,15 +144,6 @@ int Edit::SelLength() const { return static_cast<int>(edit_->selectedText().size
 void Edit::SetSelection(int start, int length) { edit_->setSelection(start, length); }
 void Edit::SelectAll() { edit_->selectAll(); }
 
-void Edit::SetSelText(std::string_view text) {
-  {
-    QSignalBlocker blocker(edit_);
-    edit_->insert(ToQt(text));
-  }
-  if (Text() == text_) return;
-  text_ = Text();
-  if (OnChange) OnChange(*this);
-}
 
 void Edit::Load(PropertyReader& properties) {
   Control::Load(properties);
@@ -218,9 +208,7 @@ void Memo::AddLine(std::string_view line) {
   if (OnChange) OnChange(*this);
 }
 
-bool Memo::ReadOnly() const { return memo_->isReadOnly(); }
 void Memo::SetReadOnly(bool readOnly) { memo_->setReadOnly(readOnly); }
-bool Memo::WordWrap() const { return memo_->lineWrapMode() != QPlainTextEdit::NoWrap; }
 void Memo::SetWordWrap(bool wrap) { memo_->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); }
 
 void Memo::SetScrollBars(ScrollBars bars) {

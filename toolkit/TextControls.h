@@ -29,14 +29,10 @@ class Label : public Control {
   // The caption as set; "\r", "\n", "\r\n" and "\n\r" each break the line when drawn.
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
-  TextAlign Alignment() const { return alignment_; }
   void SetAlignment(TextAlign alignment);
-  TextLayout Layout() const { return layout_; }
   void SetLayout(TextLayout layout);
-  bool WordWrap() const;
   void SetWordWrap(bool wrap);
   // An auto-sized label takes the size of its caption.
-  bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize);
 
   void Load(PropertyReader& properties) override;
@@ -69,12 +65,11 @@ class Edit : public Control {
   void SetPasswordChar(char character);
   bool ReadOnly() const;
   void SetReadOnly(bool readOnly);
-  // The selection: its start (a character position) and length; SelText replaces it.
+  // The selection: its start (a character position) and length.
   int SelStart() const;
   int SelLength() const;
   void SetSelection(int start, int length);
   void SelectAll();
-  void SetSelText(std::string_view text);
 
   NotifyEvent OnChange;
 
@@ -106,9 +101,7 @@ class Memo : public Control {
   int LineCount() const;
   std::string Line(int index) const;
   void AddLine(std::string_view line);
-  bool ReadOnly() const;
   void SetReadOnly(bool readOnly);
-  bool WordWrap() const;
   void SetWordWrap(bool wrap);
   ScrollBars ScrollBarStyle() const { return scrollBars_; }
   void SetScrollBars(ScrollBars bars);

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Clock.h"
@@ -22,25 +23,33 @@ Timer::Timer(Form& form, std::string name, Component* parent) : Component(form, 
 }
 
 void Timer::Restart() {
+  ++restarts_;
   timer_->stop();
+  nextTick_.Clear();
   if (!enabled_ || interval_ == 0) return;
-  lastFired_ = platform::GetTickCount();
-  // The interval in real time, as the station clock runs. One shorter than Qt's millisecond
-  // (a fast test clock) is polled from the message loop against the station clock.
+  lastFired_ = platform::GetTickCount64();
+  // The interval in real time, as the station clock runs. A stepped clock, or an interval
+  // shorter than Qt's millisecond (a fast clock), is polled from the message loop.
   const auto real = std::chrono::floor<std::chrono::milliseconds>(platform::RealDuration(interval_));
-  polled_ = real.count() < 1;
+  polled_ = platform::CurrentClockMode() == platform::ClockMode::Stepped || real.count() < 1;
+  if (polled_) nextTick_.Set(lastFired_ + interval_);
   timer_->start(polled_ ? std::chrono::milliseconds(0) : real);
 }
 
 void Timer::Elapsed() {
   if (polled_) {
-    const uint32_t now = platform::GetTickCount();
+    const uint64_t now = platform::GetTickCount64();
     if (now - lastFired_ < interval_) return;
     lastFired_ = now;
+    // No timer fires again inside its own handler, so its tick must not end the waits made there.
+    nextTick_.Clear();
   }
+  const uint64_t restarts = restarts_;
+  const std::weak_ptr<int> alive = alive_;
   RunFromLoop(*this, [this] {
     if (OnTimer) OnTimer(*this);
   });
+  if (!alive.expired() && polled_ && restarts == restarts_) nextTick_.Set(lastFired_ + interval_);
 }
 
 void Timer::SetEnabled(bool enabled) {

@@ -1,10 +1,13 @@
 #pragma once
 // A timer that runs OnTimer every Interval milliseconds of the station clock while it is
-// enabled, also inside modal windows. Tests run the clock fast, so timers fire quickly there.
+// enabled, also inside modal windows. On a fast or stepped clock (tests) it is polled from the
+// message loop against the station clock, and its next tick ends the main thread's waits.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/MessagePump.h"
 #include "toolkit/Component.h"
 
 class QTimer;
@@ -32,8 +35,11 @@ class Timer : public Component {
   void Elapsed();
 
   QTimer* timer_;
-  bool polled_ = false;      // the interval is shorter than a real millisecond
-  uint32_t lastFired_ = 0;   // station tick count of the last run
+  bool polled_ = false;      // the clock is stepped, or the interval is shorter than a real millisecond
+  uint64_t lastFired_ = 0;   // station tick count of the last run
+  platform::MessageAlarm nextTick_;
+  uint64_t restarts_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the timer
   bool enabled_ = true;
   uint32_t interval_ = 1000;
 };

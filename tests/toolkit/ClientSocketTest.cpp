@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ErrorCodes.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/toolkit/ToolkitTestForms.h"
 #include "toolkit/Application.h"
 
@@ -39,17 +38,6 @@ class ClientSocketTest : public LayoutTest {
     socket->OnError = [this](toolkit::Component&, uint32_t) { events.push_back("error"); };
   }
 
-  // Lets the message loop run until the condition holds, for at most two real seconds.
-  bool RunUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      toolkit::Application::Instance().ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
   std::unique_ptr<toolkit_test::ProbeForm> form;
   toolkit::ClientSocket* socket = nullptr;
   std::vector<std::string> events;
@@ -62,15 +50,15 @@ TEST_F(ClientSocketTest, ConnectsReadsSendsAndSeesTheServerGo) {
   socket->SetActive(true);
   EXPECT_TRUE(socket->Active());
   ASSERT_TRUE(server.Accept());
-  ASSERT_TRUE(RunUntil([&] { return socket->Connected(); }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return socket->Connected(); }));
 
   server.Send("@START_TEST 11+");
-  ASSERT_TRUE(RunUntil([&] { return events.size() == 3; }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return events.size() == 3; }));
   EXPECT_TRUE(socket->SendText("@TEST_DONE FFFF FFFF+"));
   EXPECT_EQ(server.Receive(), "@TEST_DONE FFFF FFFF+");
 
   server.DropClient();
-  ASSERT_TRUE(RunUntil([&] { return !socket->Active(); }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return !socket->Active(); }));
   EXPECT_EQ(events, (std::vector<std::string>{"connecting", "connect", "read:@START_TEST 11+", "disconnect"}));
   EXPECT_FALSE(socket->SendText("late"));
 }
@@ -83,7 +71,7 @@ TEST_F(ClientSocketTest, ARefusedConnectionIsAnErrorAndClosingByCodeADisconnect)
   }
   socket->SetPort(port);
   socket->SetActive(true);
-  ASSERT_TRUE(RunUntil([&] { return !socket->Active(); }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return !socket->Active(); }));
   EXPECT_EQ(events, (std::vector<std::string>{"connecting", "error"}));
 
   events.clear();
@@ -91,7 +79,7 @@ TEST_F(ClientSocketTest, ARefusedConnectionIsAnErrorAndClosingByCodeADisconnect)
   socket->SetPort(server.Port());
   socket->SetActive(true);
   ASSERT_TRUE(server.Accept());
-  ASSERT_TRUE(RunUntil([&] { return socket->Connected(); }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return socket->Connected(); }));
   socket->SetActive(false);
   EXPECT_FALSE(socket->Active());
   // Deactivating an inactive socket does nothing.

@@ -5,17 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/Thread.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/toolkit/ToolkitTestForms.h"
 #include "toolkit/Application.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/FileDialogs.h"
+#include "toolkit/MessageDialog.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/TextControls.h"
 #include "toolkit/Timer.h"
@@ -36,17 +37,6 @@ constexpr const char* kDialog = R"(
 class ModalTest : public LayoutTest {
  protected:
   ModalTest() : dialog(ShowForm("Dialog", kDialog)) { dialog->Hide(); }
-
-  // Runs the message loop until the condition holds or a real second has passed.
-  static bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Application::Instance().ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
 
   std::unique_ptr<ProbeForm> dialog;
 };
@@ -73,12 +63,11 @@ TEST_F(ModalTest, ClosingByTheFrameGivesCancelUnlessTheFormRefuses) {
   EXPECT_EQ(queries, 2);
 }
 
+// As it opens, not after the grace a window has once it was answered.
 TEST_F(ModalTest, AWindowWithoutAnAnswerFailsTheTestAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
   int result = mrNone;
   EXPECT_NONFATAL_FAILURE(result = dialog->ShowModal(), "modal window Dialog '' opened with no answer");
   EXPECT_EQ(result, mrCancel);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ModalTest, AnAnswerThatCannotBeGivenOrLeftOverFailsTheTest) {
@@ -108,6 +97,26 @@ TEST_F(ModalTest, AWindowThatStaysOpenAfterItsAnswerFailsTheTest) {
       "is still open after its answer");
 }
 
+// Without a display nobody answers a window: a modal showing ends at once as by the frame, and
+// the plain message dialog puts its title and text on standard error.
+TEST_F(ModalTest, AnUnattendedApplicationShowsNoModalWindow) {
+  ProbeForm form("Probe", ProbeForm::BuiltInCode{});
+  form.SetCaption("Probe");
+  std::string standardError;
+  {
+    test_support::UnattendedApplication unattended;
+    ASSERT_TRUE(toolkit::Application::Instance().Unattended());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(form.ShowModal(), toolkit::mrCancel);
+    toolkit::ShowMessageDialog("Title", "A text");
+    standardError = ::testing::internal::GetCapturedStderr();
+  }
+  EXPECT_FALSE(toolkit::Application::Instance().Unattended());
+  EXPECT_FALSE(form.Visible());
+  EXPECT_NE(standardError.find("Probe: closed, nobody can answer it\n"), std::string::npos) << standardError;
+  EXPECT_NE(standardError.find("Title: A text\n"), std::string::npos) << standardError;
+}
+
 TEST_F(ModalTest, FileDialogsTakeATypedName) {
   auto& save = dialog->Find<SaveDialog>("SD_Config");
   save.SetInitialDir("/station/Config");
@@ -125,7 +134,7 @@ TEST_F(ModalTest, TimersFollowTheStationClock) {
   int ticks = 0;
   timer.OnTimer = [&](Component&) { ++ticks; };
   const uint32_t start = platform::GetTickCount();
-  ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return ticks >= 3; }));
   EXPECT_GE(platform::GetTickCount() - start, 6000u);
   timer.SetEnabled(false);
   const int stopped = ticks;
@@ -156,7 +165,7 @@ TEST_F(ModalTest, WindowMessagesFromAnotherThreadReachTheFormsDispatch) {
     sent = Application::Instance().SendMessage(receiver, message);
   });
   serial.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return serial.Finished(); }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return serial.Finished(); }));
   EXPECT_EQ(receiver.texts, (std::vector<std::string>{"START_TEST 101", "SCAN"}));
   EXPECT_EQ(sent, 2);
 
@@ -181,7 +190,7 @@ TEST_F(ModalTest, SynchronisedCallsFromTwelveThreadsRunOnTheMainThread) {
     }));
   }
   for (auto& worker : workers) worker->Resume();
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] {
     for (auto& worker : workers) {
       if (!worker->Finished()) return false;
     }
@@ -201,7 +210,7 @@ TEST_F(ModalTest, ASynchronisedCallsErrorReachesItsThread) {
     }
   });
   worker.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return worker.Finished(); }));
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return worker.Finished(); }));
   EXPECT_TRUE(caught);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "device/MessageBoxes.h"
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
 #include "toolkit/ModalAnswers.h"
@@ -9,6 +10,8 @@
 namespace test_support {
 
 namespace {
+
+void ReportFailure(const std::string& failure) { ADD_FAILURE() << failure; }
 
 void EnsureApplication() {
   if (toolkit::Application::Exists()) return;
@@ -19,7 +22,8 @@ void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   // Lives until the process ends.
   static auto* application = new toolkit::Application(argc, argv);
-  application->SetTestMode([](const std::string& failure) { ADD_FAILURE() << failure; });
+  application->SetTestMode(ReportFailure);
+  UseMessageBoxes();
 }
 
 }  // namespace
@@ -28,6 +32,10 @@ ToolkitSession::ToolkitSession() {
   EnsureApplication();
   toolkit::SetLayoutFolder(STATION_LAYOUT_FOLDER);
 }
+
+UnattendedApplication::UnattendedApplication() { toolkit::Application::Instance().SetTestMode({}); }
+
+UnattendedApplication::~UnattendedApplication() { toolkit::Application::Instance().SetTestMode(ReportFailure); }
 
 ToolkitSession::~ToolkitSession() {
   toolkit::Application::Instance().DestroyForms();

@@ -21,6 +21,16 @@ class ToolkitSession {
   ToolkitSession& operator=(const ToolkitSession&) = delete;
 };
 
+// The application as a batch run without a display has it while this lives: outside the test
+// mode, so that nobody answers its windows.
+class UnattendedApplication {
+ public:
+  UnattendedApplication();
+  ~UnattendedApplication();
+  UnattendedApplication(const UnattendedApplication&) = delete;
+  UnattendedApplication& operator=(const UnattendedApplication&) = delete;
+};
+
 class ToolkitTest : public StationFolderTest {
  protected:
   // Runs the action, pressing "OK" on each of the `expected` message boxes it shows, and gives
