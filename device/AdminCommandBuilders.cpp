@@ -53,8 +53,8 @@ NvmeControllerList BuildControllerList() {
   return list;
 }
 
-NamespaceCreateData BuildNamespaceCreateData(uint64_t blocks, bool slc) {
-  NamespaceCreateData data{};
+IdentifyNamespace BuildNamespaceCreateData(uint64_t blocks, bool slc) {
+  IdentifyNamespace data{};
   data.nsze = blocks;
   data.ncap = blocks;
   data.slcNamespace = slc ? 1 : 0;

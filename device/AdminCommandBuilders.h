@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device/IdentifyNamespace.h"
 #include "platform/NvmeMiniport.h"
 
 inline constexpr uint8_t kNvmeOpcodeGetLogPage = 0x02;
@@ -46,23 +47,10 @@ struct NvmeControllerList {
 static_assert(sizeof(NvmeControllerList) == 4096);
 static_assert(offsetof(NvmeControllerList, ids) == 2);
 
-// The data of a namespace create: the Identify Namespace layout of which the controller reads
-// the size, the capacity, the LBA format (byte 26, 0 here) and the controller's own marker of an
-// SLC namespace.
-struct NamespaceCreateData {
-  uint64_t nsze;             // bytes 0-7: size in logical blocks
-  uint64_t ncap;             // bytes 8-15: capacity
-  uint8_t reserved16[1008];  // bytes 16-1023
-  uint8_t slcNamespace;      // byte 1024: 1 marks an SLC namespace
-  uint8_t reserved1025[3071];
-};
-static_assert(sizeof(NamespaceCreateData) == 4096);
-static_assert(offsetof(NamespaceCreateData, ncap) == 8);
-static_assert(offsetof(NamespaceCreateData, slcNamespace) == 1024);
-
 #pragma pack(pop)
 
 // The list with one entry, controller id 0.
 NvmeControllerList BuildControllerList();
-// A namespace of `blocks` logical blocks (size and capacity), marked as SLC when asked.
-NamespaceCreateData BuildNamespaceCreateData(uint64_t blocks, bool slc);
+// The data of a namespace create: a namespace of `blocks` logical blocks (size and capacity), LBA
+// format 0, marked as SLC when asked.
+IdentifyNamespace BuildNamespaceCreateData(uint64_t blocks, bool slc);

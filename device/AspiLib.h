@@ -53,8 +53,8 @@ class AspiLib {
   // Slot 0 to 31; the caller keeps below Count().
   StorageDevice* Device(uint32_t index) { return &devices_[index]; }
 
-  // Every probe of a scan adds SCAN_SAT or SCAN_INBOX_NVME when these are set.
-  void SetOptionSatIdentify(bool on) { optionSatIdentify_ = on; }
+  // Every probe of a scan adds SCAN_INBOX_NVME when this is set (and SCAN_SAT when the SAT
+  // option is, which stays off as construction leaves it).
   void SetOptionInboxNvme(bool on) { optionInboxNvme_ = on; }
 
   // The USB table of the last scan.

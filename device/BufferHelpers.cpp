@@ -2,6 +2,10 @@
 
 #include <bit>
 #include <cstring>
+#include <string_view>
+
+#include "device/DriveInfoBlock.h"
+#include "device/LayoutBytes.h"
 
 const uint8_t* MemorySearch(std::span<const uint8_t> buffer, size_t start, std::span<const uint8_t> pattern) {
   if (start > buffer.size() || buffer.size() - start < pattern.size()) return nullptr;
@@ -49,12 +53,13 @@ int CountByteBits(uint8_t value, bool ones) {
 }
 
 bool IsRdtDriveInfo(std::span<const uint8_t> block) {
-  return block.size() > 520 && block[518] == 'R' && block[519] == 'D' && block[520] == 'T';
+  const auto info = LayoutFrom<DriveInfoBlock>(block);
+  return std::string_view(info.firmwareVersion + kRdtFirmwareMarkAt, kRdtFirmwareMark.size()) == kRdtFirmwareMark;
 }
 
-bool DriveInfoFlag208Bit0(std::span<const uint8_t> block) { return block.size() > 208 && (block[208] & 0x01); }
+bool DriveInfoFlag208Bit0(std::span<const uint8_t> block) { return LayoutFrom<DriveInfoBlock>(block).gpioFlags & 0x01; }
 
-bool DriveInfoFlag208Bit3(std::span<const uint8_t> block) { return block.size() > 208 && (block[208] & 0x08); }
+bool DriveInfoFlag208Bit3(std::span<const uint8_t> block) { return LayoutFrom<DriveInfoBlock>(block).gpioFlags & 0x08; }
 
 int RleEncode(std::span<const uint8_t> data, std::span<uint8_t> out) {
   if (data.empty() || out.empty()) return 0;

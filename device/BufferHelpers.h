@@ -17,9 +17,10 @@ int FindRecordIndex(const void* table, int count, const void* key, int recordSiz
 int CountBits(uint32_t value, bool ones);
 int CountByteBits(uint8_t value, bool ones);
 
-// The 1024-byte block of the controller's drive-information read.
-inline constexpr size_t kDriveInfoSize = 1024;
-bool IsRdtDriveInfo(std::span<const uint8_t> block);  // bytes 518 to 520 hold "RDT"
+// Tests of a drive-information block (device/DriveInfoBlock.h); a shorter buffer reads as
+// zeros past its end. The firmware version text marks the RDT firmware; the GPIO check flags
+// are bits 0 and 3 of their byte.
+bool IsRdtDriveInfo(std::span<const uint8_t> block);
 bool DriveInfoFlag208Bit0(std::span<const uint8_t> block);
 bool DriveInfoFlag208Bit3(std::span<const uint8_t> block);
 

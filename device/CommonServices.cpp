@@ -18,8 +18,8 @@ constexpr const char* kLogFolders[] = {
     "Log File/Trace",
 };
 
-// A main-thread wait hands the message loop a turn this often.
-constexpr uint32_t kMessagePollMs = 1;
+// How often a wait that can be cut short asks whether to stop.
+constexpr uint32_t kStopCheckMs = 100;
 
 // Characters that lead out of a folder: its separators and the colon of a drive.
 bool LeadsOutOfFolder(char c) { return c == '/' || c == '\\' || c == ':'; }
@@ -36,10 +36,20 @@ uint32_t Delay(uint32_t ms) {
     if (elapsed > ms) return elapsed;
     if (pumpMessages) {
       platform::ProcessPendingMessages();
-      platform::Sleep(std::min(kMessagePollMs, ms - elapsed + 1));
+      platform::WaitForMessages(ms - elapsed + 1);
     } else {
       platform::Sleep(ms - elapsed + 1);
     }
+  }
+}
+
+bool DelayUnless(uint32_t ms, const std::function<bool()>& stop) {
+  const uint32_t start = platform::GetTickCount();
+  for (;;) {
+    if (stop()) return false;
+    const uint32_t elapsed = platform::GetTickCount() - start;
+    if (elapsed > ms) return true;
+    Delay(std::min(kStopCheckMs, ms - elapsed));
   }
 }
 

@@ -4,6 +4,7 @@
 // configuration files and port names.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string GetExeFolder();
 // Waits until more than ms milliseconds have passed and returns the elapsed milliseconds. On
 // the main thread the windows' pending messages are handled meanwhile; elsewhere it sleeps.
 uint32_t Delay(uint32_t ms);
+// Delay that ends early once `stop` returns true (asked every 100 ms); true when it waited the
+// whole time.
+bool DelayUnless(uint32_t ms, const std::function<bool()>& stop);
 
 // Creates every missing folder of the path, outermost first; true when it exists at the end.
 bool ForceDirectories(std::string_view path);

@@ -50,14 +50,16 @@ int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> c
   return bound;
 }
 
-std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord) {
+std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord, const std::function<bool(QV5813RN&)>& accept) {
   auto list = std::make_unique<AspiLib>();
   list->Scan(kBridgeLookupScanFlags, kStationScanTimeoutSeconds);
   for (uint32_t d = 0; d < list->Count(); ++d) {
-    const StorageDevice& device = *list->Device(d);
+    StorageDevice& device = *list->Device(d);
     // A drive with a volume is listed by its letter, which names its disk as well.
     if ((device.GetFlags() & DEVICE_USB_NVME_BRIDGE) == 0 || !device.IsDisk()) continue;
-    if (UsbPlaceWord(device.GetUsbInfo()) == (bridgeInfoWord & kUsbPlaceWordMask)) return device.GetDiskNumber();
+    if (UsbPlaceWord(device.GetUsbInfo()) != (bridgeInfoWord & kUsbPlaceWordMask)) continue;
+    QV5813RN found;
+    if (found.Detect(&device) && accept(found)) return device.GetDiskNumber();
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // controller objects, and the scan that binds the drives found to them in scan order.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -29,7 +30,8 @@ int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> c
                     uint8_t& usbBridgeMode);
 
 // The disk number that the system gives now to the drive behind the maker's USB-NVMe bridge at
-// the USB place of `bridgeInfoWord` (bits 0-23 of its bridge information word), from a scan of a
-// device list of its own; none when no such drive is found. After the bridge switched the
-// drive's power, the system may have numbered its disks anew.
-std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord);
+// the USB place of `bridgeInfoWord` (bits 0-23 of its bridge information word) that `accept`
+// takes, given a controller object of its own detected on the drive; from a scan of a device
+// list of its own; none when no such drive is found. After the bridge switched the drive's
+// power, the system may have numbered its disks anew.
+std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord, const std::function<bool(QV5813RN&)>& accept);

@@ -71,6 +71,7 @@ void ParseFlashDbEntry(FlashRecord& record, std::string_view value) {
 
 std::vector<std::string> ReadFlashDbPartNames(std::string_view section, bool betaList) {
   const platform::IniFile database(FlashDbPath());
+  const platform::IniFile::BatchedReads reads(database);
   std::vector<std::string> names;
   for (int n = 0;; ++n) {
     std::string name = database.ReadString(section, platform::Format("%c%d", betaList ? 'B' : 'A', n), "");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/DebugOutput.h"
+#include "toolkit/Application.h"
+
 TFM_MsgBox::TFM_MsgBox()
     : Form("TFM_MsgBox"),
       Panel1(Find<toolkit::Panel>("Panel1")),
@@ -82,11 +85,23 @@ uint32_t TFM_MsgBox::ShowMsgBox(toolkit::Control* owner, std::string_view captio
       IMG_Icon.CopyPicture(IMG_Warnning);
       break;
   }
+  if (toolkit::Application::Instance().Unattended()) {
+    platform::WriteUnattendedMessage(caption, text);
+    DefaultButton().Click();
+    return result;
+  }
   SetCaption(std::string(caption));
   LB_Msg.SetCaption(std::string(text));
   TM_SetFoucs.SetEnabled(true);
   ShowModal();
   return result;
+}
+
+toolkit::Button& TFM_MsgBox::DefaultButton() {
+  for (toolkit::Button* button : {&BTN_CANCEL, &BTN_NO}) {
+    if (button->Visible()) return *button;
+  }
+  return BTN_OK;
 }
 
 void TFM_MsgBox::BTN_OKClick(toolkit::Component&) {
@@ -106,10 +121,5 @@ void TFM_MsgBox::BTN_CANCELClick(toolkit::Component&) {
 
 void TFM_MsgBox::TM_SetFoucsTimer(toolkit::Component&) {
   TM_SetFoucs.SetEnabled(false);
-  for (toolkit::Button* button : {&BTN_CANCEL, &BTN_NO, &BTN_OK}) {
-    if (button->Visible()) {
-      button->SetFocus();
-      return;
-    }
-  }
+  DefaultButton().SetFocus();
 }

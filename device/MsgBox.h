@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/MsgBoxStyles.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/Form.h"
@@ -13,27 +14,14 @@
 #include "toolkit/TextControls.h"
 #include "toolkit/Timer.h"
 
-// Button codes that ShowMsgBox returns.
-inline constexpr uint32_t kMsgBoxOk = 1;  // "OK" or "YES"
-inline constexpr uint32_t kMsgBoxCancel = 2;
-inline constexpr uint32_t kMsgBoxNo = 7;
-
-// Style values: the buttons in bits 0 to 2, the picture in bits 4 to 7.
-inline constexpr uint32_t kMsgBoxOkCancel = 1;
-inline constexpr uint32_t kMsgBoxYesNoCancel = 3;
-inline constexpr uint32_t kMsgBoxYesNo = 4;
-inline constexpr uint32_t kMsgBoxErrorPicture = 0x10;
-inline constexpr uint32_t kMsgBoxQuestionPicture = 0x20;
-inline constexpr uint32_t kMsgBoxWarningPicture = 0x30;
-inline constexpr uint32_t kMsgBoxInformationPicture = 0x40;
-
 class TFM_MsgBox : public toolkit::Form {
  public:
   TFM_MsgBox();
 
   // Shows the text under the caption and returns the button code: 1 for "OK" or "YES", 7 for
   // "NO", 2 for "CANCEL" or a close by the frame. The box is centred on the owner control, or
-  // on the screen without one.
+  // on the screen without one. Unattended (toolkit::Application::Unattended) the caption and
+  // text go to standard error and the default button answers at once.
   virtual uint32_t ShowMsgBox(toolkit::Control* owner, std::string_view caption, uint32_t style, std::string_view text);
 
   toolkit::Panel& Panel1;
@@ -56,5 +44,8 @@ class TFM_MsgBox : public toolkit::Form {
   void TM_SetFoucsTimer(toolkit::Component& sender);
 
  private:
+  // The button that takes the focus, and Enter: the first shown of CANCEL, NO and OK.
+  toolkit::Button& DefaultButton();
+
   uint32_t result = kMsgBoxCancel;
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "device/UsbNvmeBridge.h"
+#include "platform/UsbNvmeBridge.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -33,7 +33,7 @@ bool NVMeSsdHba::GetBridgeInfo(uint32_t* info) {
   if (usb.onTesterHub) {
     word |= 0x80000000;
     uint8_t reply[kBridgeInfoReplyBytes] = {};
-    if (device_->ReadBridgeInfo(kGpioBridgeInfo, reply) && std::memcmp(reply, "GPIO", 4) == 0) {
+    if (device_->ReadBridgeInfo(platform::kGpioBridgeInfo, reply) && std::memcmp(reply, "GPIO", 4) == 0) {
       word |= uint32_t{reply[4] & 0x7Fu} << 24;
     }
   } else {
@@ -45,15 +45,15 @@ bool NVMeSsdHba::GetBridgeInfo(uint32_t* info) {
 
 bool NVMeSsdHba::BridgePowerOff(bool extraStep, uint32_t waitMs) {
   if (!device_) return false;
-  if (extraStep) device_->SetBridgeGpio(kGpioBeforePowerOff, 0);
-  bool switched = device_->SetBridgeGpio(kGpioDrivePower, 0);
+  if (extraStep) device_->SetBridgeGpio(platform::kGpioBeforePowerOff, 0);
+  bool switched = device_->SetBridgeGpio(platform::kGpioDrivePower, 0);
   if (switched) WaitAfterPowerSwitch(waitMs);
   return switched;
 }
 
 bool NVMeSsdHba::BridgePowerOn(uint32_t waitMs) {
   if (!device_) return false;
-  bool switched = device_->SetBridgeGpio(kGpioDrivePower, 1);
+  bool switched = device_->SetBridgeGpio(platform::kGpioDrivePower, 1);
   if (switched) WaitAfterPowerSwitch(waitMs);
   return switched;
 }

@@ -37,7 +37,7 @@ bool NVMeAttachNamespace(QV5810* controller, uint32_t nsid, int* result) {
 }
 
 bool NVMeDeleteAllNamespaces(QV5810* controller, int* result) {
-  std::vector<uint8_t> zeros(sizeof(NamespaceCreateData));
+  std::vector<uint8_t> zeros(sizeof(IdentifyNamespace));
   return Send(controller, BuildNamespaceManagement(kAllNamespaces, true), zeros.data(),
               static_cast<uint32_t>(zeros.size()), result);
 }

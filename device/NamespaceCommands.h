@@ -19,7 +19,7 @@ bool NVMeAttachNamespace(QV5810* controller, uint32_t nsid, int* result = nullpt
 // Namespace Management delete of all namespaces.
 bool NVMeDeleteAllNamespaces(QV5810* controller, int* result = nullptr);
 // Namespace Management create of `nsid` from the caller's data structure (`length` bytes,
-// NamespaceCreateData).
+// an IdentifyNamespace).
 bool NVMeCreateNamespace(QV5810* controller, uint32_t nsid, const void* data, uint32_t length, int* result = nullptr);
 // The controller's vendor command C0h with `value` in CDW10 and sub-command 0: the SLC
 // percentage of a namespace split.

@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "device/AdminCommandBuilders.h"
+#include "device/DriveInfoBlock.h"
+#include "device/LayoutBytes.h"
 #include "device/NamespaceCommands.h"
 
 namespace {
 
+// The split reads the long form of the drive-information block.
 constexpr uint32_t kDriveInfoLength = 4096;
-constexpr uint32_t kGranularityOffset = 76;  // drive information, u32
-constexpr uint32_t kNcapOffset = 8;           // Identify Namespace, u64
-
-template <typename Value>
-Value ReadLittleEndian(const uint8_t* bytes) {
-  Value value = 0;
-  for (size_t i = 0; i < sizeof(Value); ++i) value |= Value{bytes[i]} << (8 * i);
-  return value;
-}
 
 struct PlannedNamespace {
   uint32_t nsid;
@@ -46,16 +40,16 @@ class Split {
   bool Run(uint32_t percentage) {
     if (percentage > 100) return Stop(NamespaceSplitStep::Arguments);
     if (!controller_ || !controller_->IsDetected()) return Stop(NamespaceSplitStep::Controller);
-    std::vector<uint8_t> identify(kNvmeIdentifyLength);
-    if (!controller_->ReadIdentify(identify.data(), 1, false)) {
+    IdentifyNamespace identify{};
+    if (!controller_->ReadIdentify(LayoutBytes(identify).data(), 1, false)) {
       return Stop(NamespaceSplitStep::Capacity, kCommandStatusError);
     }
-    outcome_.capacity = ReadLittleEndian<uint64_t>(&identify[kNcapOffset]);
+    outcome_.capacity = identify.ncap;
     if (outcome_.capacity == 0) return Stop(NamespaceSplitStep::Capacity);
     std::vector<uint8_t> driveInfo(kDriveInfoLength);
     int read = controller_->ReadDriveInfo(driveInfo.data(), kDriveInfoLength);
     if (read != kCommandSuccess) return Stop(NamespaceSplitStep::DriveInformation, read);
-    uint32_t granularity = ReadLittleEndian<uint32_t>(&driveInfo[kGranularityOffset]);
+    const uint32_t granularity = LayoutFrom<DriveInfoBlock>(driveInfo).namespaceGranularity;
     if (granularity == 0) return Stop(NamespaceSplitStep::Granularity);
     CalcNamespaceSizes(outcome_.capacity, &outcome_.slcBlocks, &outcome_.tlcBlocks, percentage, granularity);
 
@@ -82,7 +76,7 @@ class Split {
     NVMeVendorCommandC0(controller_, static_cast<uint8_t>(percentage), &code);
     if (!Record(NamespaceSplitStep::Percentage, code)) return false;
     for (const PlannedNamespace& ns : planned) {
-      NamespaceCreateData data = BuildNamespaceCreateData(ns.blocks, ns.slc);
+      IdentifyNamespace data = BuildNamespaceCreateData(ns.blocks, ns.slc);
       NVMeCreateNamespace(controller_, ns.nsid, &data, sizeof data, &code);
       if (!Record(ns.nsid == 1 ? NamespaceSplitStep::Create1 : NamespaceSplitStep::Create2, code)) return false;
     }

@@ -22,9 +22,7 @@ class NvmePacketBuffer {
   bool IsAllocated() const { return bytes_ != nullptr; }
   NvmePassThroughPacket* Packet() { return reinterpret_cast<NvmePassThroughPacket*>(bytes_.get()); }
   uint8_t* Data() { return Packet()->DataBuffer(); }
-  uint32_t DataLength() const { return dataLength_; }
 
  private:
   std::unique_ptr<uint8_t[]> bytes_;
-  uint32_t dataLength_;
 };

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/NamedMutex.h"
 
 platform::BridgeSwitchInfo BridgeSwitchInfos[platform::kBridgeSwitchRecords] = {};
 platform::DeviceHandle PlxDeviceHandle;
@@ -17,6 +18,14 @@ namespace {
 
 // The completion record of every request sent without one of the caller's.
 platform::Overlapped SharedOverlapped;
+
+// Held around every use of PlxDeviceHandle and SharedOverlapped. A station mutex: a thread that
+// waits for it waits on the station clock, and its owner may take it again, as a request's wait
+// runs window messages that may send requests of their own.
+const platform::NamedMutex& DeviceMutex() {
+  static const platform::NamedMutex mutex = platform::NamedMutex::Create("Plx8748Dev");
+  return mutex;
+}
 
 constexpr uint32_t kServiceStartWaitMs = 1000;
 
@@ -56,6 +65,7 @@ bool InstallPlxDriver(const std::string& path) {
   if (!CreateDriverService(path, true, platform::kPlxServiceName)) return false;
   StartDriverService(platform::kPlxServiceName);
   Delay(kServiceStartWaitMs);
+  platform::NamedMutexLock lock(DeviceMutex());
   if (!OpenPlxDevice()) return false;
   bool read = PlxReadTesterInfo(BridgeSwitchInfos, sizeof BridgeSwitchInfos);
   ClosePlxDevice();
@@ -71,18 +81,28 @@ bool UninstallPlxDriver() {
 }
 
 bool OpenPlxDevice() {
+  platform::NamedMutexLock lock(DeviceMutex());
   if (!PlxDeviceHandle.IsValid()) PlxDeviceHandle = OpenDevice();
   return PlxDeviceHandle.IsValid();
 }
 
 bool ClosePlxDevice() {
+  platform::NamedMutexLock lock(DeviceMutex());
   if (!PlxDeviceHandle.IsValid()) return false;
   PlxDeviceHandle.Close();
   return true;
 }
 
+bool PlxDeviceOpens() {
+  platform::NamedMutexLock lock(DeviceMutex());
+  const bool opened = OpenPlxDevice();
+  ClosePlxDevice();
+  return opened;
+}
+
 bool PlxIoControl(uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength,
                   platform::Overlapped* overlapped) {
+  platform::NamedMutexLock lock(DeviceMutex());
   bool openedHere = !PlxDeviceHandle.IsValid() && OpenPlxDevice();
   bool result = false;
   if (PlxDeviceHandle.IsValid()) {

@@ -3,8 +3,9 @@
 // the program, its demand-start kernel-driver service "Plx8748Drv", its device "\??\Plx8748Dev"
 // and the seven private requests, among them the reading of the switch records into
 // BridgeSwitchInfos. The device handle is opened around single requests; it stays open only
-// between an OpenPlxDevice and its ClosePlxDevice. Main thread only: waiting for a request
-// keeps the windows alive (Delay).
+// between an OpenPlxDevice and its ClosePlxDevice. The requests belong on the main thread:
+// waiting for one keeps the windows alive (Delay). Every use of the one device handle and of the
+// shared completion record is serialised, so the workers' ready checks may run beside them.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,9 @@ bool UninstallPlxDriver();
 bool OpenPlxDevice();
 // True when an open handle was closed.
 bool ClosePlxDevice();
+// Opens the device and closes it again at once, even when it was open before; true when it
+// opened.
+bool PlxDeviceOpens();
 
 // One request. A closed device is opened for it and closed again afterwards. With the caller's
 // completion record the request is only sent and the result is false; otherwise the shared

@@ -6,16 +6,14 @@
 
 #include <cstdint>
 
+#include "device/FlashIdBlock.h"
 #include "device/QV5813RN.h"
 
 inline constexpr int kUiPortCount = 12;
 
 // Slot and switch port of a port that is not on a fixture.
 inline constexpr uint8_t kNoFixtureSlot = 255;
-// Run modes of a drive: byte 4 of its flash-ID block (kFlashIdRunModeOffset), or no card.
-inline constexpr uint8_t kRunModeRom = 0;
-inline constexpr uint8_t kRunModeMpisp = 1;
-inline constexpr uint8_t kRunModeIsp = 2;  // the ISP or the RDT firmware
+// The run mode of a port without a drive, beside those of the flash-ID block.
 inline constexpr uint8_t kRunModeNoCard = 10;
 
 inline constexpr int kLocationTextLength = 20;

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "device/AdminCommandBuilders.h"
+#include "device/IdentifyController.h"
+#include "device/LayoutBytes.h"
 #include "device/VendorCommandBuilders.h"
 
 namespace {
@@ -102,10 +103,11 @@ bool QV5810::ReadIdentify(uint8_t* buffer, uint32_t nsid, bool controller) {
   if (!SendCommand(packet.Packet(), kNvmeIdentifyLength, 0, true, true) || sc_ != 0 || sct_ != 0) return false;
   std::memcpy(buffer, packet.Data(), kNvmeIdentifyLength);
   if (controller) {
+    const auto identify = LayoutFrom<IdentifyController>(std::span(buffer, kNvmeIdentifyLength));
     ClearIdentity();
-    std::memcpy(serial_, buffer + 4, 20);
-    std::memcpy(model_, buffer + 24, 40);
-    std::memcpy(firmware_, buffer + 64, 8);
+    std::memcpy(serial_, identify.sn, sizeof identify.sn);
+    std::memcpy(model_, identify.mn, sizeof identify.mn);
+    std::memcpy(firmware_, identify.fr, sizeof identify.fr);
   }
   return true;
 }
@@ -130,10 +132,9 @@ void QV5810::GetFirmwareRevision(char* out, uint32_t size) const {
 }
 
 int QV5810::ReadSignature(bool* matches) {
-  std::vector<uint8_t> block(kFlashIdBlockLength);
-  int result = ReadFlashId(block.data(), kFlashIdBlockLength, 0);
-  *matches = result == kCommandSuccess &&
-             std::memcmp(block.data() + kFlashIdSignatureOffset, signature_, signatureLength_) == 0;
+  FlashIdBlock block{};
+  int result = ReadFlashId(&block, sizeof block, 0);
+  *matches = result == kCommandSuccess && std::memcmp(block.signature, signature_, signatureLength_) == 0;
   return result;
 }
 

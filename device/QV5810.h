@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "device/FlashIdBlock.h"
 #include "device/NVMeSsdHba.h"
 #include "device/VendorCommandBuilders.h"
 #include "platform/NvmeMiniport.h"
 
-inline constexpr uint32_t kSignatureCapacity = 52;
+// The signature compared with the flash-ID block's.
+inline constexpr uint32_t kSignatureCapacity = sizeof(FlashIdBlock::signature);
 inline constexpr uint32_t kPciIdTableEntries = 11;
 
 class QV5810 : public NVMeSsdHba {

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "device/UsbNvmeBridge.h"
+#include "device/IdentifyController.h"
+#include "device/LayoutBytes.h"
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
+#include "platform/UsbNvmeBridge.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ bool IsAtaBus(uint32_t busType) {
 
 // Copies a device-supplied text of `length` bytes into a field one byte longer, terminated.
 template <size_t N>
-void CopyDeviceText(char (&field)[N], const uint8_t* bytes, size_t length, bool swapWords) {
+void CopyDeviceText(char (&field)[N], const void* bytes, size_t length, bool swapWords) {
   static_assert(N > 1);
   length = std::min(length, N - 1);
   std::memcpy(field, bytes, length);
@@ -176,7 +178,7 @@ void StorageDevice::ClassifyUsb(uint32_t scanFlags) {
     Read10(0, 1, block.data());
     flags_ |= DEVICE_USB_NVME_BRIDGE;
     uint32_t value = 0;
-    if (!GetBridgeGpioValue(kGpioPresence, &value)) flags_ &= ~DEVICE_USB_NVME_BRIDGE;
+    if (!GetBridgeGpioValue(platform::kGpioPresence, &value)) flags_ &= ~DEVICE_USB_NVME_BRIDGE;
   }
   if (!(flags_ & (DEVICE_USB_NVME_BRIDGE | DEVICE_GENESYS | DEVICE_TEST_ADAPTER | DEVICE_POWER_BOARD))) {
     flags_ &= ~DEVICE_INQUIRY;
@@ -281,11 +283,11 @@ void StorageDevice::GetName(char* out) const { std::memcpy(out, name_, std::strl
 void StorageDevice::ReadIdentityStrings() {
   serial_[0] = model_[0] = firmware_[0] = '\0';
   if (flags_ & (DEVICE_INBOX_NVME | DEVICE_MINIPORT_NVME | DEVICE_USB_NVME_BRIDGE)) {
-    std::vector<uint8_t> identify(kNvmeIdentifyLength);
-    ReadNvmeIdentify(identify.data(), 0, true);
-    CopyDeviceText(serial_, &identify[4], 20, false);
-    CopyDeviceText(model_, &identify[24], 40, false);
-    CopyDeviceText(firmware_, &identify[64], 8, false);
+    IdentifyController identify{};
+    ReadNvmeIdentify(LayoutBytes(identify).data(), 0, true);
+    CopyDeviceText(serial_, identify.sn, sizeof identify.sn, false);
+    CopyDeviceText(model_, identify.mn, sizeof identify.mn, false);
+    CopyDeviceText(firmware_, identify.fr, sizeof identify.fr, false);
   } else {
     uint8_t identify[kAtaIdentifyLength] = {};
     AtaIdentify(identify);
@@ -298,6 +300,6 @@ void StorageDevice::ReadIdentityStrings() {
 void StorageDevice::ReadBridgeSerial(char (&out)[30]) {
   std::memset(out, 0, sizeof out);
   if (!(flags_ & DEVICE_USB_NVME_BRIDGE)) return;
-  uint8_t reply[kBridgeBlockSize];
-  if (GetBridgeGpio(kGpioSerial, reply)) CopyDeviceText(out, reply + kGpioSerialOffset, kGpioSerialLength, false);
+  uint8_t reply[platform::kBridgeBlockSize];
+  if (GetBridgeGpio(platform::kGpioSerial, reply)) CopyDeviceText(out, reply + platform::kGpioSerialOffset, platform::kGpioSerialLength, false);
 }

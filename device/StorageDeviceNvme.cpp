@@ -6,7 +6,7 @@
 #include <new>
 
 #include "device/StorageDevice.h"
-#include "device/UsbNvmeBridge.h"
+#include "platform/UsbNvmeBridge.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr uint32_t kProtocolQueryExtra = 52;
 constexpr uint32_t kFirmwareDownloadHeader = 32;
 constexpr uint32_t kFirmwareDownloadExtra = 40;
 constexpr uint32_t kFirmwareInfoReplyLength = 248;
-constexpr uint32_t kBridgeBlockSectors = kBridgeBlockSize / 512;
+constexpr uint32_t kBridgeBlockSectors = platform::kBridgeBlockSize / 512;
 
 std::unique_ptr<uint8_t[]> ZeroedBuffer(size_t length) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]()); }
 
@@ -156,11 +156,11 @@ bool StorageDevice::NvmeQueryProtocolData(NvmePassThroughPacket* packet, uint32_
 }
 
 bool StorageDevice::WriteBridgeCommandBlock(const platform::NvmeCommand* command, uint8_t queueOrGpio) {
-  BridgeCommandBlock block{};
+  platform::BridgeCommandBlock block{};
   if (command) block.command = *command;
   block.timeoutSeconds = timeoutSeconds_;
   block.queueOrGpio = queueOrGpio;
-  return WriteBuffer(kBridgeBufferMode, kBridgeCommandBuffer, kBridgeBlockSectors,
+  return WriteBuffer(platform::kBridgeBufferMode, platform::kBridgeCommandBuffer, kBridgeBlockSectors,
                      reinterpret_cast<const uint8_t*>(&block));
 }
 
@@ -179,17 +179,17 @@ bool StorageDevice::NvmeOverBridge(NvmePassThroughPacket* packet, uint32_t dataL
   bool moved;
   if (NvmeOpcodeWritesData(opcode)) {
     std::memcpy(data.get(), packet->DataBuffer(), dataLength);
-    moved = WriteBuffer(kBridgeBufferMode, kBridgeDataBuffer, writeSectors, data.get());
+    moved = WriteBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, writeSectors, data.get());
   } else if (NvmeOpcodeReadsData(opcode)) {
-    moved = ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, dataLength / 512, data.get());
+    moved = ReadBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, dataLength / 512, data.get());
   } else {
-    uint8_t scratch[kBridgeBlockSize];
-    moved = ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, kBridgeBlockSectors, scratch);
+    uint8_t scratch[platform::kBridgeBlockSize];
+    moved = ReadBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, kBridgeBlockSectors, scratch);
   }
   if (!moved) return false;
   if (NvmeOpcodeReadsData(opcode)) std::memcpy(packet->DataBuffer(), data.get(), dataLength);
-  BridgeStatusReply reply;
-  if (!ReadBuffer(kBridgeBufferMode, kBridgeStatusBuffer, kBridgeBlockSectors, reinterpret_cast<uint8_t*>(&reply))) {
+  platform::BridgeStatusReply reply;
+  if (!ReadBuffer(platform::kBridgeBufferMode, platform::kBridgeStatusBuffer, kBridgeBlockSectors, reinterpret_cast<uint8_t*>(&reply))) {
     return false;
   }
   if (std::memcmp(reply.signature, "NVMe", 4) != 0 || !(reply.flags & 0x01)) return false;
@@ -261,11 +261,11 @@ bool StorageDevice::SetBridgeGpio(uint8_t subCommand, uint16_t value) {
   RequestHandle request(*this, [&] { return OpenLocked(); });
   if (!IsOpen()) return false;
   if (!WriteBridgeCommandBlock(nullptr, subCommand)) return false;
-  BridgeGpioBlock block{};
+  platform::BridgeGpioBlock block{};
   std::memcpy(block.signature, "GPIO", 4);
   block.data[0] = static_cast<uint8_t>(value);
   block.data[1] = static_cast<uint8_t>(value >> 8);
-  return WriteBuffer(kBridgeBufferMode, kBridgeDataBuffer, kBridgeBlockSectors, reinterpret_cast<uint8_t*>(&block));
+  return WriteBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, kBridgeBlockSectors, reinterpret_cast<uint8_t*>(&block));
 }
 
 bool StorageDevice::GetBridgeGpio(uint8_t subCommand, uint8_t* out) {
@@ -277,8 +277,8 @@ bool StorageDevice::GetBridgeGpio(uint8_t subCommand, uint8_t* out) {
   });
   if (!IsOpen()) return false;
   if (!WriteBridgeCommandBlock(nullptr, subCommand)) return false;
-  BridgeGpioBlock reply;
-  if (!ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, kBridgeBlockSectors, reinterpret_cast<uint8_t*>(&reply))) {
+  platform::BridgeGpioBlock reply;
+  if (!ReadBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, kBridgeBlockSectors, reinterpret_cast<uint8_t*>(&reply))) {
     return false;
   }
   if (std::memcmp(reply.signature, "GPIO", 4) != 0) return false;
@@ -287,7 +287,7 @@ bool StorageDevice::GetBridgeGpio(uint8_t subCommand, uint8_t* out) {
 }
 
 bool StorageDevice::GetBridgeGpioValue(uint8_t subCommand, uint32_t* value) {
-  BridgeGpioBlock reply;
+  platform::BridgeGpioBlock reply;
   if (!GetBridgeGpio(subCommand, reinterpret_cast<uint8_t*>(&reply))) return false;
   *value = reply.Dword();
   return true;
@@ -297,7 +297,7 @@ bool StorageDevice::ReadBridgeInfo(uint8_t subCommand, uint8_t* out) {
   RequestHandle request(*this, [&] { return OpenLocked(); });
   if (!IsOpen()) return false;
   if (!WriteBridgeCommandBlock(nullptr, subCommand)) return false;
-  bool ok = ReadBuffer(kBridgeBufferMode, kBridgeDataBuffer, 1, out);
+  bool ok = ReadBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, 1, out);
   if (ok && std::memcmp(out, "GPIO", 4) == 0) locationCode_ = LittleEndian32(out + 4);
   return ok;
 }

@@ -126,9 +126,7 @@ bool IsPlxTesterReady() {
   for (const platform::BridgeSwitchInfo& record : BridgeSwitchInfos) ids |= record.pciId;
   if (ids == 0) return false;
   if (ids == platform::kPex8748PciId && !AnyBoardAttached()) return false;
-  bool opened = OpenPlxDevice();
-  ClosePlxDevice();
-  return opened;
+  return PlxDeviceOpens();
 }
 
 int GetTesterType(int group) {

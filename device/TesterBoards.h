@@ -4,8 +4,9 @@
 // type, the occupied slots, the power of all slots and the pass/fail indicators.
 //
 // A station works either with up to three "QV447" boards or with exactly one "QV446" board.
-// Everything but the per-port indicators runs on the main thread; the workers set those under
-// the named mutex "ThreadLed".
+// Everything but the per-port indicators and the ready check runs on the main thread; the
+// workers set the indicators under the named mutex "ThreadLed", and the ready check's use of the
+// bridge driver's device is serialised with every other use of it (device/PlxDriver.h).
 
 #include <cstdint>
 

@@ -124,3 +124,8 @@ int HexPairToByte(std::string_view text) {
 char FilterDecimalKey(char key) { return IsDigit(key) || key == kBackspace ? key : 0; }
 
 char FilterHexKey(char key) { return HexDigitValue(key) >= 0 || key == kBackspace ? key : 0; }
+
+std::string_view WithoutTrailingPadding(std::string_view text) {
+  const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}

@@ -42,6 +42,9 @@ std::string TextBeforeSlash(std::string_view text);      // part before the firs
 std::string TextAfterSlash(std::string_view text);       // part after the first "/"; the whole text without one
 // True when the first n characters are blanks; true for n = 0, false for n < 0.
 bool IsAllBlanks(std::string_view text, int n);
+// The text without the blanks and NULs that pad it at its end, as a drive pads its identity
+// texts and the station its fixed fields.
+std::string_view WithoutTrailingPadding(std::string_view text);
 
 // 16 x d(first) + d(second), d being a digit's value, a letter's code minus 55, else 0; not cut to 8 bits.
 int HexPairToByte(std::string_view text);

@@ -42,13 +42,6 @@ inline constexpr uint32_t kSubCommandSetPsidMsid = 0xCC;
 inline constexpr uint32_t kCodeDownloadLastPacket = 0x80000000;
 inline constexpr uint32_t kCodeSectorBytes = 512;
 
-inline constexpr uint32_t kFlashIdBlockLength = 2048;
-inline constexpr uint32_t kFlashIdSignatureOffset = 496;
-inline constexpr uint32_t kFlashIdRunModeOffset = 4;  // 0 ROM, 1 MPISP, 2 ISP
-// From byte 48 an 8-byte entry per CE and channel (four of each), its first six bytes the flash id.
-inline constexpr uint32_t kFlashIdBytes = 6;
-constexpr uint32_t FlashIdEntryOffset(int ce, int channel) { return 48 + static_cast<uint32_t>(ce * 4 + channel) * 8; }
-
 // A vendor command: CDW10 = length / 4 when the opcode moves data, else 0.
 platform::NvmeCommand BuildVendorCommand(uint8_t opcode, uint32_t length, uint32_t subCommand, uint32_t cdw13 = 0,
                                          uint32_t cdw14 = 0);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "device/DriveInfoBlock.h"
+
 namespace {
 
 std::span<const uint8_t> Bytes(const char* text, size_t size) {
@@ -49,7 +51,7 @@ TEST(BufferHelpersTest, BitCounts) {
 }
 
 TEST(BufferHelpersTest, DriveInformationFlags) {
-  std::vector<uint8_t> block(kDriveInfoSize, 0);
+  std::vector<uint8_t> block(sizeof(DriveInfoBlock), 0);
   EXPECT_FALSE(IsRdtDriveInfo(block));
   block[518] = 'R';
   block[519] = 'D';

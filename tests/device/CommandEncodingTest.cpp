@@ -34,7 +34,7 @@ class CommandEncodingTest : public device_test::CommandBenchTest {};
 TEST_F(CommandEncodingTest, EveryCommandReachesTheDriveAsDefined) {
   std::vector<uint8_t> buffer(0x40004);
   auto data = [&buffer] { return buffer.data(); };
-  NamespaceCreateData create = BuildNamespaceCreateData(1000, true);
+  IdentifyNamespace create = BuildNamespaceCreateData(1000, true);
   const uint32_t all = 0xFFFFFFFF;
   // In this order on one drive: the return to ROM comes before the code downloads, the eFuse
   // download before its programming, the detach before the attach.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/FileHelpers.h"
+#include "platform/Clock.h"
 #include "platform/Convert.h"
 #include "platform/Files.h"
 #include "platform/MessagePump.h"
@@ -158,6 +159,19 @@ TEST(DelayTest, WaitsLongerThanAskedAndKeepsMessagesFlowingOnlyOnTheMainThread) 
   EXPECT_GT(workerElapsed, 300u);
   EXPECT_EQ(handled, handledBefore);
   EXPECT_GT(Delay(0), 0u);
+  platform::SetPendingMessageHandler(nullptr);
+}
+
+// A wait that a condition may cut short: it ends once the condition holds, asked while the
+// messages flow, and otherwise waits its whole time.
+TEST(DelayTest, DelayUnlessEndsOnceItsConditionHolds) {
+  int handled = 0;
+  platform::SetPendingMessageHandler([&] { ++handled; });
+  EXPECT_FALSE(DelayUnless(600000, [&] { return handled > 0; }));
+  const uint32_t start = platform::GetTickCount();
+  EXPECT_TRUE(DelayUnless(300, [] { return false; }));
+  EXPECT_GT(platform::GetTickCount() - start, 300u);
+  EXPECT_FALSE(DelayUnless(0, [] { return true; }));
   platform::SetPendingMessageHandler(nullptr);
 }
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -117,12 +117,18 @@ TEST_F(FlashDatabaseTest, AListOfFourThousandPartsIsReadAtOnce) {
   for (int n = 0; n < kParts; ++n) content += platform::Format("A%d=Part%04d\r\n", n, n);
   for (int n = 0; n < kParts; ++n) content += platform::Format("Part%04d=%s\r\n", n, DataLine(kFlashDbFieldCount).c_str());
   WriteDatabase(content);
-  const auto start = std::chrono::steady_clock::now();
+  // The thread's own processor time, which a busy machine does not stretch.
+  const auto cpuSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
+  const double start = cpuSeconds();
   const std::vector<std::string> names = ReadFlashDbPartNames("QV5813RN-DataBase-V1.23", false);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const double spent = cpuSeconds() - start;
   ASSERT_EQ(names.size(), static_cast<size_t>(kParts));
   EXPECT_EQ(names.back(), "Part3999");
-  EXPECT_LT(elapsed, std::chrono::seconds(2));  // one reading of the file per name took about 37 s
+  EXPECT_LT(spent, 2.0);  // one reading of the file per name took about 37 s
 }
 
 TEST_F(FlashDatabaseTest, ParsesTheSixtyNineFieldsByTheBaseOfTheirPosition) {

@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "device/MessageBoxes.h"
 #include "device/MessageFunctions.h"
 #include "device/MsgBox.h"
 #include "platform/Thread.h"
@@ -130,6 +132,29 @@ TEST_F(MsgBoxTest, ResultsFollowTheButtonPressed) {
   }
 }
 
+// Without a display nobody can press a button: the box answers with the button that has the
+// focus, and its title and text go to standard error.
+TEST_F(MsgBoxTest, UnattendedTheDefaultButtonAnswers) {
+  const struct {
+    uint32_t style;
+    uint32_t result;
+  } cases[] = {
+      {kMsgBoxErrorPicture, kMsgBoxOk},
+      {kMsgBoxOkCancel, kMsgBoxCancel},
+      {kMsgBoxYesNoCancel | kMsgBoxQuestionPicture, kMsgBoxCancel},
+      {kMsgBoxYesNo, kMsgBoxNo},
+  };
+  test_support::UnattendedApplication unattended;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    TFM_MsgBox box;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(box.ShowMsgBox(nullptr, "Title", c.style, "A text"), c.result);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title: A text\n");
+    EXPECT_FALSE(box.Visible());
+  }
+}
+
 TEST_F(MsgBoxTest, CentredOnTheOwnerOrTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   Show(0, "x", [&](TFM_MsgBox& box) {
@@ -169,6 +194,29 @@ TEST_F(MsgBoxTest, MessageFunctionsShowTheirTitleAndPictureWithOneOkButton) {
     EXPECT_EQ(answers.Shown()[0].caption, c.title);
     EXPECT_EQ(answers.Shown()[0].text, "Cannot Open \r\nFirmware/MPISP5813.bin");
   }
+}
+
+// A message handed over as a value is shown in the box of its kind; before the station's boxes
+// are installed it is written out and no box opens.
+TEST_F(MsgBoxTest, AnOperatorMessageIsShownInTheBoxOfItsKindOrWrittenOutWithoutTheBoxes) {
+  const std::pair<OperatorMessage::Kind, const char*> kinds[] = {{OperatorMessage::Kind::Error, "Error"},
+                                                                 {OperatorMessage::Kind::Warning, "WARNING"},
+                                                                 {OperatorMessage::Kind::Information, "INFORMATION"}};
+  for (const auto& [kind, title] : kinds) {
+    ModalAnswers answers;
+    answers.Next().Press("BTN_OK");
+    ShowOperatorMessage({kind, "Cannot Open Tables/Retry.bin"});
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].caption, title);
+    EXPECT_EQ(answers.Shown()[0].text, "Cannot Open Tables/Retry.bin");
+  }
+  struct BoxesAgain {
+    ~BoxesAgain() { UseMessageBoxes(); }
+  } boxesAgain;
+  SetMessagePresenter({});
+  testing::internal::CaptureStderr();
+  ShowOperatorMessage(WarningMessage("Cannot open Log File/20240101.txt"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: Cannot open Log File/20240101.txt\n");
 }
 
 TEST_F(MsgBoxTest, AMessageFromAnotherThreadIsShownOnTheMainThread) {

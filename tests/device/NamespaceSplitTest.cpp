@@ -208,7 +208,7 @@ Granularity=0
 }
 
 TEST_F(NamespaceSplitTest, EveryCommandFunctionRefusesANullControllerWithoutSending) {
-  NamespaceCreateData data = BuildNamespaceCreateData(8, false);
+  const auto data = BuildNamespaceCreateData(8, false);
   int code = 0;
   EXPECT_FALSE(NVMeFormatAllNamespaces(nullptr, &code));
   EXPECT_EQ(code, kCommandBadArguments);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/StorageDevice.h"
-#include "device/UsbNvmeBridge.h"
+#include "platform/UsbNvmeBridge.h"
 #include "tests/device/DeviceBench.h"
 
 namespace {

@@ -87,10 +87,15 @@ TEST_F(SampleProgramFolderTest, ImagesFitWhatTheStationReadsAndPatches) {
     EXPECT_LE(core1.size(), 0x40000u);
     EXPECT_EQ(core0.size() % 512, 0u);
     EXPECT_EQ(Image(folder, kIspImageNames[2]).size(), core0.size());
-    // The revision mark, at a multiple of 1024, and the firmware revision.
+    // The revision mark, at a multiple of 1024.
     EXPECT_EQ(layout::kRevisionMarkOffset % 1024, 0u);
     EXPECT_EQ(std::memcmp(core0.data() + layout::kRevisionMarkOffset, "ISP Rev:", 8), 0);
-    EXPECT_EQ(core0[layout::kFirmwareRevisionOffset], 'Q');
+    // The firmware revision: eight characters, then NULs to the end of its field, so that it
+    // prints as itself.
+    const std::string revision(core0.begin() + layout::kFirmwareRevisionOffset,
+                               core0.begin() + layout::kFirmwareRevisionOffset + layout::kFirmwareRevisionFieldSize);
+    EXPECT_EQ(revision.substr(0, 5), "Q0100");
+    EXPECT_EQ(revision.substr(8), std::string(8, '\0'));
     // The flash vendor command records are free for the station.
     for (size_t base : {layout::kBistOffset, core0.size() - 0x20000})
       for (size_t i = 0; i < layout::kVendorCommandRecordSize; ++i)

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "device/DriveScan.h"
+#include "device/PlxDriver.h"
 #include "device/SystemQueries.h"
 #include "platform/Clock.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Files.h"
+#include "platform/NamedMutex.h"
 #include "platform/ServiceControl.h"
+#include "platform/Thread.h"
 #include "tests/support/bench/FixtureBenches.h"
 
 namespace {
@@ -287,6 +292,36 @@ TEST_F(TesterBoardsTest, EachPortLightsItsBoardsSlot) {
       ReleaseTesterBoards();
     }
   }
+}
+
+// Twelve workers at once, as at the end of a run on the twelve-port fixture: each checks that
+// the fixture is ready and sets its port's indicator under "ThreadLed", while the main thread
+// reads the switch's port status through the same bridge-driver device.
+TEST_F(TesterBoardsTest, TwelveWorkersCheckTheFixtureAndSetTheirIndicatorsAtOnce) {
+  UseFixture(kTwelvePortFixture);
+  ASSERT_TRUE(InitTesterBoards());
+  Log().Clear();
+  const platform::NamedMutex indicatorLock = platform::NamedMutex::Create("ThreadLed");
+  constexpr int kRounds = 20;
+  std::atomic<int> notReady{0};
+  std::vector<std::unique_ptr<platform::Thread>> workers;
+  for (uint32_t port = 1; port <= 12; ++port) {
+    workers.push_back(std::make_unique<platform::Thread>([&, port] {
+      for (int round = 0; round < kRounds; ++round) {
+        if (!IsPlxTesterReady()) ++notReady;
+        platform::NamedMutexLock lock(indicatorLock);
+        SetTesterPortPassIndicator(port);
+      }
+    }));
+  }
+  for (auto& worker : workers) worker->Resume();
+  for (int round = 0; round < kRounds; ++round) EXPECT_EQ(GetTesterSlotMask(0), 0xFFFu);
+  for (auto& worker : workers) ASSERT_TRUE(worker->WaitFor(platform::INFINITE));
+
+  EXPECT_EQ(notReady, 0);
+  EXPECT_EQ(BoardCommands(20).size(), size_t{12 * kRounds});
+  for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(Bench().Indicator(20, slot), SlotIndicator::Pass) << slot;
+  EXPECT_FALSE(PlxDeviceHandle.IsValid());
 }
 
 TEST_F(TesterBoardsTest, APortOfABoardThatIsNotAttachedSendsNothing) {
