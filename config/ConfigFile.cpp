@@ -99,12 +99,6 @@ struct ConfigKey {
     key.defaultBy = value;
     return key;
   }
-  ConfigKey Family(int elements, int first) const {
-    ConfigKey key = *this;
-    key.count = elements;
-    key.firstNumber = first;
-    return key;
-  }
   ConfigKey WithRule(Rule readRule, int32_t lowest = 0, int32_t highest = 0) const {
     ConfigKey key = *this;
     key.rule = readRule;
@@ -360,6 +354,7 @@ class ConfigReader {
       : ini_(path), report_(path), record_(record), options_(options) {}
 
   void Read() {
+    const platform::IniFile::BatchedReads reads(ini_);
     for (const ConfigKey& key : kConfigKeys) {
       if (key.readWhen && !key.readWhen(options_)) {
         if (key.unreadValue) WriteRecordNumber(record_, key.offset, key.width, key.unreadValue(options_));

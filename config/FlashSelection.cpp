@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "config/SystemIni.h"
+#include "device/DriveInfoBlock.h"
 #include "device/FlashDatabase.h"
+#include "device/FlashIdBlock.h"
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
 #include "device/TextHelpers.h"
@@ -26,17 +28,10 @@ namespace {
 constexpr std::string_view kSectionPrefix = std::string_view("QV5813RN-DataBase-").substr(0, 16);
 constexpr size_t kMaxFirstLineLength = 259;
 
-// The flash-ID block (2,048 bytes): from byte 48, 16 entries of 8 bytes, one flash ID each; an
-// entry whose byte 1 is 00h or FFh is empty. A drive that holds "QV5813P" there instead keeps
-// its flash ID at bytes 240-247 of the drive-information block (1,024 bytes).
-constexpr size_t kFlashIdEntriesOffset = 48;
-constexpr size_t kFlashIdEntryCount = 16;
-constexpr size_t kFlashIdEntryLength = 8;
-constexpr std::string_view kDriveInfoFlashIdMark = "QV5813P";
-constexpr uint32_t kDriveInfoLength = 1024;
-constexpr size_t kDriveInfoFlashIdOffset = 240;
-
-using FlashId = std::array<uint8_t, kFlashIdEntryLength>;
+// A flash ID as the drive keeps it: a whole entry of the flash-ID block, or the eight bytes of the
+// drive-information block.
+using FlashId = std::array<uint8_t, sizeof(FlashIdEntry)>;
+static_assert(sizeof(FlashId) == sizeof(DriveInfoBlock::flashId));
 
 // The section name of the database when its first line is the header of this controller's
 // database, else empty.
@@ -79,20 +74,18 @@ QV5813RN* FirstUsableDrive() {
 // the flash-ID block cannot be read.
 bool ReadDriveFlashId(QV5813RN& controller, FlashId& id) {
   id = {};
-  std::array<uint8_t, kFlashIdBlockLength> block{};
-  if (controller.ReadFlashId(block.data(), kFlashIdBlockLength, 0) != kCommandSuccess) return false;
-  const uint8_t* entries = block.data() + kFlashIdEntriesOffset;
-  if (std::memcmp(entries, kDriveInfoFlashIdMark.data(), kDriveInfoFlashIdMark.size()) == 0) {
-    std::array<uint8_t, kDriveInfoLength> info{};
-    if (controller.ReadDriveInfo(info.data(), kDriveInfoLength) == kCommandSuccess) {
-      std::memcpy(id.data(), info.data() + kDriveInfoFlashIdOffset, id.size());
+  FlashIdBlock block{};
+  if (controller.ReadFlashId(&block, sizeof block, 0) != kCommandSuccess) return false;
+  if (std::memcmp(block.entries, kFlashIdInDriveInfoMark.data(), kFlashIdInDriveInfoMark.size()) == 0) {
+    DriveInfoBlock info{};
+    if (controller.ReadDriveInfo(&info, sizeof info) == kCommandSuccess) {
+      std::memcpy(id.data(), info.flashId, id.size());
     }
     return true;
   }
-  for (size_t n = 0; n < kFlashIdEntryCount; ++n) {
-    const uint8_t* entry = entries + n * kFlashIdEntryLength;
-    if (entry[1] != 0x00 && entry[1] != 0xFF) {
-      std::memcpy(id.data(), entry, id.size());
+  for (const FlashIdEntry& entry : block.entries) {
+    if (entry.id[1] != 0x00 && entry.id[1] != 0xFF) {
+      std::memcpy(id.data(), &entry, id.size());
       break;
     }
   }
@@ -114,6 +107,7 @@ int FlashSelection::SearchFlashDataBase(std::span<const uint8_t, kFlashIdCompare
   const std::string section = DatabaseSectionName(path);
   if (section.empty()) return 0;
   const platform::IniFile database(path);
+  const platform::IniFile::BatchedReads reads(database);
   int count = 0;
   for (const std::string& name : ReadFlashDbPartNames(section, SystemIniSetting.UseBetaDataBase != 0)) {
     const auto id = DataLineFlashId(database.ReadString(section, name, ""));

@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/ConfigList.h"
 #include "config/LightSwitchItem.h"
-#include "config/LightSwitchPage.h"
 #include "config/LightSwitchTable.h"
 #include "device/CommonServices.h"
 #include "device/Crc16.h"
@@ -170,22 +168,3 @@ std::optional<uint16_t> BuildLightSwitchBin(std::span<const __LIGHT_SWITCH_ITEM>
   return Crc16(block);
 }
 
-bool LightSwitchPage::BuildLightSwitchBin() {
-  const std::string name = CMB_ConfigList.Text();
-  if (!AcceptConfigName(name)) return false;
-  // The table is rewritten below from the list, which holds it only when it was read.
-  const std::string tablePath = LightSwitchTablePath(name);
-  if (!CheckLightSwitchCSVVersion(tablePath)) {
-    ShowErrorMessage(
-        platform::Format("Light switch table %s cannot be read, the option block is not built", tablePath.c_str()));
-    return false;
-  }
-  std::vector<__LIGHT_SWITCH_ITEM> rows(static_cast<size_t>(ListView_LightSwitch.ItemCount()));
-  for (size_t row = 0; row < rows.size(); ++row) {
-    FillLightSwitchItemFromRow(rows[row], ListView_LightSwitch, static_cast<int>(row));
-  }
-  const std::optional<uint16_t> blockCrc = ::BuildLightSwitchBin(rows);
-  if (!blockCrc) return false;
-  SaveLightSwitchCSV(tablePath, *blockCrc);
-  return true;
-}

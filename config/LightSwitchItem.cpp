@@ -6,7 +6,6 @@
 
 #include "device/TextHelpers.h"
 #include "platform/FixedText.h"
-#include "toolkit/ListControls.h"
 
 __LIGHT_SWITCH_ITEM LightSwitchItemRecord;
 
@@ -38,25 +37,6 @@ bool IsLightSwitchHexFormat(std::string_view format) { return Contains(format, "
 bool IsLightSwitchTextFormat(std::string_view format) { return !IsLightSwitchHexFormat(format) && Contains(format, "str"); }
 
 bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item) { return item.GroupRow; }
-
-std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem) {
-  return subItem < list.SubItemCount(row) ? list.SubItem(row, subItem) : std::string();
-}
-
-void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row) {
-  item.Clear();
-  item.ItemName = LightSwitchRowText(list, row, kLsItemName);
-  item.ItemValue = LightSwitchRowText(list, row, kLsItemValue);
-  item.Format = LightSwitchRowText(list, row, kLsFormat);
-  item.Offset = LightSwitchRowText(list, row, kLsOffset);
-  item.BitPosition = LightSwitchRowText(list, row, kLsBitPosition);
-  item.BitCount = LightSwitchRowText(list, row, kLsBitCount);
-  item.UIType = LightSwitchRowText(list, row, kLsUIType);
-  item.OptionCount = LightSwitchRowText(list, row, kLsOptionCount);
-  item.GroupRow = list.SubItemCount(row) < kLsFirstOption;
-  const int options = std::min(list.SubItemCount(row) - kLsFirstOption, item.OptionTotal());
-  for (int i = 0; i < options; ++i) platform::CopyToField(item.Options[i], list.SubItem(row, kLsFirstOption + i));
-}
 
 std::optional<uint64_t> ReadLightSwitchNumber(std::string_view text, bool hex) {
   if (hex && !text.empty() && text.back() == 'h') text.remove_suffix(1);

@@ -13,10 +13,6 @@
 #include <string>
 #include <string_view>
 
-namespace toolkit {
-class ListView;
-}
-
 inline constexpr int kLightSwitchMaxOptions = 32;
 inline constexpr size_t kLightSwitchOptionSize = 256;
 
@@ -75,12 +71,6 @@ bool IsLightSwitchTextFormat(std::string_view format);
 // A group row is one read from a group line: it has the group line's four texts only, where an
 // item row (even one with neither name nor value) has every field of an item line.
 bool IsLightSwitchGroupRow(const __LIGHT_SWITCH_ITEM& item);
-
-// Clears the record and fills it from the row: the eight texts and as many of the row's option
-// texts as the option count gives (at most kLightSwitchMaxOptions, each cut to its slot).
-void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row);
-// The row's sub-item, empty when the row has none there.
-std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem);
 
 // The number a text stands for as a whole: hexadecimal digits with an optional "h" at the end,
 // or decimal digits; empty for any other text or a number beyond 64 bits.

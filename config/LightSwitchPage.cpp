@@ -2,6 +2,7 @@
 
 #include "config/LightSwitchPage.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "config/TFM_LightSwtichCheckBoxOption.h"
 #include "device/MessageFunctions.h"
 #include "device/TextHelpers.h"
+#include "platform/FixedText.h"
 
 namespace {
 
@@ -32,6 +34,25 @@ std::string ShownAfterEdit(const __LIGHT_SWITCH_ITEM& item, int uiType) {
 }
 
 }  // namespace
+
+std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem) {
+  return subItem < list.SubItemCount(row) ? list.SubItem(row, subItem) : std::string();
+}
+
+void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row) {
+  item.Clear();
+  item.ItemName = LightSwitchRowText(list, row, kLsItemName);
+  item.ItemValue = LightSwitchRowText(list, row, kLsItemValue);
+  item.Format = LightSwitchRowText(list, row, kLsFormat);
+  item.Offset = LightSwitchRowText(list, row, kLsOffset);
+  item.BitPosition = LightSwitchRowText(list, row, kLsBitPosition);
+  item.BitCount = LightSwitchRowText(list, row, kLsBitCount);
+  item.UIType = LightSwitchRowText(list, row, kLsUIType);
+  item.OptionCount = LightSwitchRowText(list, row, kLsOptionCount);
+  item.GroupRow = list.SubItemCount(row) < kLsFirstOption;
+  const int options = std::min(list.SubItemCount(row) - kLsFirstOption, item.OptionTotal());
+  for (int i = 0; i < options; ++i) platform::CopyToField(item.Options[i], list.SubItem(row, kLsFirstOption + i));
+}
 
 LightSwitchPage::LightSwitchPage(toolkit::Form& window) : window_(window) {
   ListView_LightSwitch.OnDblClick = [this](toolkit::Component& sender) { ListView_LightSwitchDblClick(sender); };

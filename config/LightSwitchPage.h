@@ -1,6 +1,6 @@
 #pragma once
 // The light-switch page: the table of the current configuration in ListView_LightSwitch (the
-// table file's reader and writer are config/LightSwitchTable.cpp), its item editor, and its
+// table file's reader and writer are config/LightSwitchPageFile.cpp), its item editor, and its
 // save and save as behind the settings password. The page's lock is the enabled state of its
 // two save buttons; rows can be edited while locked, but not saved. Main thread only.
 
@@ -13,6 +13,14 @@
 #include "toolkit/Buttons.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
+
+struct __LIGHT_SWITCH_ITEM;
+
+// Clears the record and fills it from the row: the eight texts and as many of the row's option
+// texts as the option count gives (at most kLightSwitchMaxOptions, each cut to its slot).
+void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row);
+// The row's sub-item, empty when the row has none there.
+std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem);
 
 class LightSwitchPage {
  public:
@@ -50,7 +58,7 @@ class LightSwitchPage {
   // type is told "Unknown UI type".
   void EditLightSwitchItem();
 
-  // The table file (config/LightSwitchTable.cpp).
+  // The table file (config/LightSwitchPageFile.cpp).
   //
   // Empties ListView_LightSwitch and reads the table of the configuration that CMB_ConfigList
   // shows into it. A missing file ("<path> file not found") or a version line that does not

@@ -24,11 +24,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct __LIGHT_SWITCH_ITEM;
 
 // AppDir, "Config/", the configuration name and "_LightSwitch.csv".
 std::string LightSwitchTablePath(std::string_view configName);
+
+// The fields of a line in order, empty ones included; the comma that ends the last field
+// starts no further one.
+std::vector<std::string> SplitLightSwitchFields(std::string_view line);
 
 // True when the file opens and its first field begins with "QVX-".
 bool CheckLightSwitchCSVVersion(const std::string& path);

@@ -1,18 +1,15 @@
 #pragma once
-// The serial-number mask of the parameter page. Position i of the mask governs position i of
-// the begin and end serial numbers: "#" is a counting position (kept when it holds a counting
-// digit, else the fill character), the date letters Y, M, D, H, N and C (either case) take the
-// year, month, day, hour, minute and counter while the automatic date mask is on and the
-// position lies in its range, and every other character is fixed text copied into the number.
+// The serial-number mask of the parameter page (its fields: config/SerialNumberFields.h).
+// Position i of the mask governs position i of the begin and end serial numbers: "#" is a
+// counting position (kept when it holds a counting digit, else the fill character), the date
+// letters Y, M, D, H, N and C (either case) take the year, month, day, hour, minute and counter
+// while the automatic date mask is on and the position lies in its range, and every other
+// character is fixed text copied into the number.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "config/PageComponent.h"
-#include "toolkit/Buttons.h"
-#include "toolkit/ListControls.h"
-#include "toolkit/TextControls.h"
 
 // The serial-number length in use: MPParameter.SerialLength held to the lengths the page
 // offers (4 to 20), whatever the record or the length list says.
@@ -34,46 +31,3 @@ void UpdateMaskSerialNumber(std::string& serialNumber, std::string_view mask, in
 // (IncrementSerialNumber, hexadecimal while [OPTION] SN16 is set): the number the next drive of
 // a run gets.
 void IncrementBeginSerialNumber(std::string& beginSerialNumber, std::string_view mask);
-
-// The serial-number fields of the parameter page: begin, end and mask, the length and update
-// rule lists, and the automatic date mask group.
-class SerialNumberFields {
- public:
-  // Finds the fields in the window and binds their handlers.
-  explicit SerialNumberFields(toolkit::Form& window);
-
- private:
-  toolkit::Form& window_;
-
- public:
-  PAGE_COMPONENT(ComboBox, CMB_UpdateSN);
-  PAGE_COMPONENT(ComboBox, ComboBox_SNLength);
-  PAGE_COMPONENT(Edit, EDT_SNStart);
-  PAGE_COMPONENT(Label, Label_BeginSNLen);
-  PAGE_COMPONENT(Edit, EDT_SNEnd);
-  PAGE_COMPONENT(Label, Label_EndSNLen);
-  PAGE_COMPONENT(Edit, EDT_SNMask);
-  PAGE_COMPONENT(Label, Label_SNMaskLen);
-  PAGE_COMPONENT(CheckBox, CheckBox_AutoDateMask);
-  PAGE_COMPONENT(Label, Label_HexChar);
-  PAGE_COMPONENT(Edit, Edit_HexChar);
-  PAGE_COMPONENT(Label, Label_MaskStart);
-  PAGE_COMPONENT(Edit, Edit_MaskStartPos);
-  PAGE_COMPONENT(Label, Label_MaskEnd);
-  PAGE_COMPONENT(Edit, Edit_MaskEndPos);
-
-  void ComboBox_SNLengthChange(toolkit::Component& Sender);
-  void ResetSNRelatedEdit(int32_t length);
-  void CheckBox_AutoDateMaskClick(toolkit::Component& Sender);
-  void Edit_HexCharChange(toolkit::Component& Sender);
-  void EDT_SNEndExit(toolkit::Component& Sender);
-  void EDT_SNMaskChange(toolkit::Component& Sender);
-  // True when the end serial number is not below the begin serial number; otherwise warns.
-  bool CheckSNOverFlow();
-
-  // Applies the mask to the begin (fill "0") and the end (fill "9", or "F" with SN16) serial
-  // numbers, with the date-mask settings of MPParameter.
-  void RefreshSerialNumberFields();
-  // Advances EDT_SNStart by one over the counting positions of EDT_SNMask.
-  void IncrementBeginSerialNumber();
-};

@@ -62,6 +62,7 @@ int32_t DialogControlNumber(const toolkit::Control& control) {
 }
 
 void ShowDialogKeys(const platform::IniFile& ini, const std::vector<DialogKey>& keys) {
+  const platform::IniFile::BatchedReads reads(ini);
   for (const DialogKey& key : keys) {
     if (key.text) {
       TextEdit(*key.control).SetText(ReadConfigText(ini, key.section, key.key));

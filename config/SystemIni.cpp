@@ -299,6 +299,7 @@ bool ReadSystemIni() {
   const std::string path = SystemIniPath();
   if (!platform::FileExists(path)) return false;
   const platform::IniFile ini(path);
+  const platform::IniFile::BatchedReads reads(ini);
   ChooseFirmwareFolder(ini, SystemIniSetting);
   MeasureIspImages(SystemIniSetting);
   for (const OptionKey& key : kStationKeys) ReadKey(ini, key, SystemIniSetting);

@@ -13,7 +13,7 @@
 #include "config/ParameterEditLock.h"
 #include "config/ParameterPage.h"
 #include "config/PsidPanel.h"
-#include "config/SerialNumberMask.h"
+#include "config/SerialNumberFields.h"
 #include "config/SettingsDialogButtons.h"
 #include "config/SystemIni.h"
 #include "config/TFM_FWAuthentication.h"

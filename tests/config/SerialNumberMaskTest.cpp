@@ -19,8 +19,8 @@ using platform::CopyToField;
 using platform::FieldText;
 using toolkit::Operator;
 
-// Moments far enough from the next minute and day that the fast test clock keeps them while a
-// case runs: the page tests use the date only.
+// Moments far enough from the next minute and day that the clock keeps them while a case runs:
+// the page tests use the date only.
 constexpr platform::SystemTime kMarch9 = {2026, 3, 1, 9, 7, 5, 0, 0};
 constexpr platform::SystemTime kNovember30 = {2026, 11, 1, 30, 10, 0, 0, 0};
 constexpr platform::SystemTime kNovember30Late = {2026, 11, 1, 30, 23, 59, 0, 0};
