@@ -1,18 +1,21 @@
 #include "engine/CopyCompare.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "device/CommonServices.h"
-#include "device/FileHelpers.h"
+#include "device/IdentifyController.h"
+#include "device/IdentifyNamespace.h"
+#include "device/LayoutBytes.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/InitQvxDiskThread.h"
+#include "engine/PortSerialFileNames.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Random.h"
 
@@ -21,8 +24,6 @@ namespace {
 constexpr int kCopyCompareProgress = 98;
 constexpr int kCleanProgress = 99;
 constexpr uint32_t kIdentifySectors = 8;
-constexpr size_t kIdentifyBytes = 4096;
-constexpr size_t kSerialAt = 4, kSerialLength = 20;
 constexpr uint32_t kLbaTimeoutMs = 10000;
 constexpr int kRetries = 5;
 constexpr uint32_t kRetryPauseMs = 5;
@@ -33,6 +34,18 @@ constexpr char kFailFolder[] = "Log File/CopyCompareFail";
 constexpr uint8_t kPatternBytes[] = {0x00, 0x00, 0xFF, 0x55, 0xAA, 0x5A, 0xA5};
 constexpr int32_t kPatternCounting = 0, kPatternRandom = 7;
 
+// The worker's CopyCompareRunning, set while the compare runs: the run's cut-off waits for it.
+class InsideCopyCompare {
+ public:
+  explicit InsideCopyCompare(InitQvxDiskThread& worker) : worker_(worker) { worker_.CopyCompareRunning = true; }
+  ~InsideCopyCompare() { worker_.CopyCompareRunning = false; }
+  InsideCopyCompare(const InsideCopyCompare&) = delete;
+  InsideCopyCompare& operator=(const InsideCopyCompare&) = delete;
+
+ private:
+  InitQvxDiskThread& worker_;
+};
+
 class CopyCompare {
  public:
   explicit CopyCompare(InitQvxDiskThread& worker)
@@ -41,18 +54,15 @@ class CopyCompare {
 
   bool Run() {
     worker_.ShowStepStatus("Copy Compare", kCopyCompareProgress, true);
-    worker_.CopyCompareRunning = true;
-    std::array<uint8_t, kIdentifyBytes> identify{};
-    if (!Identify(identify, 0, 1)) return false;
-    serial_.assign(reinterpret_cast<const char*>(identify.data() + kSerialAt), kSerialLength);
+    const InsideCopyCompare inside(worker_);
+    IdentifyController controller{};
+    if (!Identify(LayoutBytes(controller), 0, 1)) return false;
+    serial_.assign(controller.sn, strnlen(controller.sn, sizeof controller.sn));
     // The identify text is padded with blanks; the file names take the serial without them.
-    serial_.resize(strnlen(serial_.c_str(), kSerialLength));
     serial_.erase(serial_.find_last_not_of(' ') + 1);
-    identify.fill(0);
-    if (!Identify(identify, 1, 0)) return false;
-    uint64_t size;
-    std::memcpy(&size, identify.data(), sizeof size);
-    size_ = size;
+    IdentifyNamespace ns{};
+    if (!Identify(LayoutBytes(ns), 1, 0)) return false;
+    size_ = ns.nsze;
     chunks_ = CopyCompareSectors(settings_, size_) / kCopyCompareChunkSectors;
     FillCopyComparePattern(settings_.Pattern, std::span<uint8_t, kCopyCompareChunkBytes>(pattern_));
     if (worker_.CheckStopRequest()) return false;
@@ -60,9 +70,9 @@ class CopyCompare {
   }
 
  private:
-  bool Identify(std::array<uint8_t, kIdentifyBytes>& buffer, uint32_t nsid, uint32_t controller) {
-    if (dll_QvxNVMeIdentifyDevice(worker_.HandleSlot(), buffer.data(), kIdentifySectors, nsid, controller,
-                                  StatusTableOf(context_))) {
+  bool Identify(std::span<uint8_t, kIdentifySectors * 512> buffer, uint32_t nsid, uint32_t controller) {
+    if (worker_.Entries().dll_QvxNVMeIdentifyDevice(worker_.HandleSlot(), buffer.data(), kIdentifySectors, nsid,
+                                                    controller, StatusTableOf(context_))) {
       return true;
     }
     RecordLibraryFailure(context_, kErrorIdentifyDevice, kApiIdentifyDevice);
@@ -136,25 +146,25 @@ class CopyCompare {
   }
 
   bool Write(uint64_t first, uint32_t count) {
-    return dll_QvxNVMeWriteLba(worker_.HandleSlot(), pattern_.data(), static_cast<uint32_t>(first), count,
-                               kLbaTimeoutMs) != 0;
+    return worker_.Entries().dll_QvxNVMeWriteLba(worker_.HandleSlot(), pattern_.data(), static_cast<uint32_t>(first),
+                                                 count, kLbaTimeoutMs) != 0;
   }
   // Into the zeroed read buffer.
   bool Read(uint64_t first, uint32_t count) {
     std::fill(read_.begin(), read_.end(), 0);
-    return dll_QvxNVMeReadLba(worker_.HandleSlot(), read_.data(), static_cast<uint32_t>(first), count,
-                              kLbaTimeoutMs) != 0;
+    return worker_.Entries().dll_QvxNVMeReadLba(worker_.HandleSlot(), read_.data(), static_cast<uint32_t>(first), count,
+                                                kLbaTimeoutMs) != 0;
   }
 
   // The pattern and the chunk as read, named by the drive's serial (which can name no other
-  // folder); a file that cannot be written is left out.
+  // folder, nor another port's files), each written whole; a file that cannot be written is
+  // left out.
   void WriteFailureFiles(uint64_t first) {
     const std::string folder = AppDir + kFailFolder + "/";
-    const std::string serial = SerialFileName(serial_);
-    WriteBinaryFile(folder + serial + "_WriteBuffer.bin", pattern_);
-    WriteBinaryFile(folder + platform::Format("%s_LBA0x%X_ReadBuffer.bin", serial.c_str(),
-                                              static_cast<uint32_t>(first)),
-                    read_);
+    const std::string serial = PortSerialFileName(worker_.Run().Serials, serial_, worker_.Port());
+    platform::WriteFileAtomic(folder + serial + "_WriteBuffer.bin", pattern_);
+    platform::WriteFileAtomic(
+        folder + platform::Format("%s_LBA0x%X_ReadBuffer.bin", serial.c_str(), static_cast<uint32_t>(first)), read_);
   }
 
   InitQvxDiskThread& worker_;
@@ -200,7 +210,7 @@ bool DoCopyCompare(InitQvxDiskThread& worker) { return CopyCompare(worker).Run()
 
 bool CleanCopyCompare(InitQvxDiskThread& worker) {
   worker.ShowStepStatus("Clean Copy Compare", kCleanProgress, true);
-  if (dll_QvxNVMeFormat(worker.HandleSlot()) != 0) return true;
+  if (worker.Entries().dll_QvxNVMeFormat(worker.HandleSlot()) != 0) return true;
   worker.Context().SubErrorCode = kErrorCleanCopyCompare;
   return false;
 }

@@ -40,8 +40,8 @@ uint64_t CopyCompareSectors(const CopyCompareSettings& settings, uint64_t namesp
 // Whether a chunk read back holds the pattern: the compare loop of the read pass.
 bool ChunkMatchesPattern(std::span<const uint8_t> read, std::span<const uint8_t> pattern);
 
-// The write and read-back compare; true when the whole range held the pattern. Sets the
-// worker's CopyCompareRunning.
+// The write and read-back compare; true when the whole range held the pattern. The worker's
+// CopyCompareRunning is set while it runs.
 bool DoCopyCompare(InitQvxDiskThread& worker);
 // The namespace formatted after the compare; true when the library did it.
 bool CleanCopyCompare(InitQvxDiskThread& worker);

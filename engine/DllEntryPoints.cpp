@@ -1,7 +1,3 @@
 #include "engine/DllEntryPoints.h"
 
-#define DLL_DEFINE_ENTRY_POINT(Name, Result, Parameters) Name##_t* dll_##Name = nullptr;
-QVX_PRETEST_ENTRIES(DLL_DEFINE_ENTRY_POINT)
-QVX_PRETEST_INFO_BLOCK2_ENTRIES(DLL_DEFINE_ENTRY_POINT)
-QVX_COMMAND_ENTRIES(DLL_DEFINE_ENTRY_POINT)
-#undef DLL_DEFINE_ENTRY_POINT
+DllEntryTable DllEntryPoints;

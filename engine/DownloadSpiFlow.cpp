@@ -19,18 +19,18 @@ constexpr int kProgramSpiProgress = 50;
 
 bool DownloadSpi(InitQvxDiskThread& worker) {
   PortMPContext& context = worker.Context();
-  if (!InitMemory(context)) {
-    context.MajorStepCode = kStepInitMemory;
+  if (!InitMemory(context, worker.Run().Options)) {
+    RecordStepCode(context, kStepInitMemory);
     context.SubErrorCode = kErrorInitMemory;
     worker.ShowStepStatus("Init Memory Fail", kInitMemoryFailProgress, false);
     return false;
   }
-  context.MajorStepCode = kStepDownloadMpisp;
+  RecordStepCode(context, kStepDownloadMpisp);
   if (!DownloadMPISP(worker)) {
     worker.ShowStepStatus("Download SPI: Download MPISP Fail", 0, false);
     return false;
   }
-  context.MajorStepCode = kStepDownloadIsp;
+  RecordStepCode(context, kStepDownloadIsp);
   const bool programmed = ProgramSpiRom(worker);
   if (programmed) {
     worker.ShowStepStatus("Download SPI Pass", 100, true);
@@ -45,8 +45,8 @@ bool DownloadSpi(InitQvxDiskThread& worker) {
 bool ProgramSpiRom(InitQvxDiskThread& worker) {
   PortMPContext& context = worker.Context();
   worker.ShowStepStatus("Download SPI", kProgramSpiProgress, true);
-  if (dll_QvxDataOutVendorCmdProgSpiRom(worker.HandleSlot(), context.SpiImage, kSpiImageSectors,
-                                        StatusTableOf(context))) {
+  if (worker.Entries().dll_QvxDataOutVendorCmdProgSpiRom(worker.HandleSlot(), context.SpiImage, kSpiImageSectors,
+                                                         StatusTableOf(context))) {
     return true;
   }
   context.DllApiCode = kApiProgSpiRom;
@@ -59,8 +59,8 @@ bool DownloadSpiFlow(InitQvxDiskThread& worker) {
   worker.ResetPortStatus();
   const bool passed = DownloadSpi(worker);
   if (const uint8_t* statusTable = StatusTableOf(context)) {
-    DumpBufferToFile("StatusTable.bin", std::span(statusTable, kDefaultStatusTableBytes), worker.Port(),
-                     platform::FieldText(context.SerialText), passed);
+    DumpBufferToFile(worker.Run().TestResultFolder, "StatusTable.bin", std::span(statusTable, kDefaultStatusTableBytes),
+                     worker.Port(), platform::FieldText(context.SerialText), passed);
   }
   FreeMemory(context);
   return passed;

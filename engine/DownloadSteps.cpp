@@ -66,13 +66,18 @@ void PutU32(uint8_t* bytes, size_t offset, uint32_t value) { std::memcpy(bytes +
 class StepFrame {
  public:
   explicit StepFrame(InitQvxDiskThread& worker)
-      : worker_(worker), context_(worker.Context()), slot_(worker.HandleSlot()), status_(StatusTableOf(context_)) {}
+      : worker_(worker),
+        context_(worker.Context()),
+        run_(worker.Run()),
+        slot_(worker.HandleSlot()),
+        status_(StatusTableOf(context_)) {}
 
   void Trace(const char* number, const char* call) {
     worker_.AppendTrace(std::string("       <") + number + ">" + call + "()\r\n");
   }
   void Dump(std::string_view name, const uint8_t* bytes, size_t size) {
-    DumpBufferToFile(name, std::span(bytes, size), worker_.Port(), platform::FieldText(context_.SerialText), true);
+    DumpBufferToFile(run_.TestResultFolder, name, std::span(bytes, size), worker_.Port(),
+                     platform::FieldText(context_.SerialText), true);
   }
   bool Fail(uint8_t error, uint8_t api) {
     RecordLibraryFailure(context_, error, api);
@@ -87,12 +92,13 @@ class StepFrame {
   // The run mode the drive reports; 0 when the call fails.
   uint8_t RunMode() {
     uint8_t mode = 0;
-    if (!dll_QvxPtestCheckRunMode(slot_, &mode, status_)) return 0;
+    if (!run_.Entries.dll_QvxPtestCheckRunMode(slot_, &mode, status_)) return 0;
     return mode;
   }
 
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
+  const RunSnapshot& run_;
   QvxDriveHandle* slot_;
   uint8_t* status_;
 };
@@ -117,21 +123,23 @@ bool DownloadMPISP(InitQvxDiskThread& worker) {
   worker.ShowStepStatus("Download MPISP", 0, true);
   step.Trace("1", "QvxPtestCheckRunMode");
   uint8_t runMode = 0;
-  if (!dll_QvxPtestCheckRunMode(step.slot_, &runMode, step.status_)) return step.Fail(kErrorCheckRunMode, kApiCheckRunMode);
+  if (!step.run_.Entries.dll_QvxPtestCheckRunMode(step.slot_, &runMode, step.status_))
+    return step.Fail(kErrorCheckRunMode, kApiCheckRunMode);
   if (runMode == kRunModeIsp) {
     step.Trace("1.1", "QvxDataInVendorCmdReadGlobEraseCnt");
-    if (!dll_QvxPtestReadDriveInfo(step.slot_, context.DriveInfoBuffer, kDriveInfoSectors, step.status_)) {
+    if (!step.run_.Entries.dll_QvxPtestReadDriveInfo(step.slot_, context.DriveInfoBuffer, kDriveInfoSectors,
+                                                     step.status_)) {
       return step.Fail(kErrorReadDriveInfo, kApiReadDriveInfo);
     }
     step.Dump("DumpDriveInfo.bin", context.DriveInfoBuffer, kDriveInfoBytes);
     step.Trace("2", "QvxDataInVendorCmdReadGlobEraseCnt");
     std::array<uint8_t, kGlobEraseCountBytes> eraseCounts{};
-    if (!dll_QvxDataInVendorCmdReadGlobEraseCnt(step.slot_, eraseCounts.data(), 1, step.status_)) {
+    if (!step.run_.Entries.dll_QvxDataInVendorCmdReadGlobEraseCnt(step.slot_, eraseCounts.data(), 1, step.status_)) {
       return step.Fail(kErrorReadGlobEraseCount, kApiReadGlobEraseCount);
     }
     step.Dump("DumpGlobEraseCnt.bin", eraseCounts.data(), eraseCounts.size());
     if (context.PretestOption == 3 || context.KeepRDTResult) {
-      worker.RdtResultFound = ProbeRdtResult(step.slot_, context.DriveInfoBuffer, step.status_);
+      worker.RdtResultFound = ProbeRdtResult(step.run_.Entries, step.slot_, context.DriveInfoBuffer, step.status_);
     }
     if (context.PretestOption == 3 && !IsRdtDriveInfo(context.DriveInfoBuffer)) {
       PutU32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
@@ -140,7 +148,7 @@ bool DownloadMPISP(InitQvxDiskThread& worker) {
     }
   } else {
     worker.RdtResultFromSysBlock = context.KeepRDTResult != 0;
-    if (context.KeepRDTResult && SystemIniSetting.Fw2Firmware) {
+    if (context.KeepRDTResult && step.run_.Options.Fw2Firmware) {
       PutU32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
       context.PretestOption = 2;
     }
@@ -168,23 +176,23 @@ bool DownloadRxMPISP(InitQvxDiskThread& worker) {
   if (step.RunMode() != kRunModeMpisp) return step.Fail(kErrorNotMpispMode, kApiCheckRunMode);
 
   std::vector<uint8_t> pattern(kRxPatternBytes, kRxPattern);
-  if (!dll_QvxDataOutVendorCmdWriteRam(step.slot_, pattern.data(), kRxPatternBytes / kSectorBytes, kRxRamAddress,
-                                       step.status_)) {
+  if (!step.run_.Entries.dll_QvxDataOutVendorCmdWriteRam(step.slot_, pattern.data(), kRxPatternBytes / kSectorBytes,
+                                                         kRxRamAddress, step.status_)) {
     return step.Fail(kErrorWriteRam, kApiWriteRam);
   }
   // The RAM read back at the pattern's two halves; what they hold is the firmware's to judge.
   std::vector<uint8_t> readBack(kRxReadBackBytes);
   for (uint32_t address : {kRxRamAddress, kRxRamSecondHalf}) {
     std::fill(readBack.begin(), readBack.end(), 0);
-    if (!dll_QvxDataInVendorCmdReadRam(step.slot_, readBack.data(), kRxReadBackBytes / kSectorBytes, address,
-                                       step.status_)) {
+    if (!step.run_.Entries.dll_QvxDataInVendorCmdReadRam(step.slot_, readBack.data(), kRxReadBackBytes / kSectorBytes,
+                                                         address, step.status_)) {
       return step.Fail(kErrorReadRam, kApiReadRam);
     }
   }
   std::array<uint8_t, kRxDataBytes> data{};
   for (uint32_t k = 0; k < kRxDataReads; ++k) {
-    if (!dll_QvxNVMePassThrough(step.slot_, data.data(), kRxDataBytes / kSectorBytes, kVendorReadOpcode,
-                                kRxDataSubCommand, k, 0, 0, step.status_)) {
+    if (!step.run_.Entries.dll_QvxNVMePassThrough(step.slot_, data.data(), kRxDataBytes / kSectorBytes,
+                                                  kVendorReadOpcode, kRxDataSubCommand, k, 0, 0, step.status_)) {
       return step.Fail(kErrorRxMpispFunctionTest, kApiNvmePassThrough);
     }
     step.Dump(platform::Format("RX_MPISP_Data%u.bin", k), data.data(), data.size());
@@ -204,16 +212,18 @@ bool DownloadIsp(InitQvxDiskThread& worker) {
                           context.ProgramRDT != 0,
                           context.FWAuthentication != 0,
                           context.PortRunSettings.FlashPartName};
-  const PortIspAuthentication authentication{MPParameter.EnableFWAuth != 0, MPParameter.FWAuthenticationOffset};
+  const _TestProcedureStruct& config = step.run_.Config;
+  const PortIspAuthentication authentication{config.EnableFWAuth != 0, config.FWAuthenticationOffset};
   std::string refusal;
-  if (!PreparePortIspImage(port, MPFileStore, authentication, SystemIniSetting, refusal)) {
+  if (!PreparePortIspImage(port, step.run_.Files, authentication, step.run_.Options, refusal)) {
     worker.AppendTrace("       " + refusal + "\r\n");
     return step.Fail(kErrorDownloadIsp);
   }
   step.Trace("1", "QvxPtestDownloadIsp");
   worker.ShowStepStatus("Download Isp", 75, true);
-  if (!dll_QvxPtestDownloadIsp(step.slot_, context.IspImage, IspDownloadSectors(context.IspTotalLength),
-                               context.ParamTable, context.DriveSettingTable, step.status_)) {
+  if (!step.run_.Entries.dll_QvxPtestDownloadIsp(step.slot_, context.IspImage,
+                                                 IspDownloadSectors(context.IspTotalLength), context.ParamTable,
+                                                 context.DriveSettingTable, step.status_)) {
     return step.Fail(kErrorDownloadIsp, kApiDownloadIsp);
   }
   return step.NotStopped();
@@ -224,8 +234,8 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   PortMPContext& context = step.context_;
   if (!step.NotStopped()) return false;
   const uint32_t bitmapSectors = InfoBlockBitmapSectors(context.ParamTable);
-  const uint32_t rdtSectors = InfoBlockRdtSectors(SystemIniSetting, context.RDTResultSize);
-  const bool halvard2 = SystemIniSetting.Halvard2 != 0;
+  const uint32_t rdtSectors = InfoBlockRdtSectors(step.run_.Options, context.RDTResultSize);
+  const bool halvard2 = step.run_.Options.Halvard2 != 0;
   const uint32_t core0Sectors = static_cast<uint32_t>(std::max(context.IspCore0Length, 0)) / kSectorBytes;
   const uint32_t core1Sectors = static_cast<uint32_t>(std::max(context.IspCore1Length, 0)) / kSectorBytes;
   uint8_t* const* buffer = context.WorkBuffers;
@@ -243,12 +253,12 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   uint32_t infoSectors = 0;
   uint16_t dataTypeBytes = 0;
   const bool sized =
-      halvard2 ? dll_QvxPtestCalculateInfoBlockBufSize2(
+      halvard2 ? step.run_.Entries.dll_QvxPtestCalculateInfoBlockBufSize2(
                      &infoSectors, &dataTypeBytes, context.ParamTable, context.InfoBlockScratch,
                      static_cast<uint32_t>(context.BootIspLength), kInfoBlockLayout, seedLength, bitmapSectors,
                      bitmapSectors, bitmapSectors, bitmapSectors, kBitmapSectors, kDiffAddrSectors, kInfoDataSectors,
                      kBadBlockListSectors, rdtSectors, core0Sectors, core1Sectors, step.status_)
-               : dll_QvxPtestCalculateInfoBlockBufSize(
+               : step.run_.Entries.dll_QvxPtestCalculateInfoBlockBufSize(
                      &infoSectors, &dataTypeBytes, context.ParamTable, context.InfoBlockScratch,
                      static_cast<uint32_t>(context.BootIspLength), kInfoBlockLayout, seedLength, bitmapSectors,
                      bitmapSectors, bitmapSectors, bitmapSectors, kBitmapSectors, kDiffAddrSectors, kInfoDataSectors,
@@ -274,22 +284,21 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   const uint32_t bootIspBytes = static_cast<uint32_t>(context.BootIspLength);
   const uint32_t ispSectors = IspDownloadSectors(context.IspTotalLength);
   const bool generated =
-      halvard2
-          ? dll_QvxPtestGenInfoBlockBuf2(
-                dataType.get(), context.InfoBlockScratch, infoBlock.get(), infoSectors, bootIsp, bootIspBytes,
-                context.ParamTable, kInfoBlockLayout, seed, seedLength, buffer[OrgBadBlockStatus], bitmapSectors,
-                buffer[EraseBadBlockStatus], bitmapSectors, buffer[ProgramBadBlockStatus], bitmapSectors,
-                buffer[TotalBadBlockStatus], bitmapSectors, buffer[BadBlockBitMap], kBitmapSectors,
-                buffer[TotalDiffAddrTable], kDiffAddrSectors, buffer[InfoBlockDataBuffer], kInfoDataSectors,
-                buffer[BadBlockList], kBadBlockListSectors, buffer[RdtResultBuffer], rdtSectors, context.IspImage,
-                ispSectors, step.status_)
-          : dll_QvxPtestGenInfoBlockBuf(
-                dataType.get(), context.InfoBlockScratch, infoBlock.get(), infoSectors, bootIsp, bootIspBytes,
-                context.ParamTable, kInfoBlockLayout, seed, seedLength, buffer[OrgBadBlockStatus], bitmapSectors,
-                buffer[EraseBadBlockStatus], bitmapSectors, buffer[ProgramBadBlockStatus], bitmapSectors,
-                buffer[TotalBadBlockStatus], bitmapSectors, buffer[BadBlockBitMap], kBitmapSectors,
-                buffer[TotalDiffAddrTable], kDiffAddrSectors, buffer[InfoBlockDataBuffer], kInfoDataSectors,
-                buffer[RdtResultBuffer], rdtSectors, context.IspImage, ispSectors, step.status_);
+      halvard2 ? step.run_.Entries.dll_QvxPtestGenInfoBlockBuf2(
+                     dataType.get(), context.InfoBlockScratch, infoBlock.get(), infoSectors, bootIsp, bootIspBytes,
+                     context.ParamTable, kInfoBlockLayout, seed, seedLength, buffer[OrgBadBlockStatus], bitmapSectors,
+                     buffer[EraseBadBlockStatus], bitmapSectors, buffer[ProgramBadBlockStatus], bitmapSectors,
+                     buffer[TotalBadBlockStatus], bitmapSectors, buffer[BadBlockBitMap], kBitmapSectors,
+                     buffer[TotalDiffAddrTable], kDiffAddrSectors, buffer[InfoBlockDataBuffer], kInfoDataSectors,
+                     buffer[BadBlockList], kBadBlockListSectors, buffer[RdtResultBuffer], rdtSectors, context.IspImage,
+                     ispSectors, step.status_)
+               : step.run_.Entries.dll_QvxPtestGenInfoBlockBuf(
+                     dataType.get(), context.InfoBlockScratch, infoBlock.get(), infoSectors, bootIsp, bootIspBytes,
+                     context.ParamTable, kInfoBlockLayout, seed, seedLength, buffer[OrgBadBlockStatus], bitmapSectors,
+                     buffer[EraseBadBlockStatus], bitmapSectors, buffer[ProgramBadBlockStatus], bitmapSectors,
+                     buffer[TotalBadBlockStatus], bitmapSectors, buffer[BadBlockBitMap], kBitmapSectors,
+                     buffer[TotalDiffAddrTable], kDiffAddrSectors, buffer[InfoBlockDataBuffer], kInfoDataSectors,
+                     buffer[RdtResultBuffer], rdtSectors, context.IspImage, ispSectors, step.status_);
   if (!generated) return step.Fail(kErrorGenInfoBlock, kApiGenInfoBlock);
 
   StoreDataTypeCode(std::span(dataType.get(), dataTypeBytes), context.MPInfoBlock);
@@ -301,12 +310,13 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   step.Trace("3", "QvxPtestSaveInfoBlock");
   step.Dump("InfoBlockBuf.bin", infoBlock.get(), infoBytes);
   // Only 1 is a saved block; the library answers other values that are not.
-  if (dll_QvxPtestSaveInfoBlock(step.slot_, dataType.get(), infoBlock.get(), infoSectors, context.ParamTable,
-                                step.status_) != 1) {
+  if (step.run_.Entries.dll_QvxPtestSaveInfoBlock(step.slot_, dataType.get(), infoBlock.get(), infoSectors,
+                                                  context.ParamTable, step.status_) != 1) {
     return step.Fail(kErrorSaveInfoBlock, kApiSaveInfoBlock);
   }
   step.Trace("4", "QvxPtestCompareInfoCheckSum");
-  if (!dll_QvxPtestCompareInfoCheckSum(step.slot_, context.ParamTable, infoBlock.get(), infoSectors, step.status_)) {
+  if (!step.run_.Entries.dll_QvxPtestCompareInfoCheckSum(step.slot_, context.ParamTable, infoBlock.get(), infoSectors,
+                                                         step.status_)) {
     return step.Fail(kErrorCompareInfoChecksum, kApiCompareInfoChecksum);
   }
   step.Dump("InfoBlockBuf_new.bin", infoBlock.get(), infoBytes);
@@ -320,7 +330,8 @@ bool WriteMpInfo(InitQvxDiskThread& worker) {
   worker.ShowStepStatus("Write MpInfo", 87, true);
   step.Trace("1", "QvxPtestWriteMpInfo");
   step.Dump("MPInfo_new.bin", context.MPInfoBlock, kMPInfoBytes);
-  if (!dll_QvxPtestWriteMpInfo(step.slot_, context.MPInfoBlock, kMPInfoSectors, context.ParamTable, step.status_)) {
+  if (!step.run_.Entries.dll_QvxPtestWriteMpInfo(step.slot_, context.MPInfoBlock, kMPInfoSectors, context.ParamTable,
+                                                 step.status_)) {
     return step.Fail(kErrorWriteMpInfo, kApiWriteMpInfo);
   }
   return step.NotStopped();
@@ -330,7 +341,8 @@ bool ResetDrive(InitQvxDiskThread& worker) {
   StepFrame step(worker);
   worker.ShowStepStatus("Reset Drive", 88, true);
   step.Trace("1", "QvxPtestResetDrive");
-  if (!dll_QvxPtestResetDrive(step.slot_, 0, step.status_)) return step.Fail(kErrorResetCpu, kApiResetDrive);
+  if (!step.run_.Entries.dll_QvxPtestResetDrive(step.slot_, 0, step.status_))
+    return step.Fail(kErrorResetCpu, kApiResetDrive);
   return step.NotStopped();
 }
 

@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <span>
 
-#include "config/SystemIni.h"
 #include "device/CommonServices.h"
 #include "device/DriveScan.h"
+#include "device/TextHelpers.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/RunState.h"
 #include "platform/Clock.h"
 #include "platform/DeviceIo.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/ShellExecute.h"
 
@@ -28,6 +29,12 @@ constexpr int kWaitForFormatProgress = 93, kFormattingProgress = 95;
 constexpr uint32_t kBeforeFormatMs = 1000, kAfterFormatMs = 5000;
 
 bool IsFormatLetter(char letter) { return letter >= 'c' && letter <= 'z'; }
+
+std::string SerialOf(const QV5813RN& controller) {
+  char serial[20] = {};
+  controller.GetSerialNumber(serial, sizeof serial);
+  return std::string(WithoutTrailingPadding(std::string_view(serial, sizeof serial)));
+}
 
 // The first clear bit of C: to Z:, as its lower-case letter; 0 when none.
 char FirstFreeLetter(uint32_t usedMask) {
@@ -96,20 +103,41 @@ char FindFreeDriveLetterLocked() {
   return letter;
 }
 
-void AssignFormatDriveLetter(InitQvxDiskThread& worker) {
+RunDriveIdentity RunDriveIdentityOf(const PortMapEntry& entry, const PortMPContext& context) {
+  RunDriveIdentity identity;
+  identity.SerialGiven = WithoutTrailingPadding(platform::FieldText(context.SerialText));
+  if (!PortHasDrive(entry)) return identity;
+  identity.ControllerId = entry.Controller->GetControllerId();
+  identity.SerialBefore = SerialOf(*entry.Controller);
+  return identity;
+}
+
+bool IsSameRunDrive(const RunDriveIdentity& identity, QV5813RN& found) {
+  if (!found.IsDetected() || found.GetControllerId() != identity.ControllerId) return false;
+  const std::string serial = SerialOf(found);
+  return !serial.empty() && (serial == identity.SerialBefore || serial == identity.SerialGiven);
+}
+
+bool AssignFormatDriveLetter(InitQvxDiskThread& worker) {
   platform::NamedMutexLock lock(ThreadFormatMutex);
   PortMPContext& context = worker.Context();
   PortMapEntry& entry = *context.PortMapEntry;
+  const RunDriveIdentity identity = RunDriveIdentityOf(entry, context);
   entry.Controller->BridgePowerOff(true, kBridgeOffWaitMs);
-  entry.Controller->BridgePowerOn(static_cast<uint32_t>(SystemIniSetting.FormatPowerOnDelay));
+  entry.Controller->BridgePowerOn(static_cast<uint32_t>(worker.Run().Options.FormatPowerOnDelay));
   worker.FormatDriveLetter = 0;
   worker.FormatFileSystem = kFileSystemExfat;
   // The system may have numbered its disks anew: the script must select this drive's disk.
-  const auto disk = FindBridgeDiskNumber(static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16)));
-  if (!disk) return;
+  const auto disk = FindBridgeDiskNumber(static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16)),
+                                         [&identity](QV5813RN& found) { return IsSameRunDrive(identity, found); });
+  if (!disk) {
+    worker.FormatTargetLost = true;
+    worker.ShowStepStatus(kDriveNotFoundAgainText, kFormatProgress, false);
+    return false;
+  }
   entry.DiskNumber = *disk;
   const char letter = FindFreeDriveLetterLocked();  // the mutex is held already: it may be taken again
-  if (letter == 0) return;
+  if (letter == 0) return true;
   worker.FormatDriveLetter = letter;
   const PortRunSettings& settings = context.PortRunSettings;
   if (settings.FileSystemFat32) {
@@ -117,6 +145,7 @@ void AssignFormatDriveLetter(InitQvxDiskThread& worker) {
   } else if (settings.FileSystemNtfs) {
     worker.FormatFileSystem = kFileSystemNtfs;
   }
+  return true;
 }
 
 bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSystem, int port, char letter) {
@@ -143,7 +172,7 @@ bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSyst
 
 void FormatTargetDevice(InitQvxDiskThread& worker) {
   worker.ShowStepStatus("Wait for Format Target Disk", kWaitForFormatProgress, true);
-  AssignFormatDriveLetter(worker);
+  if (!AssignFormatDriveLetter(worker)) return;
   worker.ShowStepStatus("Formatting Target Disk", kFormattingProgress, true);
   platform::Sleep(kBeforeFormatMs);
   FormatTargetDisk(worker, worker.Context().PortMapEntry->DiskNumber, worker.FormatFileSystem, worker.Port(),

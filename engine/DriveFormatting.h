@@ -11,6 +11,9 @@
 #include <string_view>
 
 class InitQvxDiskThread;
+class QV5813RN;
+struct PortMapEntry;
+struct PortMPContext;
 
 // The file-system selector of a format.
 inline constexpr int32_t kFileSystemFat32 = 0;
@@ -43,22 +46,41 @@ char FindFreeDriveLetter();
 // "ThreadFormat"; 0 when none is free.
 char FindFreeDriveLetterLocked();
 
+// Both formats of a run's drives power-cycle them first, and format a drive only when they
+// find it again afterwards as the drive the run worked on: at its place (its controller id: the
+// PCI location, the fixture's switch port or the USB place), reporting a serial number that the
+// run knew it by (the one it had before, or the one the run gave it). A drive not found again is
+// not formatted; no other disk is.
+struct RunDriveIdentity {
+  uint32_t ControllerId = 0;
+  std::string SerialBefore;  // as the scan before the run read it
+  std::string SerialGiven;   // the run's serial for the port
+};
+// The drive of a port's entry with the serial of its context; taken while the drive is still
+// on, before the power cycle.
+RunDriveIdentity RunDriveIdentityOf(const PortMapEntry& entry, const PortMPContext& context);
+bool IsSameRunDrive(const RunDriveIdentity& identity, QV5813RN& found);
+// The port's status when its drive was not found again.
+inline constexpr char kDriveNotFoundAgainText[] = "Not formatted: the drive was not found again after the power cycle";
+
 // The worker's formatting, under "ThreadFormat": the bridge power-cycled (off with the extra step
-// and 500 ms, on with [OPTION] FormatPowerOnDelay), the drive's disk number found again (the
-// port map entry takes it), then the next free letter of the run into FormatDriveLetter and the
-// file system of the run settings into FormatFileSystem. A drive that cannot be found again gets
-// no letter (FormatDriveLetter 0).
-void AssignFormatDriveLetter(InitQvxDiskThread& worker);
+// and 500 ms, on with [OPTION] FormatPowerOnDelay), the drive found again by its USB place and
+// identity (the port map entry takes its disk number), then the next free letter of the run
+// into FormatDriveLetter and the file system of the run settings into FormatFileSystem. A drive
+// that cannot be found again gets no letter (FormatDriveLetter 0), its port says so and the
+// worker's FormatTargetLost is set; false then.
+bool AssignFormatDriveLetter(InitQvxDiskThread& worker);
 
 // The worker's format of the disk with the run settings' label: false for a file system other
 // than 0 to 2, a script that cannot be written, and (shown as the port's status) a label that
-// IsValidFormatLabel refuses or no letter (none was free, or the drive was not found again);
+// IsValidFormatLabel refuses or no letter (none was free);
 // true after the tool has ended (its exit code is not looked at). The script is deleted
 // afterwards.
 bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSystem, int port, char letter);
 
 // The main flow's format of a drive behind a USB bridge (its rows' condition is the flow's):
-// "Wait for Format Target Disk" at 93 %, AssignFormatDriveLetter, "Formatting Target Disk" at
-// 95 %, 1000 ms, FormatTargetDisk with the port map entry's disk number and the worker's file
-// system and letter, 5000 ms. Its outcome is not looked at.
+// "Wait for Format Target Disk" at 93 %, AssignFormatDriveLetter (a drive not found again ends
+// it there), "Formatting Target Disk" at 95 %, 1000 ms, FormatTargetDisk with the port map
+// entry's disk number and the worker's file system and letter, 5000 ms. Its outcome is not
+// looked at.
 void FormatTargetDevice(InitQvxDiskThread& worker);

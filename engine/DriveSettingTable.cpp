@@ -7,8 +7,11 @@
 
 #include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
+#include "device/DriveInfoBlock.h"
 #include "device/FileHelpers.h"
+#include "device/FlashIdBlock.h"
 #include "device/FlashType.h"
+#include "device/LayoutBytes.h"
 #include "device/QV5813RN.h"
 #include "engine/PortMPContext.h"
 #include "platform/Format.h"
@@ -20,7 +23,6 @@ namespace {
 constexpr size_t kFlashRecordAt = 0x200;
 
 constexpr uint32_t kTopBit = 0x80000000;
-constexpr uint8_t kIspRunMode = 2;
 
 // Fixed tables by the configuration's indices; an index outside a table leaves its word.
 constexpr std::array<uint32_t, 8> kClockMhz = {0, 50, 100, 200, 266, 325, 333, 400};  // 0: automatic
@@ -247,13 +249,13 @@ bool BuildDriveSettingTable(DriveSettingTableBytes table, const RunFileStore& st
 
 int DetectAutoDriveSetting(QV5813RN* controller) {
   if (controller == nullptr) return kAutoDriveNormal;
-  std::array<uint8_t, kFlashIdBlockLength> flashId{};
-  if (controller->ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != kCommandSuccess ||
-      flashId[kFlashIdRunModeOffset] != kIspRunMode) {
+  FlashIdBlock flashId{};
+  if (controller->ReadFlashId(&flashId, sizeof flashId, 0) != kCommandSuccess || flashId.runMode != kRunModeIsp) {
     return kAutoDriveNormal;
   }
-  std::array<uint8_t, kDriveInfoSize> driveInfo{};
-  if (controller->ReadDriveInfo(driveInfo.data(), kDriveInfoSize) == kCommandSuccess && IsRdtDriveInfo(driveInfo)) {
+  DriveInfoBlock driveInfo{};
+  if (controller->ReadDriveInfo(&driveInfo, sizeof driveInfo) == kCommandSuccess &&
+      IsRdtDriveInfo(LayoutBytes(driveInfo))) {
     return kAutoDriveRdt;
   }
   return kAutoDriveIsp;

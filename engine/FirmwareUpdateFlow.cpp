@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/SystemIni.h"
 #include "device/QV5813RN.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/StepCodes.h"
@@ -24,7 +23,7 @@ constexpr int kActivateProgress = 60, kActivateFailProgress = 95;
 
 // A failure named by the codes of the command that failed.
 bool Fail(PortMPContext& context, uint8_t step, uint8_t error, uint8_t api) {
-  context.MajorStepCode = step;
+  RecordStepCode(context, step);
   context.SubErrorCode = error;
   context.DllApiCode = api;
   return false;
@@ -32,7 +31,7 @@ bool Fail(PortMPContext& context, uint8_t step, uint8_t error, uint8_t api) {
 
 bool UpdateFirmware(InitQvxDiskThread& worker) {
   PortMPContext& context = worker.Context();
-  if (!InitMemory(context)) {
+  if (!InitMemory(context, worker.Run().Options)) {
     worker.ShowStepStatus("Init Memory Fail", kInitMemoryFailProgress, false);
     return Fail(context, kStepInitMemory, kErrorInitMemory, 0);
   }
@@ -55,7 +54,7 @@ bool UpdateFirmware(InitQvxDiskThread& worker) {
 bool DownloadFirmwareImage(InitQvxDiskThread& worker) {
   QV5813RN* controller = worker.Controller();
   const uint8_t* image = worker.Context().IspImage;
-  const int64_t total = int64_t{IspImageSize} + IspCore1Size;
+  const int64_t total = worker.Context().IspTotalLength;
   if (total <= 0) return true;
   if (!controller || total > static_cast<int64_t>(sizeof worker.Context().IspImage)) return false;
   for (int64_t offset = 0; offset < total; offset += kPieceBytes) {

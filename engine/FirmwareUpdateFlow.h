@@ -7,7 +7,7 @@
 class InitQvxDiskThread;
 
 bool FirmwareUpdateFlow(InitQvxDiskThread& worker);
-// The image of the station's ISP lengths (core 0 + core 1), piece after piece at its byte
+// The port's ISP image as the run loaded it (its total length), piece after piece at its byte
 // offset; true when the drive took every piece (an empty image sends nothing). The first piece
 // refused ends the download. A last piece that is not whole dwords is sent zero-padded to them;
 // an image longer than the port's buffer is refused before anything is sent.

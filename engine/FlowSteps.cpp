@@ -1,12 +1,13 @@
 #include "engine/FlowSteps.h"
 
 #include "engine/InitQvxDiskThread.h"
+#include "engine/WorkMemory.h"
 
 bool RunFlowSteps(InitQvxDiskThread& worker, std::span<const FlowStep> steps) {
   for (const FlowStep& step : steps) {
     if (step.RunsWhen && !step.RunsWhen(worker)) continue;
     if (step.TraceLine) worker.AppendTrace(step.TraceLine);
-    if (step.StepCode != kKeepStepCode) worker.Context().MajorStepCode = step.StepCode;
+    if (step.StepCode != kKeepStepCode) RecordStepCode(worker.Context(), step.StepCode);
     switch (step.Work(worker)) {
       case StepResult::Done:
         break;

@@ -4,21 +4,16 @@
 #include <mutex>
 #include <string>
 
-#include "config/SystemIni.h"
 #include "device/CommonServices.h"
-#include "device/DriveScan.h"
 #include "engine/CopyCompare.h"
-#include "engine/DllEntryPoints.h"
 #include "engine/DownloadSteps.h"
 #include "engine/DriveFormatting.h"
 #include "engine/FlowSteps.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
-#include "engine/MPFileStore.h"
 #include "engine/PretestStep.h"
 #include "engine/QcProcedure.h"
 #include "engine/ReadBackSteps.h"
-#include "engine/RunState.h"
 #include "engine/SlcTlcNamespaces.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
@@ -36,7 +31,7 @@ constexpr size_t kPsidBytes = 32;
 constexpr size_t kMsidBytes = 16;
 
 StepResult InitMemoryStep(InitQvxDiskThread& worker) {
-  return InitMemory(worker.Context()) ? StepResult::Done : StepResult::Failed;
+  return InitMemory(worker.Context(), worker.Run().Options) ? StepResult::Done : StepResult::Failed;
 }
 void InitMemoryFailed(InitQvxDiskThread& worker) {
   worker.Context().SubErrorCode = kErrorInitMemory;
@@ -49,7 +44,7 @@ StepResult StopCheckStep(InitQvxDiskThread& worker) {
 
 StepResult CheckRunModeStep(InitQvxDiskThread& worker) {
   uint8_t runMode = 0;
-  if (!dll_QvxPtestCheckRunMode(worker.HandleSlot(), &runMode, StatusTableOf(worker.Context()))) {
+  if (!worker.Entries().dll_QvxPtestCheckRunMode(worker.HandleSlot(), &runMode, StatusTableOf(worker.Context()))) {
     RecordLibraryFailure(worker.Context(), kErrorCheckRunMode, kApiCheckRunMode);
     return StepResult::Failed;
   }
@@ -77,7 +72,8 @@ bool ProgramEfuseKeyRuns(const InitQvxDiskThread& worker) {
 }
 bool SetPsidMsidRuns(const InitQvxDiskThread& worker) {
   const PortRunSettings& settings = worker.Context().PortRunSettings;
-  const bool barcodes = SystemIniSetting.ENABLEBARCODE != 0 || SystemIniSetting.AutoBarCode != 0;
+  const __SYSTEM_INI& options = worker.Run().Options;
+  const bool barcodes = options.ENABLEBARCODE != 0 || options.AutoBarCode != 0;
   return IspRuns(worker) && (settings.SetPsidByButton || (barcodes && settings.OemSecurityIndex >= 1));
 }
 bool ProductionFlagRuns(const InitQvxDiskThread& worker) {
@@ -90,7 +86,7 @@ bool RxMpispRuns(const InitQvxDiskThread& worker) {
 }
 // The read-back compares run only on a station that asks for them, and not for RDT firmware.
 bool ReadBackRuns(const InitQvxDiskThread& worker) {
-  return IspRuns(worker) && SystemIniSetting.CheckMPInfoAndInfoBlockData != 0 && worker.Context().ProgramRDT == 0;
+  return IspRuns(worker) && worker.Run().Options.CheckMPInfoAndInfoBlockData != 0 && worker.Context().ProgramRDT == 0;
 }
 
 StepResult RxMpispStep(InitQvxDiskThread& worker) { return Outcome(DownloadRxMPISP(worker)); }
@@ -150,7 +146,7 @@ StepResult SetPsidMsidStep(InitQvxDiskThread& worker) {
 }
 // The step has no code of its own until it fails; its error code keeps it from showing as passed.
 void SetPsidMsidFailed(InitQvxDiskThread& worker) {
-  worker.Context().MajorStepCode = kStepSetPsidMsid;
+  RecordStepCode(worker.Context(), kStepSetPsidMsid);
   RecordVendorFailure(worker, kErrorSetPsidMsid);
 }
 
@@ -167,11 +163,11 @@ bool CleanCopyCompareRuns(const InitQvxDiskThread& worker) {
   return CopyCompareRuns(worker) && CopyCompareSettingsOf(worker.Context()).ClearCopyCompare != 0;
 }
 bool NamespaceSplitRuns(const InitQvxDiskThread& worker) {
-  return SystemIniSetting.ShowSlcNsPercentage != 0 && worker.Context().PortRunSettings.SplitSlcNamespace;
+  return worker.Run().Options.ShowSlcNsPercentage != 0 && worker.Context().PortRunSettings.SplitSlcNamespace;
 }
 // Only a drive behind a USB bridge is formatted by its worker; the others at the run's end.
 bool FormatRuns(const InitQvxDiskThread& worker) {
-  return worker.Context().PortRunSettings.FormatAfterRun && UsbBridgeMode != 0;
+  return worker.Context().PortRunSettings.FormatAfterRun && worker.Run().UsbBridgeMode != 0;
 }
 
 StepResult QcStep(InitQvxDiskThread& worker) {
@@ -269,17 +265,17 @@ void CloseFlow(InitQvxDiskThread& worker, bool passed) {
     ShowResultText(worker);
   }
   if (const uint8_t* statusTable = StatusTableOf(context)) {
-    DumpBufferToFile("StatusTable.bin", std::span(statusTable, kDefaultStatusTableBytes), worker.Port(),
-                     platform::FieldText(context.SerialText), passed);
+    DumpBufferToFile(worker.Run().TestResultFolder, "StatusTable.bin", std::span(statusTable, kDefaultStatusTableBytes),
+                     worker.Port(), platform::FieldText(context.SerialText), passed);
   }
   FreeMemory(context);
   context.PortReportRecord.EndTime = platform::GetLocalTime();
-  if (context.Halvard && AutoRunMode) AppendAutoRunResult(worker.Port(), passed);
+  if (context.Halvard && worker.Run().AutoRunMode) AppendAutoRunResult(worker.Port(), passed);
 }
 }  // namespace
 
 bool InitCardFlow(InitQvxDiskThread& worker) {
-  std::memcpy(worker.ManufacturingKey, MPFileStore.ManufacturingKeyFile, sizeof worker.ManufacturingKey);
+  std::memcpy(worker.ManufacturingKey, worker.Run().Files.ManufacturingKeyFile, sizeof worker.ManufacturingKey);
   OpenTrace(worker);
   worker.ResetPortStatus();
   const bool passed = RunFlowSteps(worker, kMainFlowSteps);

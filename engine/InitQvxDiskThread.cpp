@@ -18,14 +18,19 @@ constexpr std::string_view kTraceHeader = "============ Log MP initial card flow
 
 InitQvxDiskThread::InitQvxDiskThread(PortRunDisplay& display) : display_(display), thread_([this] { Execute(); }) {}
 
+void InitQvxDiskThread::SetPortContext(PortMPContext* context) {
+  PortContext = context;
+  handleSlot_ = context != nullptr && context->HandleSlot != nullptr ? *context->HandleSlot : 0;
+}
+
 void InitQvxDiskThread::Execute() {
-  if (PortContext == nullptr) return;
+  if (PortContext == nullptr || !run_) return;
   PortMPContext& context = *PortContext;
   context.Running = 1;
   context.Finished = 0;
   Result = RunSelectedFlow();
   FlowEnded = true;
-  {
+  if (!Abandoned) {
     platform::NamedMutexLock lock(ThreadLedMutex);
     const uint32_t portNumber = context.UiPortIndex + 1;
     if (Result) {
@@ -46,7 +51,7 @@ void InitQvxDiskThread::UpdatePortStatus(int progress, std::string text, uint32_
   StatusProgress = progress;
   StatusText = std::move(text);
   StatusColor = color;
-  display_.ShowPortStatus(Port(), PortStatus{StatusProgress, StatusText, StatusColor});
+  if (!Abandoned) display_.ShowPortStatus(Port(), PortStatus{StatusProgress, StatusText, StatusColor});
   if (sleepMs > 0) Delay(sleepMs);
 }
 
@@ -67,7 +72,7 @@ void InitQvxDiskThread::ResetPortStatus() {
 
 bool InitQvxDiskThread::CheckStopRequest() {
   if (!StopRequest) return false;
-  PortContext->MajorStepCode = kStepStopRequest;
+  RecordStepCode(*PortContext, kStepStopRequest);
   PortContext->SubErrorCode = kErrorStopRequest;
   return true;
 }
@@ -84,12 +89,14 @@ void InitQvxDiskThread::AppendTrace(std::string_view text) {
 }
 
 void InitQvxDiskThread::UpdateDeviceInformation() {
-  PortContext->MajorStepCode = kStepUpdateDeviceInformation;
+  RecordStepCode(*PortContext, kStepUpdateDeviceInformation);
   SyncDeviceInformation();
   Delay(100);
 }
 
-void InitQvxDiskThread::SyncDeviceInformation() { display_.ShowDeviceInformation(Port(), ReadDeviceInformation()); }
+void InitQvxDiskThread::SyncDeviceInformation() {
+  if (!Abandoned) display_.ShowDeviceInformation(Port(), ReadDeviceInformation());
+}
 
 void InitQvxDiskThread::ShowFinalResult() {
   const PortMPContext& context = *PortContext;
@@ -100,5 +107,5 @@ void InitQvxDiskThread::ShowFinalResult() {
   } else {
     result = {"Pass", PortColor::Green, PortColor::Lime};
   }
-  display_.ShowCompactResult(Port(), result);
+  if (!Abandoned) display_.ShowCompactResult(Port(), result);
 }

@@ -1,21 +1,29 @@
 #pragma once
 // The per-port production worker: one thread per port for the length of a run. The run start
-// creates it suspended, hands it the port's context and resumes all workers together. It runs
-// one flow against its drive and ends in a fixed order: the fixture slot's pass or fail
-// indicator (under "ThreadLed"), the context marked finished, then the port's bit of
-// RunningPortMask cleared (under "ThreadMap"), so a port whose bit is clear has a finished
-// context. It shows its run only through the display it was made with.
+// creates it suspended, hands it the port's context and the run's snapshot and resumes all
+// workers together. It runs one flow against its drive, reading the run's records (options,
+// configuration, run files, entry table) only through its snapshot and calling the libraries on a
+// copy of its handle slot, and ends in a fixed order: the fixture slot's pass or fail indicator (under
+// "ThreadLed"), the context marked finished, then the port's bit of RunningPortMask cleared
+// (under "ThreadMap"), so a port whose bit is clear has a finished context. It shows its run only
+// through the display it was made with.
+//
+// A worker that its run's end abandoned (engine/PortWorkerEnd.h) is asked to stop and from then
+// on shows nothing, reads no more device lines and sets no indicator: the run ended without it,
+// and the window and the fixture belong to the runs after it.
 //
 // The routines the flows share between and after their steps are members: the status display,
 // the stop check, the trace file and the device display.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/PortMPContext.h"
 #include "engine/PortRunDisplay.h"
+#include "engine/RunSnapshot.h"
 #include "platform/Thread.h"
 
 class InitQvxDiskThread {
@@ -27,7 +35,10 @@ class InitQvxDiskThread {
   InitQvxDiskThread(const InitQvxDiskThread&) = delete;
   InitQvxDiskThread& operator=(const InitQvxDiskThread&) = delete;
 
-  void SetPortContext(PortMPContext* context) { PortContext = context; }
+  // Binds the worker to the port's context, with its own copy of the library handle slot that
+  // the context names (none without one), and to the run's snapshot; both before it is resumed.
+  void SetPortContext(PortMPContext* context);
+  void SetRunSnapshot(std::shared_ptr<const RunSnapshot> run) { run_ = std::move(run); }
   void Resume() { thread_.Resume(); }
   bool Started() const { return thread_.Started(); }
   // The thread's body has returned: nothing of the worker runs any more.
@@ -49,6 +60,7 @@ class InitQvxDiskThread {
   bool InfoBlockRestorable = false;    // a failure from now on restores the drive's old info block
   std::string TracePath;               // the port's trace file (CreateTraceFile)
   char FormatDriveLetter = 0;          // the drive letter given for formatting, 0 none
+  bool FormatTargetLost = false;       // the formatting did not find the drive again
   uint8_t DriveRunMode = 0;            // the run mode the drive reported at the start of the main flow
   uint8_t CurrentLaneWidth = 0;        // the PCIe lane width the lane check read
   std::string StatusText;
@@ -58,14 +70,20 @@ class InitQvxDiskThread {
   std::atomic<bool> StopRequest{false};
   // The flow's result, true = pass; read by the main thread after the port's bit is clear.
   std::atomic<bool> Result{false};
-  std::atomic<bool> CopyCompareRunning{false};  // set when the copy-compare step starts
+  std::atomic<bool> CopyCompareRunning{false};  // set while the copy compare runs
   // Set once the flow has returned: from then on the worker writes only its running and
   // finished bytes and the port's bit, so the main thread may read the context.
   std::atomic<bool> FlowEnded{false};
+  // Set by the main thread when the run's end leaves the worker behind.
+  std::atomic<bool> Abandoned{false};
 
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
-  QvxDriveHandle* HandleSlot() const { return PortContext->HandleSlot; }
+  // The run's records and the libraries' entries as the run started.
+  const RunSnapshot& Run() const { return *run_; }
+  const DllEntryTable& Entries() const { return run_->Entries; }
+  // The worker's copy of its handle slot, which the libraries' entries take.
+  QvxDriveHandle* HandleSlot() { return &handleSlot_; }
   // The controller object of the port's drive, reached through its port-map entry; null: none.
   QV5813RN* Controller() const { return PortContext->PortMapEntry ? PortContext->PortMapEntry->Controller : nullptr; }
 
@@ -108,5 +126,7 @@ class InitQvxDiskThread {
   void Execute();
 
   PortRunDisplay& display_;
+  std::shared_ptr<const RunSnapshot> run_;
+  QvxDriveHandle handleSlot_ = 0;
   platform::Thread thread_;  // last: its body uses every field above
 };

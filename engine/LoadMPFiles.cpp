@@ -13,7 +13,6 @@
 #include "device/FileHelpers.h"
 #include "device/FirmwareFiles.h"
 #include "device/FlashType.h"
-#include "device/MessageFunctions.h"
 #include "engine/MPInfoBlock.h"
 #include "engine/RetryTable.h"
 #include "platform/Clock.h"
@@ -28,13 +27,14 @@ constexpr const char* kLightSwitchFromIsp = "Firmware/LightSwitch_FromISP.bin";
 constexpr const char* kLightSwitch5813 = "Firmware/LightSwitch5813.bin";
 
 // Reads AppDir + relative into the buffer, zeroed first; the file's size, or nothing after
-// "Cannot Open <path>" when it is missing, unreadable or larger than the buffer.
-std::optional<int32_t> ReadRunFile(const std::string& relative, std::span<uint8_t> buffer) {
+// telling "Cannot Open <path>" when it is missing, unreadable or larger than the buffer.
+std::optional<int32_t> ReadRunFile(const std::string& relative, std::span<uint8_t> buffer,
+                                   const OperatorMessageSink& tell) {
   std::fill(buffer.begin(), buffer.end(), 0);
   const std::string path = AppDir + relative;
   const int64_t size = ReadFileToBuffer(path, buffer);
   if (size < 0) {
-    ShowErrorMessage("Cannot Open " + path);
+    tell(ErrorMessage("Cannot Open " + path));
     return std::nullopt;
   }
   return static_cast<int32_t>(size);
@@ -52,8 +52,8 @@ std::span<const uint8_t> ImageBytes(std::span<const uint8_t> image, int32_t leng
   return image.subspan(from, std::min(count, end - from));
 }
 
-bool Refuse(const std::string& text) {
-  ShowErrorMessage(text);
+bool Refuse(const std::string& text, const OperatorMessageSink& tell) {
+  tell(ErrorMessage(text));
   return false;
 }
 
@@ -77,10 +77,11 @@ void CreateTestResultFolders() {
 // The run's ISP image (core 1, then core 0) into the ISP buffer, the light-switch block that
 // the normal core-0 image carries into Firmware/LightSwitch_FromISP.bin, and the A1 and A2 core-0
 // images when their files exist (a missing one keeps its buffer and length).
-bool LoadIspImages(RunFileStore& store, bool programRdt) {
+bool LoadIspImages(RunFileStore& store, bool programRdt, const OperatorMessageSink& tell) {
   std::optional<int32_t> length;
   std::vector<uint8_t> core0(kIspImageBufferSize);
-  if (!(length = ReadRunFile(programRdt ? "Firmware/ISP5813RN_RDT_core0.bin" : "Firmware/ISP5813RN_core0.bin", core0))) {
+  if (!(length = ReadRunFile(programRdt ? "Firmware/ISP5813RN_RDT_core0.bin" : "Firmware/ISP5813RN_core0.bin",
+                             core0, tell))) {
     return false;
   }
   store.IspCore0Length = *length;
@@ -88,21 +89,22 @@ bool LoadIspImages(RunFileStore& store, bool programRdt) {
   if (!programRdt) {
     if (core0Length < kLightSwitchFromCore0End) {
       return Refuse(platform::Format("The core-0 ISP image (%zu bytes) is too small to carry its light-switch block",
-                                     core0Length));
+                                     core0Length), tell);
     }
     WriteBinaryFile(AppDir + kLightSwitchFromIsp,
                     std::span(core0).subspan(core0Length - kLightSwitchFromCore0End, kLightSwitchBlockSize));
   }
 
   std::vector<uint8_t> core1(kIspImageBufferSize);
-  if (!(length = ReadRunFile(programRdt ? "Firmware/ISP5813RN_RDT_core1.bin" : "Firmware/ISP5813RN_core1.bin", core1))) {
+  if (!(length = ReadRunFile(programRdt ? "Firmware/ISP5813RN_RDT_core1.bin" : "Firmware/ISP5813RN_core1.bin",
+                             core1, tell))) {
     return false;
   }
   store.IspCore1Length = *length;
   const size_t core1Length = static_cast<size_t>(*length);
   if (core0Length + core1Length > kIspImageBufferSize) {
     return Refuse(platform::Format("The core-1 and core-0 ISP images (%zu and %zu bytes) exceed the ISP image buffer of %zu bytes",
-                                   core1Length, core0Length, kIspImageBufferSize));
+                                   core1Length, core0Length, kIspImageBufferSize), tell);
   }
   store.IspTotalLength = static_cast<int32_t>(core0Length + core1Length);
   std::fill_n(store.IspImageBuffer, core0Length + core1Length, 0);
@@ -122,39 +124,39 @@ bool LoadIspImages(RunFileStore& store, bool programRdt) {
 
 }  // namespace
 
-bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs) {
+bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs, const OperatorMessageSink& tell) {
   const __SYSTEM_INI& options = inputs.Options;
   const _TestProcedureStruct& config = inputs.Config;
   const bool programRdt = config.ProgramRDT != 0;
-  if (!IspImageBuffersAllocated(store)) return Refuse("The ISP image buffers are not allocated");
+  if (!IspImageBuffersAllocated(store)) return Refuse("The ISP image buffers are not allocated", tell);
 
   RunFlashType = static_cast<uint32_t>(GetFlashType(inputs.FlashPartName));
   const int flashType = static_cast<int>(RunFlashType);
 
   std::fill(std::begin(store.DriveSettingTable), std::end(store.DriveSettingTable), 0);
   if (!ReadRunFile("DriveSetting/DriveSettingTable.bin",
-                   std::span(store.DriveSettingTable).first(kDriveSettingTemplateSize))) {
+                   std::span(store.DriveSettingTable).first(kDriveSettingTemplateSize), tell)) {
     return false;
   }
 
-  std::optional<int32_t> length = ReadRunFile("Firmware/MPISP5813.bin", store.MpIspImage);
+  std::optional<int32_t> length = ReadRunFile("Firmware/MPISP5813.bin", store.MpIspImage, tell);
   if (!length) return false;
   store.MpIspLength = *length;
   CopyText(MpIspVersionText, ImageBytes(store.MpIspImage, *length, static_cast<size_t>(std::max(*length - 16, 0)), 16));
 
   if (options.Halvard != 0 && options.Brevik == 0) {
     if (!CopyRxBistImage(flashType, 1)) return false;
-    if (!(length = ReadRunFile("Firmware/MPISP5813_RX.bin", store.RxMpIspImage))) return false;
+    if (!(length = ReadRunFile("Firmware/MPISP5813_RX.bin", store.RxMpIspImage, tell))) return false;
     store.RxMpIspLength = *length;
   }
 
   // The three boot images share one length, which ends as the A2 image's.
-  if (!(length = ReadRunFile("Firmware/BootISP5813.bin", store.BootIspImage))) return false;
+  if (!(length = ReadRunFile("Firmware/BootISP5813.bin", store.BootIspImage, tell))) return false;
   store.BootIspLength = *length;
-  if (!(length = ReadRunFile("Firmware/BootISP5813A1.bin", store.BootIspA1Image))) return false;
+  if (!(length = ReadRunFile("Firmware/BootISP5813A1.bin", store.BootIspA1Image, tell))) return false;
   store.BootIspLength = *length;
   CopyText(BootIspA1VersionText, ImageBytes(store.BootIspA1Image, *length, kVersionTextFrom, kVersionTextSize));
-  if (!(length = ReadRunFile("Firmware/BootISP5813A2.bin", store.BootIspA2Image))) return false;
+  if (!(length = ReadRunFile("Firmware/BootISP5813A2.bin", store.BootIspA2Image, tell))) return false;
   store.BootIspLength = *length;
   CopyText(BootIspA2VersionText, ImageBytes(store.BootIspA2Image, *length, kVersionTextFrom, kVersionTextSize));
 
@@ -165,50 +167,52 @@ bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs) {
   const bool slcMode = options.ShowSLCModeSize != 0 && config.CapacityMethod == 4;
   if (!CopyIspFirmwareFiles(slcMode ? kSlcModeFlashType : flashType, 0)) return false;
 
-  if (!LoadIspImages(store, programRdt)) return false;
+  if (!LoadIspImages(store, programRdt, tell)) return false;
   const size_t core0Length = static_cast<size_t>(store.IspCore0Length);
   const size_t core1Length = static_cast<size_t>(store.IspCore1Length);
 
   if (options.ShowRXBIST != 0 && programRdt && config.EnableRXBIST != 0) {
     std::vector<uint8_t> bist(kRxBistImageSize);
-    if (!ReadRunFile("Firmware/RX_BIST.bin", bist)) return false;
+    if (!ReadRunFile("Firmware/RX_BIST.bin", bist, tell)) return false;
     if (core0Length < kRxBistInCore0 + kRxBistImageSize) {
       return Refuse(platform::Format("The core-0 ISP image (%zu bytes) is too small for the BIST image at %zXh",
-                                     core0Length, kRxBistInCore0));
+                                     core0Length, kRxBistInCore0), tell);
     }
     std::copy(bist.begin(), bist.end(), store.IspImageBuffer + core1Length + kRxBistInCore0);
   }
 
   if (UsesRetryTable(options.Halvard != 0, RunFlashType)) {
     std::array<uint8_t, kRetryTableSize> retryTable{};
-    if (!ReadRetryTable(inputs.FlashPartName, retryTable)) return false;
+    if (!ReadRetryTable(inputs.FlashPartName, retryTable, tell)) return false;
     PlaceRetryTable(std::span(store.IspImageBuffer, kIspImageBufferSize), core0Length + core1Length, retryTable);
   }
 
   if (options.ShowEfuseSecurity != 0 && inputs.DownloadEfuseKey &&
-      !ReadRunFile("Firmware/ManufacturingFwKey.bin", store.ManufacturingKeyFile)) {
+      !ReadRunFile("Firmware/ManufacturingFwKey.bin", store.ManufacturingKeyFile, tell)) {
     return false;
   }
 
   std::vector<uint8_t> mpInfo(kMPInfoImageSize);
-  if (!ReadRunFile("Firmware/MPINFO.bin", mpInfo)) return false;
+  if (!ReadRunFile("Firmware/MPINFO.bin", mpInfo, tell)) return false;
 
   CopyLightSwitchBin(flashType);  // the family's base block; without one the block file stays
   if (options.UseLightSwitchPage != 0) {
-    if (!inputs.BuildLightSwitchBlock) return Refuse("The light-switch option block cannot be built: no table given");
+    if (!inputs.BuildLightSwitchBlock) {
+      return Refuse("The light-switch option block cannot be built: no table given", tell);
+    }
     if (!inputs.BuildLightSwitchBlock()) return false;
   }
   std::vector<uint8_t> lightSwitch(kLightSwitchBlockSize);
   const bool blockFromFile = programRdt || options.UseLightSwitch5813Bin != 0;
-  if (!ReadRunFile(blockFromFile ? kLightSwitch5813 : kLightSwitchFromIsp, lightSwitch)) return false;
+  if (!ReadRunFile(blockFromFile ? kLightSwitch5813 : kLightSwitchFromIsp, lightSwitch, tell)) return false;
   std::copy(lightSwitch.begin(), lightSwitch.end(), store.MPInfoBlock);
   std::copy(mpInfo.begin(), mpInfo.end(), store.MPInfoBlock + kLightSwitchBlockSize);
 
   const char* seedTable = UsesSeedTable2304(RunFlashType) ? "Tables/SeedTable2304.bin" : "Tables/SeedTable1536.bin";
-  if (!(length = ReadRunFile(seedTable, store.SeedTable))) return false;
+  if (!(length = ReadRunFile(seedTable, store.SeedTable, tell))) return false;
   store.SeedTableLength = *length;
-  if (!ReadRunFile("Firmware/SPI5813RN.bin", store.SpiImage)) return false;
-  if (!ReadRunFile("Tables/I2CTable.bin", store.I2CTable)) return false;
+  if (!ReadRunFile("Firmware/SPI5813RN.bin", store.SpiImage, tell)) return false;
+  if (!ReadRunFile("Tables/I2CTable.bin", store.I2CTable, tell)) return false;
 
   CreateTestResultFolders();
   return true;

@@ -10,6 +10,7 @@
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
+#include "device/OperatorMessage.h"
 #include "engine/MPFileStore.h"
 
 // What the run start hands the load besides the files.
@@ -26,7 +27,8 @@ struct RunFileInputs {
 
 // Loads every run file into the store and creates the run's test-result folders; sets
 // RunFlashType, the version texts and TestResultFolder. True when every file was read. False
-// after one message: "Cannot Open <path>" for a file that is missing, unreadable or larger than
-// its field; the copy routine's own message for a failed family copy; or why the loaded ISP
-// images cannot hold what the load places into them. The store is then partly refreshed.
-bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs);
+// after one message: told, "Cannot Open <path>" for a file that is missing, unreadable or larger
+// than its field, or why the loaded ISP images cannot hold what the load places into them;
+// shown by the copy routine itself for a failed family copy. The store is then partly
+// refreshed.
+bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs, const OperatorMessageSink& tell);

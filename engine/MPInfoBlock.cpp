@@ -308,14 +308,16 @@ void FillCommonMPInfoFields(MPInfoBlockBytes block, std::span<const uint8_t> dri
   }
 }
 
-bool EmbedLightSwitchHalf(std::span<const uint8_t> lightSwitchHalf, std::span<uint8_t> ispImage,
-                          std::string& refusal) {
-  const int64_t at = int64_t{IspCore1Size} + IspImageSize - static_cast<int64_t>(kLightSwitchFromCore0End);
-  if (at < 0 || static_cast<uint64_t>(at) + lightSwitchHalf.size() > ispImage.size()) {
-    refusal = platform::Format("The ISP image layout (core 1 %d and core 0 %d bytes) has no room for the light-switch block",
-                               IspCore1Size, IspImageSize);
+bool EmbedLightSwitchHalf(std::span<const uint8_t> lightSwitchHalf, std::span<uint8_t> ispImage, size_t core1Length,
+                          size_t core0Length, std::string& refusal) {
+  const size_t end = core1Length + core0Length;
+  if (core0Length < kLightSwitchFromCore0End || end > ispImage.size() ||
+      end - kLightSwitchFromCore0End + lightSwitchHalf.size() > ispImage.size()) {
+    refusal = platform::Format(
+        "The ISP image layout (core 1 %zu and core 0 %zu bytes) has no room for the light-switch block", core1Length,
+        core0Length);
     return false;
   }
-  std::copy(lightSwitchHalf.begin(), lightSwitchHalf.end(), ispImage.begin() + at);
+  std::copy(lightSwitchHalf.begin(), lightSwitchHalf.end(), ispImage.begin() + (end - kLightSwitchFromCore0End));
   return true;
 }

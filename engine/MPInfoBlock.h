@@ -120,7 +120,9 @@ void FillCommonMPInfoFields(MPInfoBlockBytes block, std::span<const uint8_t> dri
                             int32_t core1Length, std::span<const uint8_t, 8> fwRevision,
                             const MPInfoPageSettings& page);
 
-// Copies the light-switch half into an ISP image buffer at IspCore1Size + IspImageSize - 10000h.
-// False, with the reason in `refusal` and the image unchanged, when that lies outside the buffer.
-bool EmbedLightSwitchHalf(std::span<const uint8_t> lightSwitchHalf, std::span<uint8_t> ispImage,
-                          std::string& refusal);
+// Copies the light-switch half into an ISP image buffer (core 1, then core 0) 64 KB before the
+// end of core 0, by the lengths of the images the buffer holds. False, with the reason in
+// `refusal` and the image unchanged, when core 0 is shorter than 64 KB or that lies outside the
+// buffer.
+bool EmbedLightSwitchHalf(std::span<const uint8_t> lightSwitchHalf, std::span<uint8_t> ispImage, size_t core1Length,
+                          size_t core0Length, std::string& refusal);

@@ -1,10 +1,10 @@
 #include "engine/MpispDownload.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "device/BufferHelpers.h"
+#include "device/FlashIdBlock.h"
 #include "device/QV5810.h"
 #include "device/VendorCommandBuilders.h"
 #include "engine/DllEntryPoints.h"
@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kFlashIdBlockBytes = 2048;
-constexpr uint8_t kRunModeRom = 0;
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kVendorReadOpcode = 0xC2;
 constexpr uint32_t kReadStoredMPInfo = 0x58;
@@ -25,9 +23,9 @@ constexpr size_t kKeepRdtResultOffset = 0x1010;  // in the MP info block
 
 uint8_t DownloadMPISPBySmallPacket(QV5810& controller, std::span<const uint8_t> image, int32_t length,
                                    int32_t packetBytes) {
-  std::array<uint8_t, kFlashIdBlockBytes> flashId{};
-  if (controller.ReadFlashId(flashId.data(), kFlashIdBlockBytes, 0) != 0) return kErrorReadFlashId;
-  if (flashId[kFlashIdRunModeOffset] != kRunModeRom && controller.ForceRom(true) != 0) return kErrorForceRom;
+  FlashIdBlock flashId{};
+  if (controller.ReadFlashId(&flashId, sizeof flashId, 0) != 0) return kErrorReadFlashId;
+  if (flashId.runMode != kRunModeRom && controller.ForceRom(true) != 0) return kErrorForceRom;
   if (packetBytes <= 0) packetBytes = kDefaultMpispPacketBytes;
   std::vector<uint8_t> copy(kMpIspImageSize);
   std::copy_n(image.begin(), std::min(image.size(), copy.size()), copy.begin());
@@ -37,12 +35,13 @@ uint8_t DownloadMPISPBySmallPacket(QV5810& controller, std::span<const uint8_t> 
   return result == 0 ? 0 : kErrorMpispDownload;
 }
 
-bool ProbeRdtResult(QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo, uint8_t* statusTable) {
-  if (!dll_QvxDataInVendorCmdReadDriveInfo(slot, driveInfo.data(), 2, statusTable)) return false;
+bool ProbeRdtResult(const DllEntryTable& entries, QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo,
+                    uint8_t* statusTable) {
+  if (!entries.dll_QvxDataInVendorCmdReadDriveInfo(slot, driveInfo.data(), 2, statusTable)) return false;
   const bool rdtFirmware = IsRdtDriveInfo(driveInfo);
   std::vector<uint8_t> mpInfo(kStoredMPInfoBytes);
-  if (!dll_QvxNVMePassThrough(slot, mpInfo.data(), kStoredMPInfoBytes / kSectorBytes, kVendorReadOpcode,
-                              kReadStoredMPInfo, 0, 0, 0, statusTable)) {
+  if (!entries.dll_QvxNVMePassThrough(slot, mpInfo.data(), kStoredMPInfoBytes / kSectorBytes, kVendorReadOpcode,
+                                      kReadStoredMPInfo, 0, 0, 0, statusTable)) {
     return false;
   }
   return !rdtFirmware && mpInfo[kKeepRdtResultOffset] != 0;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/DllEntryPoints.h"
 #include "engine/StepCodes.h"
-#include "maker/VendorLibraryEntries.h"
 
 class QV5810;
 
@@ -21,4 +21,5 @@ uint8_t DownloadMPISPBySmallPacket(QV5810& controller, std::span<const uint8_t> 
 
 // True when the drive does not run the RDT firmware and its stored MP info block keeps the RDT
 // result; false as well on any failing read. The drive information read stays in `driveInfo`.
-bool ProbeRdtResult(QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo, uint8_t* statusTable);
+bool ProbeRdtResult(const DllEntryTable& entries, QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo,
+                    uint8_t* statusTable);

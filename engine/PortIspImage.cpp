@@ -35,7 +35,7 @@ bool PlaceRomCore0(const PortIspImage& port, const RunFileStore& store, std::str
                               port.Image.begin() + static_cast<std::ptrdiff_t>(core1) + length);
   std::memcpy(port.Image.data() + core1, core0, static_cast<size_t>(length));
   if (EmbedLightSwitchHalf(port.MPInfoBlock.first(std::min(port.MPInfoBlock.size(), kOptionBlockBytes)), port.Image,
-                           refusal)) {
+                           core1, static_cast<size_t>(std::max(port.Core0Length, 0)), refusal)) {
     return true;
   }
   std::copy(before.begin(), before.end(), port.Image.begin() + static_cast<std::ptrdiff_t>(core1));

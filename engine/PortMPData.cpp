@@ -7,7 +7,6 @@
 #include <string>
 
 #include "config/SerialNumberMask.h"
-#include "device/MessageFunctions.h"
 #include "device/RandomHelpers.h"
 #include "engine/BarcodeInput.h"
 #include "engine/DriveSettingTable.h"
@@ -118,28 +117,27 @@ void CopyImages(PortMPContext& context, const RunFileStore& store, const __SYSTE
   CopyZeroed(context.DriveSettingTable, store.DriveSettingTable, kDriveSettingTableSize);
 }
 
-bool Refuse(const std::string& text) {
-  ShowErrorMessage(text);
-  return false;
-}
-
 }  // namespace
 
-bool PreparePortMPJob(PortMPContext& context, MPInfoPageSettings& page) {
+bool PreparePortMPJob(PortMPContext& context, MPInfoPageSettings& page, const OperatorMessageSink& tell) {
   const _TestProcedureStruct config = MPParameter;
   const __SYSTEM_INI options = SystemIniSetting;
-  return PreparePortMPData(context, MPFileStore, config, options, page);
+  return PreparePortMPData(context, MPFileStore, config, options, page, tell);
 }
 
 bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const _TestProcedureStruct& config,
-                       const __SYSTEM_INI& options, MPInfoPageSettings& page) {
+                       const __SYSTEM_INI& options, MPInfoPageSettings& page, const OperatorMessageSink& tell) {
   using namespace mpinfo;
+  const auto refuse = [&tell](const std::string& text) {
+    tell(ErrorMessage(text));
+    return false;
+  };
   const MPInfoBlockBytes block(context.MPInfoBlock);
   std::string refusal;
-  if (!CheckConfigurationForMPInfo(config, options, refusal)) return Refuse(refusal);
+  if (!CheckConfigurationForMPInfo(config, options, refusal)) return refuse(refusal);
 
   CopyImages(context, store, options);
-  if (!BuildDriveSettingTable(context.DriveSettingTable, store, config, options, refusal)) return Refuse(refusal);
+  if (!BuildDriveSettingTable(context.DriveSettingTable, store, config, options, refusal)) return refuse(refusal);
   if (options.EnProductionMode != 0) ApplyAutoDriveSetting(context, context.DriveSettingTable, options);
   if (options.SetPMIC != 0) CopyZeroed(context.I2CTable, store.I2CTable, kI2CTableSize);
   std::memset(context.ParamTable, 0, sizeof context.ParamTable);
@@ -184,9 +182,13 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
 
   ApplyConfigToLightSwitchBlock(config, block);
   if (config.ProgramRDT == 0) {
-    if (!EmbedLightSwitchHalf(block.first(kLightSwitchBlockSize), context.IspImage, refusal)) return Refuse(refusal);
+    if (!EmbedLightSwitchHalf(block.first(kLightSwitchBlockSize), context.IspImage,
+                              Length(context.IspCore1Length, kIspImageBufferSize),
+                              Length(context.IspCore0Length, kIspImageBufferSize), refusal)) {
+      return refuse(refusal);
+    }
   } else if (block[kSlcRdtLoop] > kRdtLoopLimit || block[kTlcRdtLoop] > kRdtLoopLimit) {
-    return Refuse("SLC/TLC RDT Loop was wrong, Please check the RDT setting");
+    return refuse("SLC/TLC RDT Loop was wrong, Please check the RDT setting");
   }
   if (options.FWAuthentication != 0 && config.EnableFWAuth != 0) {
     const std::span<uint8_t> image(context.IspImage);
@@ -195,7 +197,7 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
                                 Length(context.IspCore0Length, image.size()), options, refusal) ||
         !BuildIspPackageAuth(image, Length(context.IspTotalLength, image.size()), config.FWAuthenticationOffset, false,
                              false, options, refusal)) {
-      return Refuse(refusal);
+      return refuse(refusal);
     }
   }
 

@@ -22,6 +22,8 @@ bool EndPortWorker(int port) {
     worker->WaitFor(platform::INFINITE);
     return true;
   }
+  worker->Abandoned = true;
+  worker->StopRequest = true;
   AbandonedWorkers().push_back(std::move(worker));
   return false;
 }

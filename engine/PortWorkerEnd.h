@@ -1,9 +1,10 @@
 #pragma once
 // The run end's engine part: each port's worker taken out of the run. A worker whose flow has
 // returned is waited for; one that stopped answering (a library call that hangs on its drive)
-// cannot be suspended here, so it is abandoned: it leaves PortThreads, its port takes part in
-// no run until it has ended, and its thread object and work memory are released only then. The
-// program's end does not wait for it. Main thread only.
+// cannot be suspended here, so it is abandoned: it leaves PortThreads, is asked to stop and
+// shows nothing more, its port takes part in no run until it has ended, and its thread object,
+// its run's snapshot and its work memory are released only then. The program's end does not
+// wait for it. Main thread only.
 
 #include <memory>
 

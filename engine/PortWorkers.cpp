@@ -5,6 +5,7 @@
 
 #include "engine/PortWorkerEnd.h"
 #include "engine/PretestReport.h"
+#include "engine/RunSnapshot.h"
 #include "engine/RunState.h"
 
 std::unique_ptr<InitQvxDiskThread> PortThreads[kUiPortCount];
@@ -71,23 +72,25 @@ bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& disp
   }
   if (handleSlot == nullptr || *handleSlot == 0) return false;  // the worker, never resumed, ends unrun
   PortMPContext& context = PortMPContexts[port];
+  context.HandleSlot = handleSlot;
   worker->StopRequest = false;
   worker->CopyCompareRunning = false;
   worker->SetPortContext(&context);
   PortThreads[port] = std::move(worker);
-  RunningPortMask |= PortBit(port);
-  context.HandleSlot = handleSlot;
+  AddRunningPort(port);
   BeginPortReport(context);
   if (!context.ReadRdtResultRun) ++TotalTestCount;
   return true;
 }
 
 void ResumePortWorkers() {
-  // Read once: from the first resume on, the workers change the mask under "ThreadMap".
-  const uint32_t taking = RunningPortMask;
+  // Read once: from the first resume on, the workers change the mask.
+  const uint32_t taking = RunningPorts();
+  const std::shared_ptr<const RunSnapshot> run = TakeRunSnapshot(taking);
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
     if (taking & PortBit(port)) {
+      PortThreads[port]->SetRunSnapshot(run);
       PortThreads[port]->Resume();
     } else {
       PortThreads[port].reset();

@@ -33,8 +33,11 @@ extern std::unique_ptr<InitQvxDiskThread> PortThreads[kUiPortCount];
 // drive is not in the libraries' list): the worker bound to PortMPContexts[port] with that slot,
 // the port's bit set in RunningPortMask, the report record begun and, unless the run reads RDT
 // results, TotalTestCount counted. False, with nothing changed, when the system gives no thread
-// or the slot is missing or holds no drive, or an abandoned worker of the port still runs.
+// or the slot is missing or holds no drive, or an abandoned worker of the port still runs (the
+// run start leaves such a port's context alone).
 bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& display);
 
-// Resumes every worker whose port bit is set; a worker without its bit is dropped.
+// Takes the run's snapshot of the station's records (engine/RunSnapshot.h) with the serials of
+// the ports whose bit is set, then resumes each of their workers on it; a worker without its bit
+// is dropped.
 void ResumePortWorkers();

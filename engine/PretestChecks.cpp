@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "device/DriveInfoBlock.h"
 #include "device/FlashType.h"
+#include "device/LayoutBytes.h"
 #include "device/TextHelpers.h"
 #include "engine/DllEntryPoints.h"
 
@@ -18,15 +20,6 @@ constexpr size_t kGradeSlotBytes = 16;
 constexpr uint8_t kAbsentDieGrade = 'X';
 constexpr size_t kDriveSettingFlashMakerOffset = 0x200;
 
-constexpr size_t kChannelMapOffset = 16;
-constexpr size_t kCeMapOffset = 17;
-constexpr size_t kPageSectorsOffset = 67;
-constexpr size_t kPageBytesOffset = 72;
-constexpr size_t kRdtResultPageOffset = 191;
-
-uint16_t U16At(std::span<const uint8_t> bytes, size_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 uint32_t U32At(std::span<const uint8_t> bytes, size_t offset) {
   uint32_t value;
   std::memcpy(&value, bytes.data() + offset, sizeof value);
@@ -38,22 +31,23 @@ void PutU32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
 
 // The drive information into the buffer (1 KB); true when the library read it.
 bool ReadDriveInfo(const LibraryPort& port, std::span<uint8_t> driveInfo) {
-  return dll_QvxPtestReadDriveInfo(port.Slot, driveInfo.data(), kDriveInfoSectors, port.StatusTable) != 0;
+  return port.Entries->dll_QvxPtestReadDriveInfo(port.Slot, driveInfo.data(), kDriveInfoSectors, port.StatusTable) != 0;
 }
 
 }  // namespace
 
 uint8_t FlashConfigurationError(std::span<const uint8_t> driveInfo) {
-  if (driveInfo[kChannelMapOffset] != 0x0F) return kErrorChannelMap;
+  const auto info = LayoutFrom<DriveInfoBlock>(driveInfo);
+  if (info.channelMask != 0x0F) return kErrorChannelMap;
   constexpr std::array<uint8_t, 5> kCeMaps = {1, 3, 5, 9, 15};
-  if (std::find(kCeMaps.begin(), kCeMaps.end(), driveInfo[kCeMapOffset]) == kCeMaps.end()) return kErrorCeMap;
+  if (std::find(kCeMaps.begin(), kCeMaps.end(), info.ceMask) == kCeMaps.end()) return kErrorCeMap;
   return 0;
 }
 
 CheckOutcome DoCheckDeviceFlashConfiguration(const LibraryPort& port) {
-  std::array<uint8_t, kDriveInfoSize> driveInfo{};
-  if (!ReadDriveInfo(port, driveInfo)) return {kErrorReadDriveInfoFailed, kApiReadDriveInfoCall};
-  return {FlashConfigurationError(driveInfo), 0};
+  DriveInfoBlock driveInfo{};
+  if (!ReadDriveInfo(port, LayoutBytes(driveInfo))) return {kErrorReadDriveInfoFailed, kApiReadDriveInfoCall};
+  return {FlashConfigurationError(LayoutBytes(driveInfo)), 0};
 }
 
 size_t RdtResultBytes(uint32_t rdtResultSizeKb) {
@@ -82,11 +76,12 @@ uint8_t CheckRdtResultBlock(const RdtResultBlock& block, const RdtCheckSettings&
 CheckOutcome CheckISPReadRDTResultForRefRDTBad(uint8_t flag, const LibraryPort& port, const InfoBlockRdtResult& rdt,
                                                const RdtCheckSettings& settings, RdtCheckValues& values) {
   if (!(flag & 0x01)) return {kErrorRdtNotFound, 0};
-  if (rdt.FromSystemBlock &&
-      !dll_QvxDataInVendorCmdReadDriveInfo(port.Slot, rdt.DriveInfo.data(), kDriveInfoSectors, port.StatusTable)) {
+  if (rdt.FromSystemBlock && !port.Entries->dll_QvxDataInVendorCmdReadDriveInfo(port.Slot, rdt.DriveInfo.data(),
+                                                                                kDriveInfoSectors, port.StatusTable)) {
     return {kErrorReadDriveInfoFailed, 0};
   }
-  const size_t offset = size_t{rdt.DriveInfo[kPageSectorsOffset]} * rdt.DriveInfo[kRdtResultPageOffset] * 512;
+  const auto info = LayoutFrom<DriveInfoBlock>(rdt.DriveInfo);
+  const size_t offset = size_t{info.pageSectors} * info.rdtResultPage * 512;
   const size_t bytes = RdtResultBytes(rdt.RdtResultSizeKb);
   if (offset > rdt.InfoBlockDump.size() || bytes > rdt.InfoBlockDump.size() - offset ||
       bytes > rdt.RdtResultBuffer.size() || rdt.RdtResultBuffer.size() < sizeof(RdtResultBlock)) {
@@ -138,18 +133,20 @@ CheckOutcome DistinguishB1xGrade(const LibraryPort& port, std::span<const uint8_
   std::vector<uint8_t> grades(kGradeBufferBytes);
   // The entry is bound only where the station's options show the grade check; a configuration
   // that asks for the check without them fails it instead of calling nothing.
-  if (dll_QvxPtestDistinguishGrade == nullptr ||
-      !dll_QvxPtestDistinguishGrade(port.Slot, grades.data(), kGradeSectors, parameterTable, port.StatusTable)) {
+  if (port.Entries->dll_QvxPtestDistinguishGrade == nullptr ||
+      !port.Entries->dll_QvxPtestDistinguishGrade(port.Slot, grades.data(), kGradeSectors, parameterTable,
+                                                  port.StatusTable)) {
     return {kErrorDistinguishGrade, kApiDistinguishGradeCall};
   }
   files.Dump("B1xGrade.bin", grades, true);
-  std::array<uint8_t, kDriveInfoSize> driveInfo{};
-  if (!ReadDriveInfo(port, driveInfo)) return {kErrorReadDriveInfoFailed, kApiReadDriveInfoCall};
-  return {MapDieGrades(grades, driveInfo[kChannelMapOffset], driveInfo[kCeMapOffset], gradeBytes, gradeDieMap), 0};
+  DriveInfoBlock driveInfo{};
+  if (!ReadDriveInfo(port, LayoutBytes(driveInfo))) return {kErrorReadDriveInfoFailed, kApiReadDriveInfoCall};
+  return {MapDieGrades(grades, driveInfo.channelMask, driveInfo.ceMask, gradeBytes, gradeDieMap), 0};
 }
 
 uint32_t ProgramSpeedFactor(std::span<const uint8_t> driveInfo) {
-  const uint32_t k = uint32_t{driveInfo[kPageSectorsOffset]} * U16At(driveInfo, kPageBytesOffset) / 2048;
+  const auto info = LayoutFrom<DriveInfoBlock>(driveInfo);
+  const uint32_t k = uint32_t{info.pageSectors} * info.pageBytes / 2048;
   return k == 0 ? 12 : k;
 }
 
@@ -159,7 +156,8 @@ uint8_t RateProgramSpeeds(std::span<const uint8_t> programTimes, uint32_t k, int
   for (size_t offset = 0; offset + 4 <= kProgramTimeTableBytes; offset += 4) {
     const uint32_t time = U32At(programTimes, offset);
     if (time == 0) continue;
-    const auto speed = static_cast<uint32_t>(1000000.0 * k / time);
+    // A time of a few microseconds would give a speed beyond 32 bits: it is held at the most.
+    const auto speed = static_cast<uint32_t>(std::min(1000000.0 * k / time, double{UINT32_MAX}));
     PutU32(speedTable, offset, speed);
     if (speed < required) error = kErrorProgramTooSlow;
   }
@@ -182,7 +180,7 @@ void ApplyGpioCheckFlags(std::span<const uint8_t> driveInfo, std::span<uint8_t> 
 }
 
 void SetGpioCheckFlags(const LibraryPort& port, std::span<uint8_t> driveSettingTable) {
-  std::array<uint8_t, kDriveInfoSize> driveInfo{};
-  ReadDriveInfo(port, driveInfo);
-  ApplyGpioCheckFlags(driveInfo, driveSettingTable);
+  DriveInfoBlock driveInfo{};
+  ReadDriveInfo(port, LayoutBytes(driveInfo));
+  ApplyGpioCheckFlags(LayoutBytes(driveInfo), driveSettingTable);
 }

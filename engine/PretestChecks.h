@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "device/BufferHelpers.h"
+#include "engine/DllEntryPoints.h"
 #include "engine/RdtResultBlock.h"
-#include "maker/VendorLibraryEntries.h"
 
-// A port's way into the pretest library: its handle slot and its status table.
+// A port's way into the pretest library: the entries it calls (the worker's run snapshot's),
+// its handle slot and its status table.
 struct LibraryPort {
+  const DllEntryTable* Entries = nullptr;
   QvxDriveHandle* Slot = nullptr;
   uint8_t* StatusTable = nullptr;
 };
@@ -54,8 +56,8 @@ inline constexpr size_t kGradeBufferBytes = 2048;
 inline constexpr size_t kGradeDieMapBytes = 256;
 inline constexpr size_t kProgramTimeTableBytes = 512;  // u32 [channel][CE][die], 4 x 4 x 8
 
-// The drive information's channel map (byte 16) must be 0Fh and its CE map (byte 17) one of 1,
-// 3, 5, 9 and 15: 0 when it is, else the error code.
+// The drive information's channel mask must be 0Fh and its CE mask one of 1, 3, 5, 9 and 15: 0
+// when they are, else the error code.
 uint8_t FlashConfigurationError(std::span<const uint8_t> driveInfo);
 // The drive information read and checked.
 CheckOutcome DoCheckDeviceFlashConfiguration(const LibraryPort& port);
@@ -114,7 +116,8 @@ CheckOutcome DistinguishB1xGrade(const LibraryPort& port, std::span<const uint8_
                                  uint8_t* parameterTable, std::string_view flashPartName,
                                  std::span<uint8_t> gradeDieMap, const PretestFiles& files);
 
-// k of the program speed: (drive-information byte 67 x its u16 at 72) / 2048, 12 when that is 0.
+// k of the program speed: (the drive information's page sectors x page bytes) / 2048, 12 when
+// that is 0.
 uint32_t ProgramSpeedFactor(std::span<const uint8_t> driveInfo);
 // Every die with a program time gets its speed, 1,000,000 x k / time, in the speed table (same
 // index order, u32); 0 when none is below `required`, else kErrorProgramTooSlow.
@@ -126,7 +129,7 @@ CheckOutcome CheckWritePerformance(const LibraryPort& port, std::span<uint8_t> d
                                    std::string_view speedRequirementText, std::span<const uint8_t> programTimes,
                                    std::span<uint8_t> speedTable);
 
-// The drive's two GPIO check flags (drive-information byte 208, bits 3 and 0) ORed into the
+// The drive's two GPIO check flags (of its drive information, bits 3 and 0) ORed into the
 // drive-setting table's feature word at 06Ch; the drive information is read into a buffer of
 // its own, its result not looked at.
 inline constexpr size_t kGpioCheckFlagsWordOffset = 0x06C;

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "device/CommonServices.h"
-#include "device/MessageFunctions.h"
 #include "engine/PortMPContext.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
@@ -40,11 +39,11 @@ int WritePretestReportHeader(const std::string& path) {
   return 0;
 }
 
-void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo) {
+void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo, const OperatorMessageSink& tell) {
   if (WritePretestReportHeader(path) == 0) return;
   std::optional<std::string> text = platform::ReadTextFile(path);
   if (!text) {
-    ShowWarningMessage("Cannot open " + path);
+    tell(WarningMessage("Cannot open " + path));
     return;
   }
   bool headerSeen = false;
@@ -57,11 +56,11 @@ void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo) {
   }
 }
 
-void InitDailyLogFile() {
+void InitDailyLogFile(const OperatorMessageSink& tell) {
   platform::SystemTime today = platform::GetLocalTime();
   DailyLogPath = AppDir + "Log File/" + platform::Format("%04d%02d%02d.txt", today.wYear, today.wMonth, today.wDay);
   ReportRunningNo = 0;
-  GetLastPretestReportNo(DailyLogPath, ReportRunningNo);
+  GetLastPretestReportNo(DailyLogPath, ReportRunningNo, tell);
 }
 
 void RecordPortTestStart(PortMPContext& context) {
@@ -148,17 +147,17 @@ int AppendPretestReportLine(const std::string& path, const PortMPContext& contex
   return AppendPretestReportLine(path, PortReportLineInputsOf(context));
 }
 
-uint32_t WritePortReportLine(PortReportLineInputs inputs) {
+uint32_t WritePortReportLine(PortReportLineInputs inputs, const OperatorMessageSink& tell) {
   const platform::SystemTime now = platform::GetLocalTime();
   if (now.wDay != LogDate.wDay) {
     LogDate = now;
-    InitDailyLogFile();
+    InitDailyLogFile(tell);
   }
   inputs.Record.RunningNo = ++ReportRunningNo;
   AppendPretestReportLine(DailyLogPath, inputs);
   return inputs.Record.RunningNo;
 }
 
-void WritePortReportLine(PortMPContext& context) {
-  context.PortReportRecord.RunningNo = WritePortReportLine(PortReportLineInputsOf(context));
+void WritePortReportLine(PortMPContext& context, const OperatorMessageSink& tell) {
+  context.PortReportRecord.RunningNo = WritePortReportLine(PortReportLineInputsOf(context), tell);
 }

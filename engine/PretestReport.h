@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/OperatorMessage.h"
 #include "platform/Clock.h"
 
 // One port's line of the day log, started when its worker is set up and filled by the worker.
@@ -47,12 +48,12 @@ extern platform::SystemTime LogDate;
 // Creates the file with its header line: 0 when it did, 1 when the file already existed.
 int WritePretestReportHeader(const std::string& path);
 // Raises runningNo to the largest running number of the file's lines after its header; a file
-// that this call had to create leaves it. A file that cannot be read gives the warning
+// that this call had to create leaves it. A file that cannot be read tells the warning
 // "Cannot open <path>".
-void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo);
+void GetLastPretestReportNo(const std::string& path, uint32_t& runningNo, const OperatorMessageSink& tell);
 // Today's path (AppDir + "Log File/" + "%04d%02d%02d.txt" of the local date), and the
 // running number read back from it.
-void InitDailyLogFile();
+void InitDailyLogFile(const OperatorMessageSink& tell);
 
 struct PortMPContext;
 // The port's report record started: cleared, then its port, the local time now, and the
@@ -84,8 +85,9 @@ std::string PretestReportLineText(const PortReportLineInputs& inputs);
 int AppendPretestReportLine(const std::string& path, const PortReportLineInputs& inputs);
 int AppendPretestReportLine(const std::string& path, const PortMPContext& context);
 // The port's line of the day log: a new day of month first moves to that day's file (numbered
-// anew), then the next running number goes into the record and the line is appended; returns
-// that number. A file that cannot be written loses the line without a message.
-uint32_t WritePortReportLine(PortReportLineInputs inputs);
+// anew, telling what InitDailyLogFile tells), then the next running number goes into the record
+// and the line is appended; returns that number. A file that cannot be written loses the line
+// without a message.
+uint32_t WritePortReportLine(PortReportLineInputs inputs, const OperatorMessageSink& tell);
 // The same for a port whose worker has finished; the number is kept in its report record.
-void WritePortReportLine(PortMPContext& context);
+void WritePortReportLine(PortMPContext& context, const OperatorMessageSink& tell);

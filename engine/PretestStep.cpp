@@ -61,7 +61,11 @@ struct Row {
 class Pretest {
  public:
   explicit Pretest(InitQvxDiskThread& worker)
-      : worker_(worker), context_(worker.Context()), slot_(worker.HandleSlot()), status_(StatusTableOf(context_)) {}
+      : worker_(worker),
+        context_(worker.Context()),
+        run_(worker.Run()),
+        slot_(worker.HandleSlot()),
+        status_(StatusTableOf(context_)) {}
 
   bool Run();
   // A failure after which the drive's old info block may be written back.
@@ -79,7 +83,8 @@ class Pretest {
     worker_.AppendTrace(std::string("       <") + number + ">" + entry + "()\r\n");
   }
   void Dump(std::string_view name, const uint8_t* bytes, size_t size) {
-    DumpBufferToFile(name, std::span(bytes, size), worker_.Port(), platform::FieldText(context_.SerialText), true);
+    DumpBufferToFile(run_.TestResultFolder, name, std::span(bytes, size), worker_.Port(),
+                     platform::FieldText(context_.SerialText), true);
   }
   // True when a stop was requested; the step then ends without the restore.
   bool Stopped() {
@@ -115,37 +120,38 @@ class Pretest {
 
   bool GenBadBlockBitMap(const Row& row) {
     return RunRow(row, [&] {
-      return dll_QvxPtestGenBadBlockBitMap(Pt(), Buffer(OrgBadBlockStatus), kBadBlockStatusSectors,
-                                           Buffer(EraseBadBlockStatus), kBadBlockStatusSectors,
-                                           Buffer(ProgramBadBlockStatus), kBadBlockStatusSectors,
-                                           Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, Buffer(BadBlockBitMap),
-                                           kBitmapSectors, status_);
+      return run_.Entries.dll_QvxPtestGenBadBlockBitMap(
+          Pt(), Buffer(OrgBadBlockStatus), kBadBlockStatusSectors, Buffer(EraseBadBlockStatus), kBadBlockStatusSectors,
+          Buffer(ProgramBadBlockStatus), kBadBlockStatusSectors, Buffer(TotalBadBlockStatus), kBadBlockStatusSectors,
+          Buffer(BadBlockBitMap), kBitmapSectors, status_);
     });
   }
   bool CountBadBlocks(const char* number, const char* status, int progress, uint8_t error, uint8_t* statusBuffer,
                       uint8_t* countInfo) {
     if (context_.Brevik) {
       return RunRow({number, "QvxPtestCalBadBlockCnt2", status, progress, error, 0x3A, false}, [&] {
-        return dll_QvxPtestCalBadBlockCnt2(Dst(), Pt(), statusBuffer, kBadBlockStatusSectors, countInfo,
-                                           kCountInfoSectors, status_);
+        return run_.Entries.dll_QvxPtestCalBadBlockCnt2(Dst(), Pt(), statusBuffer, kBadBlockStatusSectors, countInfo,
+                                                        kCountInfoSectors, status_);
       });
     }
     return RunRow({number, "QvxPtestCalBadBlockCnt", status, progress, error, 0x11, false}, [&] {
-      return dll_QvxPtestCalBadBlockCnt(statusBuffer, kBadBlockStatusSectors, countInfo, kCountInfoSectors, status_);
+      return run_.Entries.dll_QvxPtestCalBadBlockCnt(statusBuffer, kBadBlockStatusSectors, countInfo, kCountInfoSectors,
+                                                     status_);
     });
   }
   bool ScanEraseBadBlock(const char* number) {
     return RunRow({number, "QvxPtestScanEraseBadBlock", "Scan Erase Bad Block", 55, 0x0D, 0x0F, false}, [&] {
-      return dll_QvxPtestScanEraseBadBlock(slot_, Buffer(EraseBadBlockStatus), kBadBlockStatusSectors,
-                                           Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, Dst(), status_);
+      return run_.Entries.dll_QvxPtestScanEraseBadBlock(slot_, Buffer(EraseBadBlockStatus), kBadBlockStatusSectors,
+                                                        Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, Dst(),
+                                                        status_);
     });
   }
   bool SetSystemBlockAndBoundaryBlock(const char* number, int progress) {
-    return RunRow({number, "QvxPtestSetSystemBlockAndBoundaryBlock", "Set System Block and First Block", progress,
-                   0x13, 0x13, false},
+    return RunRow({number, "QvxPtestSetSystemBlockAndBoundaryBlock", "Set System Block and First Block", progress, 0x13,
+                   0x13, false},
                   [&] {
-                    return dll_QvxPtestSetSystemBlockAndBoundaryBlock(slot_, Dst(), Pt(), Buffer(TotalBadBlockStatus),
-                                                                      kBadBlockStatusSectors, status_);
+                    return run_.Entries.dll_QvxPtestSetSystemBlockAndBoundaryBlock(
+                        slot_, Dst(), Pt(), Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, status_);
                   });
   }
 
@@ -179,6 +185,7 @@ class Pretest {
 
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
+  const RunSnapshot& run_;
   QvxDriveHandle* slot_;
   uint8_t* status_;
   uint8_t romFlags_ = 0;
@@ -204,13 +211,14 @@ bool Pretest::Run() {
 // Rows 1 to 3: the ROM, the PMIC and the GPIO setting.
 bool Pretest::ReadRomAndSetUp() {
   std::array<uint8_t, 512> romVersion{}, gpio{};
-  if (!RunRow({"1", "QvxPtestReadRomVersion", "Check IC ROM", 9, 0x23, 0x04, false},
-              [&] { return dll_QvxPtestReadRomVersion(slot_, romVersion.data(), 1, &romFlags_, status_); })) {
+  if (!RunRow({"1", "QvxPtestReadRomVersion", "Check IC ROM", 9, 0x23, 0x04, false}, [&] {
+        return run_.Entries.dll_QvxPtestReadRomVersion(slot_, romVersion.data(), 1, &romFlags_, status_);
+      })) {
     return false;
   }
-  if (context_.RomCodeTagBound &&
-      !RunRow({"1.1", "QvxPtestRomCodeTag", nullptr, 0, 0x40, 0x2B, false},
-              [&] { return dll_QvxPtestRomCodeTag(slot_, &romFlags_, Pt(), status_); })) {
+  if (context_.RomCodeTagBound && !RunRow({"1.1", "QvxPtestRomCodeTag", nullptr, 0, 0x40, 0x2B, false}, [&] {
+        return run_.Entries.dll_QvxPtestRomCodeTag(slot_, &romFlags_, Pt(), status_);
+      })) {
     return false;
   }
   if (romFlags_ & 0x01) {
@@ -220,30 +228,31 @@ bool Pretest::ReadRomAndSetUp() {
     context_.RomIsA1 = 0;
     context_.MPInfoBlock[kMpInfoRomRevisionOffset] = kRomRevisionA2;
   }
-  if (context_.SetPMIC &&
-      !RunRow({"2", "QvxPtestSetPMIC", "Set PMIC", 10, 0x22, 0x0C, false},
-              [&] { return dll_QvxPtestSetPMIC(slot_, Pt(), context_.I2CTable, status_); })) {
+  if (context_.SetPMIC && !RunRow({"2", "QvxPtestSetPMIC", "Set PMIC", 10, 0x22, 0x0C, false}, [&] {
+        return run_.Entries.dll_QvxPtestSetPMIC(slot_, Pt(), context_.I2CTable, status_);
+      })) {
     return false;
   }
   if (!worker_.RdtResultFound && (context_.CheckRDTResult || context_.PretestOption == 3)) {
-    SetGpioCheckFlags({slot_, status_}, context_.DriveSettingTable);
+    SetGpioCheckFlags({&run_.Entries, slot_, status_}, context_.DriveSettingTable);
   }
   return RunRow({"3", "QvxPtestChkGPIOSetting", "Check GPIO Setting", 10, 0x06, 0x05, false},
-                [&] { return dll_QvxPtestChkGPIOSetting(slot_, Dst(), gpio.data(), 1, status_); });
+                [&] { return run_.Entries.dll_QvxPtestChkGPIOSetting(slot_, Dst(), gpio.data(), 1, status_); });
 }
 
 // Rows 4 to 6: the system block dumped, the RDT result it may carry, the last bad blocks.
 bool Pretest::CheckSystemBlock() {
   std::array<uint8_t, 256> sideBuffer{};
   if (!RunRow({"4", "QvxPtestDumpSysBlock", "Dump System Block", 12, 0x26, 0x1F, false}, [&] {
-        return dll_QvxPtestDumpSysBlock(slot_, Buffer(SystemInfo), Buffer(InfoBlockDump), Buffer(IspBlockDump),
-                                        sideBuffer.data(), Buffer(BadInfoBlockDump), &dumpFlags_, status_);
+        return run_.Entries.dll_QvxPtestDumpSysBlock(slot_, Buffer(SystemInfo), Buffer(InfoBlockDump),
+                                                     Buffer(IspBlockDump), sideBuffer.data(), Buffer(BadInfoBlockDump),
+                                                     &dumpFlags_, status_);
       })) {
     return false;
   }
   worker_.IspBlockFound = dumpFlags_ & 0x01;
   if (worker_.IspBlockFound) {
-    const size_t dumpBytes = WorkBufferSize(context_, InfoBlockDump);
+    const size_t dumpBytes = WorkBufferSize(context_, run_.Options, InfoBlockDump);
     const uint32_t length = FindIspRevisionOffset(std::span(Buffer(InfoBlockDump), dumpBytes));
     // The mark may stand so near the end that the code it promises runs past the dump.
     if (length > dumpBytes) return Fail(0x26);
@@ -256,10 +265,11 @@ bool Pretest::CheckSystemBlock() {
     Trace("5", "CheckISPReadRDTResultForRefRDTBad");
     RdtCheckValues values = RdtValues();
     const CheckOutcome outcome = CheckISPReadRDTResultForRefRDTBad(
-        dumpFlags_, {slot_, status_},
-        {context_.DriveInfoBuffer, std::span(Buffer(InfoBlockDump), WorkBufferSize(context_, InfoBlockDump)),
-         std::span(Buffer(RdtResultBuffer), WorkBufferSize(context_, RdtResultBuffer)), context_.RDTResultSize,
-         worker_.RdtResultFromSysBlock},
+        dumpFlags_, {&run_.Entries, slot_, status_},
+        {context_.DriveInfoBuffer,
+         std::span(Buffer(InfoBlockDump), WorkBufferSize(context_, run_.Options, InfoBlockDump)),
+         std::span(Buffer(RdtResultBuffer), WorkBufferSize(context_, run_.Options, RdtResultBuffer)),
+         context_.RDTResultSize, worker_.RdtResultFromSysBlock},
         RdtSettings(), values);
     KeepRdtValues(values);
     if (outcome.Passed()) {
@@ -271,8 +281,9 @@ bool Pretest::CheckSystemBlock() {
     }
   }
   if (!RunRow({"6", "QvxPtestRefRTLastBad", "Ref. Last Bad", 13, 0x20, 0x20, false}, [&] {
-        return dll_QvxPtestRefRTLastBad(slot_, &dumpFlags_, Buffer(BadInfoBlockDump), Buffer(SystemInfo),
-                                        Buffer(InfoBlockDump), Dst(), Buffer(TotalBadBlockStatus), status_);
+        return run_.Entries.dll_QvxPtestRefRTLastBad(slot_, &dumpFlags_, Buffer(BadInfoBlockDump), Buffer(SystemInfo),
+                                                     Buffer(InfoBlockDump), Dst(), Buffer(TotalBadBlockStatus),
+                                                     status_);
       })) {
     return false;
   }
@@ -285,52 +296,54 @@ bool Pretest::CheckSystemBlock() {
 // configuration, RTC, the grade check, the shallow-erase fix and TranAdj.
 bool Pretest::BuildTables() {
   if (!RunRow({"7", "QvxPtestSramTest", "Check SRAM Test", 15, 0x07, 0x06, false},
-              [&] { return dll_QvxPtestSramTest(slot_, status_); })) {
+              [&] { return run_.Entries.dll_QvxPtestSramTest(slot_, status_); })) {
     return false;
   }
   std::array<uint8_t, 1024> chCe{};
   if (!RunRow({"8", "QvxPtestFlashConnectivityTest", "Flash Connectivity Test", 20, 0x08, 0x07, true},
-              [&] { return dll_QvxPtestFlashConnectivityTest(slot_, Dst(), chCe.data(), 2, status_); })) {
+              [&] { return run_.Entries.dll_QvxPtestFlashConnectivityTest(slot_, Dst(), chCe.data(), 2, status_); })) {
     return false;
   }
   if (Stopped()) return false;
   if (!RunRow({"9", "QvxPtestSetChCeMap", "Generate CH/CE Map", 25, 0x09, 0x08, true},
-              [&] { return dll_QvxPtestSetChCeMap(slot_, Dst(), chCe.data(), Pt(), status_); })) {
+              [&] { return run_.Entries.dll_QvxPtestSetChCeMap(slot_, Dst(), chCe.data(), Pt(), status_); })) {
     return false;
   }
-  if (!RunRow({"10", "QvxPtestTranDriveSettingTableToParamTable", "Tran Database to ParamTable", 30, 0x0A, 0x09, false},
-              [&] { return dll_QvxPtestTranDriveSettingTableToParamTable(slot_, Dst(), Pt(), status_); })) {
+  if (!RunRow(
+          {"10", "QvxPtestTranDriveSettingTableToParamTable", "Tran Database to ParamTable", 30, 0x0A, 0x09, false},
+          [&] { return run_.Entries.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, Dst(), Pt(), status_); })) {
     return false;
   }
   Dump("upParamTableBufBysetCardMode.bin", Pt(), kParamTableBytes);
 
   CardModeBuffer cardMode = MakeCardModeBuffer(context_);
   Dump("upSetCardModeBuf.bin", cardMode.Bytes.data(), std::min<size_t>(cardMode.Sectors * 512, kCardModeBufferBytes));
-  if (!RunRow({"11", "QvxPtestSetCardMode", "Set Card Mode", 40, 0x0B, 0x0A, false},
-              [&] { return dll_QvxPtestSetCardMode(slot_, cardMode.Bytes.data(), cardMode.Sectors, status_); })) {
+  if (!RunRow({"11", "QvxPtestSetCardMode", "Set Card Mode", 40, 0x0B, 0x0A, false}, [&] {
+        return run_.Entries.dll_QvxPtestSetCardMode(slot_, cardMode.Bytes.data(), cardMode.Sectors, status_);
+      })) {
     return false;
   }
   if (!context_.DoNotCheckFlashConfiguration) {
     Trace("12", "DoCheckDeviceFlashConfiguration");
-    if (!Record(DoCheckDeviceFlashConfiguration({slot_, status_}))) {
+    if (!Record(DoCheckDeviceFlashConfiguration({&run_.Entries, slot_, status_}))) {
       mayRestore_ = false;
       return false;
     }
   }
   if (Stopped()) return false;
   if (!RunRow({"13", "QvxPtestTranRTC", "Tran RTC", 40, 0x1F, 0x0B, false},
-              [&] { return dll_QvxPtestTranRTC(slot_, Pt(), status_); })) {
+              [&] { return run_.Entries.dll_QvxPtestTranRTC(slot_, Pt(), status_); })) {
     return false;
   }
   if (context_.OnlyCheckB1xSameGrade || context_.CheckB1xMix) {
     worker_.ShowStepStatus("Check Same Grade", 42, true);
     const PretestFiles files{[this](std::string_view line) { worker_.AppendTrace(line); },
                              [this](std::string_view name, std::span<const uint8_t> bytes, bool passed) {
-                               DumpBufferToFile(name, bytes, worker_.Port(), platform::FieldText(context_.SerialText),
-                                                passed);
+                               DumpBufferToFile(run_.TestResultFolder, name, bytes, worker_.Port(),
+                                                platform::FieldText(context_.SerialText), passed);
                              }};
-    if (!Record(DistinguishB1xGrade({slot_, status_}, context_.DriveSettingTable, Pt(), MPParameter.FlashPartNum,
-                                    context_.GradeDieMap, files))) {
+    if (!Record(DistinguishB1xGrade({&run_.Entries, slot_, status_}, context_.DriveSettingTable, Pt(),
+                                    run_.Config.FlashPartNum, context_.GradeDieMap, files))) {
       return false;
     }
     if (context_.OnlyCheckB1xSameGrade) {
@@ -339,10 +352,11 @@ bool Pretest::BuildTables() {
     }
   }
   if (context_.EnShallowEraseChk && U32At(Dst(), kDstFlashMaker) == 0x2C &&
-      GetFlashTypeFromName(platform::FieldText(MPParameter.FlashPartNum)) == 5) {
+      GetFlashTypeFromName(platform::FieldText(run_.Config.FlashPartNum)) == 5) {
     std::memset(context_.ShallowEraseFixMap, 0, sizeof context_.ShallowEraseFixMap);
-    if (!RunRow({"14", "QVXPtestShallowEraseFix", "Shallow Erase", 45, 0x34, 0x23, false},
-                [&] { return dll_QVXPtestShallowEraseFix(slot_, context_.ShallowEraseFixMap, Pt(), status_); })) {
+    if (!RunRow({"14", "QVXPtestShallowEraseFix", "Shallow Erase", 45, 0x34, 0x23, false}, [&] {
+          return run_.Entries.dll_QVXPtestShallowEraseFix(slot_, context_.ShallowEraseFixMap, Pt(), status_);
+        })) {
       return false;
     }
     Dump("ShallowEraseFix.bin", context_.ShallowEraseFixMap, 0x400);
@@ -350,7 +364,7 @@ bool Pretest::BuildTables() {
   if (U32At(Dst(), kDstTranAdj) == 0) {
     std::vector<uint8_t> tranAdj(4608);
     if (!RunRow({"15", "QvxPtestTranAdj", "TranAdj", 50, 0x0C, 0x0D, true},
-                [&] { return dll_QvxPtestTranAdj(slot_, tranAdj.data(), Pt(), Dst(), status_); })) {
+                [&] { return run_.Entries.dll_QvxPtestTranAdj(slot_, tranAdj.data(), Pt(), Dst(), status_); })) {
       return false;
     }
   }
@@ -362,20 +376,21 @@ bool Pretest::CheckRdtAndSpeed() {
   if ((systemBlockRdtCheckFailed_ || !worker_.RdtResultFound) &&
       (context_.CheckRDTResult || context_.KeepRDTResult || context_.PretestOption == 3)) {
     if (!RunRow({"16", "QvxPtestCheckRDTReport", "Check RDT Result", 52, 0x20, 0x0E, false}, [&] {
-          context_.MajorStepCode = kStepCheckRdtResult;
-          return dll_QvxPtestCheckRDTReport(slot_, Buffer(RdtResultBuffer), Buffer(TotalBadBlockStatus), Pt(),
-                                            context_.SeedTable, status_);
+          RecordStepCode(context_, kStepCheckRdtResult);
+          return run_.Entries.dll_QvxPtestCheckRDTReport(slot_, Buffer(RdtResultBuffer), Buffer(TotalBadBlockStatus),
+                                                         Pt(), context_.SeedTable, status_);
         })) {
       return false;
     }
     if (!CheckRdtReport()) return false;
   }
   if (context_.PortRunSettings.TestWritePerformance && context_.TestWritePerformance) {
-    if (!RunRow({"17", "QvxPtestChkProgTime", "Test Write Performance", 55, 0x32, 0x22, false},
-                [&] { return dll_QvxPtestChkProgTime(slot_, context_.ProgramTimeBuffer, 2, Pt(), status_); })) {
+    if (!RunRow({"17", "QvxPtestChkProgTime", "Test Write Performance", 55, 0x32, 0x22, false}, [&] {
+          return run_.Entries.dll_QvxPtestChkProgTime(slot_, context_.ProgramTimeBuffer, 2, Pt(), status_);
+        })) {
       return false;
     }
-    if (!Record(CheckWritePerformance({slot_, status_}, context_.DriveInfoBuffer,
+    if (!Record(CheckWritePerformance({&run_.Entries, slot_, status_}, context_.DriveInfoBuffer,
                                       platform::FieldText(context_.SpeedRequirementText), context_.ProgramTimeBuffer,
                                       context_.SlcSpeedTable))) {
       return false;
@@ -412,7 +427,8 @@ bool Pretest::CountAllBadBlocks() {
   if (Stopped()) return false;
   if (dumpFlags_ == 0 && U32At(Dst(), kDstOrgScan) != 0) {
     if (!RunRow({"21", "QvxPtestScanOrgBadBlock", "Scan Org Bad Block", 55, 0x10, 0x12, false}, [&] {
-          return dll_QvxPtestScanOrgBadBlock(slot_, Buffer(OrgBadBlockStatus), kBadBlockStatusSectors, Dst(), status_);
+          return run_.Entries.dll_QvxPtestScanOrgBadBlock(slot_, Buffer(OrgBadBlockStatus), kBadBlockStatusSectors,
+                                                          Dst(), status_);
         })) {
       return false;
     }
@@ -438,7 +454,7 @@ bool Pretest::CountAllBadBlocks() {
     }
     if (Stopped()) return false;
   }
-  if (SystemIniSetting.Fw2LargeCore1) {
+  if (run_.Options.Fw2LargeCore1) {
     if (!SetSystemBlockAndBoundaryBlock("26.1", 57)) return false;
     if (!GenBadBlockBitMap({"26.2", "QvxPtestGenBadBlockBitMap", nullptr, 0, 0x0E, 0x10, false})) return false;
   }
@@ -460,14 +476,14 @@ bool Pretest::CopyOrgBadBlocksFromInfoBlock() {
   const size_t sectors = SectorsFor(blocks * 64);
   const size_t offset = size_t{Buffer(SystemInfo)[0x70]} * Pt()[0x43] * 512;
   const size_t bytes = sectors * 512;
-  const size_t dumpBytes = WorkBufferSize(context_, InfoBlockDump);
+  const size_t dumpBytes = WorkBufferSize(context_, run_.Options, InfoBlockDump);
   if (bytes > kBadBlockStatusBytes || offset > dumpBytes || bytes > dumpBytes - offset) return Fail(0x10);
   std::memcpy(Buffer(OrgBadBlockStatus), Buffer(InfoBlockDump) + offset, bytes);
   return true;
 }
 
 void Pretest::AddBadBlockListsAndCounts() {
-  if (SystemIniSetting.Halvard2) {
+  if (run_.Options.Halvard2) {
     BadBlockBitmapToList(std::span(Buffer(OrgBadBlockStatus), kBadBlockStatusBytes), std::span(Buffer(BadBlockList), 0x2000));
     BadBlockBitmapToList(std::span(Buffer(TotalBadBlockStatus), kBadBlockStatusBytes),
                          std::span(Buffer(BadBlockList) + 0x2000, 0x2000));
@@ -500,10 +516,11 @@ bool Pretest::FinishAddressTables() {
   if (!GenBadBlockBitMap({"28", "QvxPtestGenBadBlockBitMap", "Update Total Bad Block Status", 60, 0x0E, 0x10, false})) {
     return false;
   }
-  if (!SystemIniSetting.Fw2LargeCore1 && !SetSystemBlockAndBoundaryBlock("29", 62)) return false;
+  if (!run_.Options.Fw2LargeCore1 && !SetSystemBlockAndBoundaryBlock("29", 62)) return false;
   if (!RunRow({"30", "QvxPtestGenDiffAddrTable", "Gen Diff Addr Table", 65, 0x14, 0x14, false}, [&] {
-        return dll_QvxPtestGenDiffAddrTable(slot_, Dst(), Pt(), Buffer(TotalBadBlockStatus), Buffer(BadBlockBitMap),
-                                            Buffer(DiffFullAddrTable), Buffer(TotalDiffAddrTable), status_);
+        return run_.Entries.dll_QvxPtestGenDiffAddrTable(slot_, Dst(), Pt(), Buffer(TotalBadBlockStatus),
+                                                         Buffer(BadBlockBitMap), Buffer(DiffFullAddrTable),
+                                                         Buffer(TotalDiffAddrTable), status_);
       })) {
     return false;
   }
@@ -512,7 +529,8 @@ bool Pretest::FinishAddressTables() {
   Dump("upDiffFullAddrTable.bin", Buffer(DiffFullAddrTable), 0x20000);
   Dump("NewBadBlockBitMapBuf.bin", Buffer(BadBlockBitMap), 0x400);
   if (!RunRow({"31", "QvxPtestSetDiskCapacity", "Set Disk Capacity", 70, 0x15, 0x15, true}, [&] {
-        return dll_QvxPtestSetDiskCapacity(slot_, Dst(), Pt(), Buffer(BadBlockBitMap), kBitmapSectors, status_);
+        return run_.Entries.dll_QvxPtestSetDiskCapacity(slot_, Dst(), Pt(), Buffer(BadBlockBitMap), kBitmapSectors,
+                                                        status_);
       })) {
     WriteTooMuchBadReport(worker_.Port(), platform::FieldText(context_.SerialText), context_.BadBlocksPerChCe);
     return false;
@@ -527,10 +545,11 @@ void Pretest::RestoreInfoBlock() {
   uint8_t* driveInfo = context_.DriveInfoBuffer;
   Trace("31.1", "QvxPtestSaveInfoBlockOnly");
   worker_.ShowStepStatus("Restore Info Block", 75, true);
-  dll_QvxPtestSaveInfoBlockOnly(slot_, Buffer(InfoBlockDump), worker_.IspCodeLength / 512, driveInfo, status_);
+  run_.Entries.dll_QvxPtestSaveInfoBlockOnly(slot_, Buffer(InfoBlockDump), worker_.IspCodeLength / 512, driveInfo,
+                                             status_);
   Trace("31.2", "QvxPtestWriteMpInfo");
   worker_.ShowStepStatus("Restore MpInfo", 95, true);
-  dll_QvxPtestWriteMpInfo(slot_, context_.MPInfoReadBack, kMpInfoSectors, driveInfo, status_);
+  run_.Entries.dll_QvxPtestWriteMpInfo(slot_, context_.MPInfoReadBack, kMpInfoSectors, driveInfo, status_);
 }
 }  // namespace
 
@@ -539,7 +558,7 @@ bool DoPretest(InitQvxDiskThread& worker) {
   if (pretest.Run()) return true;
   if (pretest.GradeOnlyPassed()) return true;
   if (pretest.MayRestore() && worker.IspBlockFound && worker.InfoBlockRestorable && worker.IspCodeLength != 0 &&
-      SystemIniSetting.EnableRestoreInfo && dll_QvxPtestSaveInfoBlockOnly != nullptr) {
+      worker.Run().Options.EnableRestoreInfo && worker.Entries().dll_QvxPtestSaveInfoBlockOnly != nullptr) {
     pretest.RestoreInfoBlock();
   }
   return false;

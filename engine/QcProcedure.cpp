@@ -9,6 +9,10 @@
 
 #include "config/ParameterLists.h"
 #include "config/TestProcedure.h"
+#include "device/DriveInfoBlock.h"
+#include "device/IdentifyController.h"
+#include "device/IdentifyNamespace.h"
+#include "device/LayoutBytes.h"
 #include "device/TextHelpers.h"
 #include "engine/BarcodeInput.h"
 #include "engine/InitQvxDiskThread.h"
@@ -17,20 +21,12 @@
 
 namespace {
 
-constexpr size_t kIdentifyBytes = 4096;
-constexpr size_t kDriveInfoBytes = 1024;
 constexpr size_t kPcieConfigBytes = 512;
 constexpr uint32_t kFirstNamespace = 1;
 constexpr int kQcProgress = 90;
 
-// Identify Controller and Identify Namespace fields.
-constexpr size_t kSerialAt = 4, kSerialLength = 20;
-constexpr size_t kModelAt = 24, kModelLength = 40;
-constexpr size_t kRevisionAt = 64, kRevisionLength = 8;
-constexpr size_t kIeeeLowestByte = 73, kIeeePairs = 3;
-constexpr size_t kEui64LowestByte = 120, kEui64Pairs = 8;
-// Drive information and the PCIe configuration block.
-constexpr size_t kFlashMakerCode = 240;
+constexpr size_t kSerialLength = sizeof(IdentifyController::sn);
+// The PCIe configuration block.
 constexpr size_t kPcieLinkStatus = 130;
 constexpr std::string_view kPcieConfigUnknown = "UNKNOWN";
 // The RDT firmware's copy of the MP info block, read as a flash page.
@@ -69,29 +65,26 @@ uint32_t U32At(const uint8_t* bytes, size_t at) {
   std::memcpy(&value, bytes + at, sizeof value);
   return value;
 }
-uint64_t U64At(const uint8_t* bytes, size_t at) {
-  uint64_t value;
-  std::memcpy(&value, bytes + at, sizeof value);
-  return value;
-}
 bool Bit(const uint8_t* bytes, size_t at, int bit) { return (bytes[at] >> bit & 1) != 0; }
 
 // Position by position, a drive character passes when it equals the expected one or is a blank.
-bool TextMatches(const uint8_t* drive, std::string_view expected, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
+template <size_t N>
+bool TextMatches(const char (&drive)[N], std::string_view expected) {
+  for (size_t i = 0; i < N; ++i) {
     const char want = i < expected.size() ? expected[i] : '\0';
-    if (drive[i] != ' ' && drive[i] != static_cast<uint8_t>(want)) return false;
+    if (drive[i] != ' ' && drive[i] != want) return false;
   }
   return true;
 }
 
-// Pair k of the hex text must equal the drive byte at `lowest` + pairs - 1 - k: the last pair at
+// Pair k of the hex text must equal byte pairs - 1 - k of the drive's field: the last pair at
 // the lowest offset.
-bool HexPairsMatch(std::string_view text, const uint8_t* drive, size_t lowest, size_t pairs) {
+bool HexPairsMatch(std::string_view text, std::span<const uint8_t> drive) {
+  const size_t pairs = drive.size();
   for (size_t pair = 0; pair < pairs; ++pair) {
     const size_t from = 2 * pair;
     const uint32_t value = from < text.size() ? ParseHexString(text.substr(from), 2) : 0;
-    if (drive[lowest + pairs - 1 - pair] != value) return false;
+    if (drive[pairs - 1 - pair] != value) return false;
   }
   return true;
 }
@@ -159,17 +152,21 @@ std::optional<uint64_t> ExpectedNamespaceSize(const _TestProcedureStruct& config
 class QcProcedure {
  public:
   explicit QcProcedure(InitQvxDiskThread& worker)
-      : worker_(worker), context_(worker.Context()), config_(MPParameter),
+      : worker_(worker),
+        context_(worker.Context()),
+        config_(worker.Run().Config),
         controller_(*context_.PortMapEntry->Controller) {}
 
   bool Run() {
     worker_.ShowStepStatus("QC Procedure", kQcProgress, true);
     worker_.AppendTrace("       <1>IdnefityController()\r\n");
-    if (!controller_.ReadIdentify(identifyController_.data(), 0, true)) return Fail(kErrorQcIdentify);
+    if (!controller_.ReadIdentify(LayoutBytes(identifyController_).data(), 0, true)) return Fail(kErrorQcIdentify);
     worker_.AppendTrace("       <2>IdnefityNamespace()\r\n");
-    if (!controller_.ReadIdentify(identifyNamespace_.data(), kFirstNamespace, false)) return Fail(kErrorQcIdentify);
+    if (!controller_.ReadIdentify(LayoutBytes(identifyNamespace_).data(), kFirstNamespace, false)) {
+      return Fail(kErrorQcIdentify);
+    }
     worker_.AppendTrace("       <3>ReadDriveInfo()\r\n");
-    if (controller_.ReadDriveInfo(driveInfo_.data(), kDriveInfoBytes) != 0) return Fail(kErrorQcDriveInfo);
+    if (controller_.ReadDriveInfo(&driveInfo_, sizeof driveInfo_) != 0) return Fail(kErrorQcDriveInfo);
     worker_.AppendTrace("       <4>ReadLightSwitch()\r\n");
     if (controller_.ReadLightSwitch(block_.data(), kMPInfoBlockSize) != 0) return Fail(kErrorQcMpInfoBlock);
     return CheckIdentity() && (config_.ModifyISPCID == 0 || CheckOptions());
@@ -187,21 +184,20 @@ class QcProcedure {
   }
 
   bool CheckIdentity() {
-    const uint8_t* id = identifyController_.data();
+    const IdentifyController& id = identifyController_;
     const std::string_view model(config_.ModelName, strnlen(config_.ModelName, sizeof config_.ModelName));
-    if (!Check(TextMatches(id + kModelAt, model, kModelLength), kErrorQcModel)) return false;
-    if (!Check(TextMatches(id + kSerialAt, platform::FieldText(context_.SerialText), kSerialLength), kErrorQcSerial)) {
-      return false;
-    }
-    const size_t driveLength = SerialLengthOf({reinterpret_cast<const char*>(id + kSerialAt), kSerialLength});
+    if (!Check(TextMatches(id.mn, model), kErrorQcModel)) return false;
+    if (!Check(TextMatches(id.sn, platform::FieldText(context_.SerialText)), kErrorQcSerial)) return false;
+    const size_t driveLength = SerialLengthOf({id.sn, sizeof id.sn});
     const size_t expectedLength =
-        BarcodeInputDone ? SerialLengthOf({BarcodeSN[worker_.Port()], kBarcodeSerialSize - 1})
-                         : static_cast<size_t>(config_.SerialLength);
+        worker_.Run().BarcodeInputDone
+            ? SerialLengthOf({worker_.Run().BarcodeSN[worker_.Port()], kBarcodeSerialSize - 1})
+            : static_cast<size_t>(config_.SerialLength);
     if (!Check(driveLength == expectedLength, kErrorQcSerialLength)) return false;
     const bool revisionEmpty = config_.FWRevision[0] == '\0' && config_.FWRevision[1] == '\0';
     const std::string_view revision = revisionEmpty ? platform::FieldText(context_.FwRevisionText)
                                                     : platform::FieldText(config_.FWRevision);
-    if (!Check(TextMatches(id + kRevisionAt, revision, kRevisionLength), kErrorQcFwRevision)) return false;
+    if (!Check(TextMatches(id.fr, revision), kErrorQcFwRevision)) return false;
     if (config_.MultiNameSpace == 0 && !CheckDiskSize(worker_)) return Fail(kErrorQcDiskSize);
     return true;
   }
@@ -210,17 +206,14 @@ class QcProcedure {
     const uint8_t* b = block_.data();
     const bool brevik = context_.Brevik != 0, halvard = context_.Halvard != 0;
     const auto pciId = [&](const char* text, size_t low, uint8_t code) {
-      return Check(HexPairsMatch(platform::FieldText(text, 5), b, low, 2), code);
+      return Check(HexPairsMatch(platform::FieldText(text, 5), std::span(b + low, 2)), code);
     };
     const std::string_view partName(reinterpret_cast<const char*>(b + mpinfo::kFlashPartName),
                                     strnlen(reinterpret_cast<const char*>(b + mpinfo::kFlashPartName),
                                             kFlashPartNameLength));
     const bool checked =
-        Check(HexPairsMatch(platform::FieldText(config_.IEEE), identifyController_.data(), kIeeeLowestByte, kIeeePairs),
-              kErrorQcIeee) &&
-        Check(HexPairsMatch(platform::FieldText(config_.EUI64), identifyNamespace_.data(), kEui64LowestByte,
-                            kEui64Pairs),
-              kErrorQcEui64) &&
+        Check(HexPairsMatch(platform::FieldText(config_.IEEE), identifyController_.ieee), kErrorQcIeee) &&
+        Check(HexPairsMatch(platform::FieldText(config_.EUI64), identifyNamespace_.eui64), kErrorQcEui64) &&
         CheckValue(b[kPcieLink] & 0x0F, static_cast<uint32_t>(config_.PCIeSpeedIndex + 1), kErrorQcPcieSpeed) &&
         CheckValue(b[kPcieLink] >> 4 & 7, LaneWidth(config_.PCIeLaneIndex), kErrorQcPcieLanes) &&
         CheckValue(U32At(b, kSpareRatio),
@@ -229,7 +222,7 @@ class QcProcedure {
                    kErrorQcSpareRatio) &&
         CheckValue(U32At(b, kFormFactor), Entry(kFormFactors, config_.FormFactor), kErrorQcFormFactor) &&
         CheckValue(U32At(b, kFlashClock),
-                   ExpectedFlashClock(config_.FlashClock, driveInfo_[kFlashMakerCode], partName, brevik),
+                   ExpectedFlashClock(config_.FlashClock, driveInfo_.FlashMakerCode(), partName, brevik),
                    kErrorQcFlashClock) &&
         pciId(config_.PCIVendorID, kPciVendorLow, kErrorQcPciVendorId) &&
         pciId(config_.PCIDeviceID, kPciDeviceLow, kErrorQcPciDeviceId) &&
@@ -279,9 +272,9 @@ class QcProcedure {
   PortMPContext& context_;
   const _TestProcedureStruct& config_;
   QV5813RN& controller_;
-  std::array<uint8_t, kIdentifyBytes> identifyController_{};
-  std::array<uint8_t, kIdentifyBytes> identifyNamespace_{};
-  std::array<uint8_t, kDriveInfoBytes> driveInfo_{};
+  IdentifyController identifyController_{};
+  IdentifyNamespace identifyNamespace_{};
+  DriveInfoBlock driveInfo_{};
   std::array<uint8_t, kMPInfoBlockSize> block_{};
 };
 
@@ -291,22 +284,23 @@ bool DoQcProcedure(InitQvxDiskThread& worker) { return QcProcedure(worker).Run()
 
 bool CheckDiskSize(InitQvxDiskThread& worker) {
   PortMPContext& context = worker.Context();
-  std::array<uint8_t, kIdentifyBytes> identify{};
-  if (!context.PortMapEntry->Controller->ReadIdentify(identify.data(), kFirstNamespace, false)) {
+  IdentifyNamespace identify{};
+  if (!context.PortMapEntry->Controller->ReadIdentify(LayoutBytes(identify).data(), kFirstNamespace, false)) {
     context.SubErrorCode = kErrorQcIdentify;
     return false;
   }
-  if (MPParameter.CapacityMethod == kCapacityDefault) return true;
-  const auto expected = ExpectedNamespaceSize(MPParameter, context.ShowMoreIDEMA != 0);
-  return expected && U64At(identify.data(), 0) == *expected;
+  const _TestProcedureStruct& config = worker.Run().Config;
+  if (config.CapacityMethod == kCapacityDefault) return true;
+  const auto expected = ExpectedNamespaceSize(config, context.ShowMoreIDEMA != 0);
+  return expected && identify.nsze == *expected;
 }
 
 bool RdtQcCheck(InitQvxDiskThread& worker) {
   PortMPContext& context = worker.Context();
   QV5813RN& controller = *context.PortMapEntry->Controller;
-  std::array<uint8_t, kDriveInfoBytes> driveInfo{};
+  DriveInfoBlock driveInfo{};
   worker.AppendTrace("       <1>ReadDriveInfoForRDT()\r\n");
-  if (controller.ReadDriveInfo(driveInfo.data(), kDriveInfoBytes) != 0) {
+  if (controller.ReadDriveInfo(&driveInfo, sizeof driveInfo) != 0) {
     context.SubErrorCode = kErrorQcDriveInfo;
     return false;
   }
@@ -341,8 +335,8 @@ bool CheckPcieLane(InitQvxDiskThread& worker) {
   }
   const uint8_t lanes = config[kPcieLinkStatus] >> 4 & 7;
   worker.CurrentLaneWidth = lanes;
-  if (MPParameter.PCIeLaneIndex < 0 || MPParameter.PCIeLaneIndex > 4 ||
-      lanes != uint32_t{1} << MPParameter.PCIeLaneIndex) {
+  const int32_t laneIndex = worker.Run().Config.PCIeLaneIndex;
+  if (laneIndex < 0 || laneIndex > 4 || lanes != uint32_t{1} << laneIndex) {
     context.SubErrorCode = kErrorQcPcieLaneWidth;
     return false;
   }

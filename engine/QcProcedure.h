@@ -57,7 +57,7 @@ inline constexpr uint8_t kErrorQcPcieLaneWidth = 0xB0;
 inline constexpr uint8_t kErrorRdtQcSlcLoop = 0xE0;
 inline constexpr uint8_t kErrorRdtQcTlcLoop = 0xE1;
 
-// The whole check against the configuration (MPParameter), the port's run options, its serial
+// The whole check against the configuration (the run's), the port's run options, its serial
 // and firmware revision texts and its barcode serial; true when every check passed.
 bool DoQcProcedure(InitQvxDiskThread& worker);
 

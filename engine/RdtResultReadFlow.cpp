@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "config/SystemIni.h"
 #include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
-#include "device/FileHelpers.h"
+#include "device/DriveInfoBlock.h"
+#include "device/FlashIdBlock.h"
+#include "device/LayoutBytes.h"
 #include "device/TesterBoards.h"
 #include "device/TextHelpers.h"
 #include "engine/CardModeBuffer.h"
@@ -16,6 +17,7 @@
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
 #include "engine/MpispDownload.h"
+#include "engine/PortSerialFileNames.h"
 #include "engine/PretestChecks.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
@@ -35,13 +37,11 @@ constexpr uint8_t kChCeMapFailed = 0x09;
 constexpr uint8_t kParameterTableFailed = 0x0A;
 constexpr uint8_t kCardModeFailed = 0x0B;
 constexpr uint8_t kTranAdjFailed = 0x0C;
+constexpr uint8_t kResultFileNotWritten = 0x3D;  // the result or a channel log could not be written
 
-constexpr uint8_t kIspRunMode = 2;
-constexpr uint8_t kMpispRunMode = 1;
+// The read asks the library for four sectors of drive information.
 constexpr size_t kDriveInfoBytes = 2048;
 constexpr uint32_t kDriveInfoSectors = 4;
-constexpr size_t kDriveInfoPageSectors = 67, kDriveInfoRdtPage = 191;
-constexpr size_t kDriveInfoVersion = 512;
 constexpr int32_t kMpispPacketBytes = 0x4000;
 constexpr size_t kSideBufferBytes = 256;
 constexpr size_t kGpioBytes = 512;
@@ -56,13 +56,13 @@ constexpr char kRdtDebugFolder[] = "RDT File/DBG/";
 class RdtResultRead {
  public:
   explicit RdtResultRead(InitQvxDiskThread& worker)
-      : worker_(worker), context_(worker.Context()), slot_(worker.HandleSlot()) {}
+      : worker_(worker), context_(worker.Context()), run_(worker.Run()), slot_(worker.HandleSlot()) {}
 
   bool Run() {
     worker_.ResetPortStatus();
     // A read that fails before it reaches the result leaves no earlier drive's result behind.
     std::memset(&context_.RdtResultCopy, 0, sizeof context_.RdtResultCopy);
-    if (!InitMemory(context_)) {
+    if (!InitMemory(context_, run_.Options)) {
       FreeMemory(context_);
       return false;
     }
@@ -75,7 +75,9 @@ class RdtResultRead {
 
  private:
   uint8_t* Buffer(WorkBuffer buffer) const { return context_.WorkBuffers[buffer]; }
-  std::span<uint8_t> Span(WorkBuffer buffer) const { return {Buffer(buffer), WorkBufferSize(context_, buffer)}; }
+  std::span<uint8_t> Span(WorkBuffer buffer) const {
+    return {Buffer(buffer), WorkBufferSize(context_, run_.Options, buffer)};
+  }
 
   // A failure: its code and message into the read status, the read ended.
   bool Fail(uint8_t code, const std::string& message) {
@@ -91,18 +93,21 @@ class RdtResultRead {
     return Fail(code, platform::Format(failFormat, status_[0], status_[1]));
   }
 
-  std::string SerialName() const { return SerialFileName(platform::FieldText(context_.PortRunSettings.LabelSerialText)); }
+  std::string SerialName() const {
+    return PortSerialFileName(run_.Serials, platform::FieldText(context_.PortRunSettings.LabelSerialText),
+                              worker_.Port());
+  }
 
   // Steps 4 to 10: the run mode, the MPISP and the result by one path or the other.
   bool ReadResult() {
     uint8_t runMode = 0;
-    if (!dll_QvxPtestCheckRunMode(slot_, &runMode, status_)) {
+    if (!run_.Entries.dll_QvxPtestCheckRunMode(slot_, &runMode, status_)) {
       RecordLibraryFailure(context_, kErrorCheckRunMode, kApiCheckRunMode);
       ok_ = false;
       return false;
     }
     worker_.DriveRunMode = runMode;
-    const bool ispMode = runMode == kIspRunMode;
+    const bool ispMode = runMode == kRunModeIsp;
     bool rdtFirmware = false;
     if (ispMode) {
       if (!ReadDriveInfo(kErrorReadDriveInfo, "Read Drive Info Fail(0x%.2X/0x%.2X)")) return false;
@@ -110,8 +115,8 @@ class RdtResultRead {
     }
     if (!DownloadMpisp()) return false;
     uint8_t mpispMode = 0xFF;
-    dll_QvxPtestCheckRunMode(slot_, &mpispMode, status_);
-    if (mpispMode != kMpispRunMode) return Fail(kErrorNotMpispMode, "Not MPISP Mode");
+    run_.Entries.dll_QvxPtestCheckRunMode(slot_, &mpispMode, status_);
+    if (mpispMode != kRunModeMpisp) return Fail(kErrorNotMpispMode, "Not MPISP Mode");
     if (!ispMode && !ReadDriveInfo(kSystemBlockFailed, "Read Drive Info in not ISP mode Fail(0x%.2X/0x%.2X)")) {
       return false;
     }
@@ -123,8 +128,9 @@ class RdtResultRead {
   }
 
   bool ReadDriveInfo(uint8_t code, const char* failFormat) {
-    return Called(dll_QvxDataInVendorCmdReadDriveInfo(slot_, driveInfo_.data(), kDriveInfoSectors, status_), code,
-                  failFormat);
+    return Called(
+        run_.Entries.dll_QvxDataInVendorCmdReadDriveInfo(slot_, driveInfo_.data(), kDriveInfoSectors, status_), code,
+        failFormat);
   }
 
   bool DownloadMpisp() {
@@ -141,17 +147,20 @@ class RdtResultRead {
   bool ResultFromSystemBlock() {
     std::array<uint8_t, kSideBufferBytes> side{};
     uint8_t flags = 0;
-    if (!Called(dll_QvxPtestDumpSysBlock(slot_, Buffer(SystemInfo), Buffer(InfoBlockDump), Buffer(IspBlockDump),
-                                         side.data(), Buffer(BadInfoBlockDump), &flags, status_),
+    if (!Called(run_.Entries.dll_QvxPtestDumpSysBlock(slot_, Buffer(SystemInfo), Buffer(InfoBlockDump),
+                                                      Buffer(IspBlockDump), side.data(), Buffer(BadInfoBlockDump),
+                                                      &flags, status_),
                 kSystemBlockFailed, "Dump SysBlock Fail(0x%.2X/0x%.2X)")) {
       return false;
     }
     if (!(flags & 0x01)) return Fail(kSystemBlockFailed, platform::Format("Dump Info Block Fail(Flag = 0x%X)", flags));
     const std::span<const uint8_t> dump = Span(InfoBlockDump);
     worker_.IspCodeLength = FindIspRevisionOffset(dump);
-    DumpBufferToFile("RDT_DumpInfoBlockBuf.bin", dump.first(std::min<size_t>(worker_.IspCodeLength, dump.size())),
-                     worker_.Port(), platform::FieldText(context_.SerialText), true);
-    const size_t offset = size_t{driveInfo_[kDriveInfoPageSectors]} * driveInfo_[kDriveInfoRdtPage] * 512;
+    DumpBufferToFile(run_.TestResultFolder, "RDT_DumpInfoBlockBuf.bin",
+                     dump.first(std::min<size_t>(worker_.IspCodeLength, dump.size())), worker_.Port(),
+                     platform::FieldText(context_.SerialText), true);
+    const auto info = LayoutFrom<DriveInfoBlock>(driveInfo_);
+    const size_t offset = size_t{info.pageSectors} * info.rdtResultPage * 512;
     const std::span<uint8_t> result = Span(RdtResultBuffer);
     if (offset > dump.size() || result.size() > dump.size() - offset) {
       return Fail(kSystemBlockFailed, platform::Format("RDT Result Past Info Block Dump(Offset = 0x%zX)", offset));
@@ -165,33 +174,34 @@ class RdtResultRead {
 
   // Step 10: the result generated by the library from the drive's flash.
   bool GeneratedResult() {
-    std::memcpy(context_.RdtReadStatus.FirmwareVersion, driveInfo_.data() + kDriveInfoVersion,
+    std::memcpy(context_.RdtReadStatus.FirmwareVersion, LayoutFrom<DriveInfoBlock>(driveInfo_).firmwareVersion,
                 sizeof context_.RdtReadStatus.FirmwareVersion);
-    ApplyGpioCheckFlags(driveInfo_, context_.DriveSettingTable);
+    // Outside the ISP mode the drive information read here names no GPIO flags.
+    if (worker_.DriveRunMode == kRunModeIsp) ApplyGpioCheckFlags(driveInfo_, context_.DriveSettingTable);
     uint8_t* table = context_.DriveSettingTable;
     uint8_t* parameters = context_.ParamTable;
     std::array<uint8_t, kGpioBytes> gpio{};
     std::array<uint8_t, kConnectivityBytes> connectivity{};
-    if (!Called(dll_QvxPtestChkGPIOSetting(slot_, table, gpio.data(), 1, status_), kGpioSettingFailed,
+    if (!Called(run_.Entries.dll_QvxPtestChkGPIOSetting(slot_, table, gpio.data(), 1, status_), kGpioSettingFailed,
                 "Check GPIO Setting Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestFlashConnectivityTest(slot_, table, connectivity.data(), 2, status_), kConnectivityFailed,
-                "Check Flash Connectivity Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestSetChCeMap(slot_, table, connectivity.data(), parameters, status_), kChCeMapFailed,
-                "Gen CH/CE Map Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestTranDriveSettingTableToParamTable(slot_, table, parameters, status_),
+        !Called(run_.Entries.dll_QvxPtestFlashConnectivityTest(slot_, table, connectivity.data(), 2, status_),
+                kConnectivityFailed, "Check Flash Connectivity Fail(0x%.2X/0x%.2X)") ||
+        !Called(run_.Entries.dll_QvxPtestSetChCeMap(slot_, table, connectivity.data(), parameters, status_),
+                kChCeMapFailed, "Gen CH/CE Map Fail(0x%.2X/0x%.2X)") ||
+        !Called(run_.Entries.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, table, parameters, status_),
                 kParameterTableFailed, "Gen Database to Parameter Fail(0x%.2X/0x%.2X)")) {
       return false;
     }
     CardModeBuffer cardMode = MakeCardModeBuffer(context_);
     std::array<uint8_t, kTranAdjBytes> tranAdj{};
-    if (!Called(dll_QvxPtestSetCardMode(slot_, cardMode.Bytes.data(), cardMode.Sectors, status_), kCardModeFailed,
-                "Set Card Mode Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestTranAdj(slot_, tranAdj.data(), parameters, table, status_), kTranAdjFailed,
+    if (!Called(run_.Entries.dll_QvxPtestSetCardMode(slot_, cardMode.Bytes.data(), cardMode.Sectors, status_),
+                kCardModeFailed, "Set Card Mode Fail(0x%.2X/0x%.2X)") ||
+        !Called(run_.Entries.dll_QvxPtestTranAdj(slot_, tranAdj.data(), parameters, table, status_), kTranAdjFailed,
                 "Tran Adj Fail(0x%.2X/0x%.2X)")) {
       return false;
     }
-    if (!dll_QvxPtestCheckRDTReport(slot_, Buffer(RdtResultBuffer), Buffer(TotalBadBlockStatus), parameters,
-                                    context_.SeedTable, status_)) {
+    if (!run_.Entries.dll_QvxPtestCheckRDTReport(slot_, Buffer(RdtResultBuffer), Buffer(TotalBadBlockStatus),
+                                                 parameters, context_.SeedTable, status_)) {
       context_.RdtReadStatus.ReadResult = kRdtReportCheckFailed;
       context_.RdtReadStatus.LibraryErrorCode = status_[1];
       ok_ = false;
@@ -201,18 +211,27 @@ class RdtResultRead {
     return true;
   }
 
-  // Step 11. Without a serial on the port's label there is no name to keep the files under.
+  // Step 11: a result that is not kept in its files fails the read. Without a serial on the
+  // port's label there is no name to keep them under.
   void WriteResultFiles() {
     const std::string name = SerialName();
-    if (name.empty()) return;
+    if (name.empty()) {
+      Fail(kResultFileNotWritten, "The port's label shows no serial number (SN:): the RDT result is not saved");
+      return;
+    }
     const std::span<const uint8_t> result = Span(RdtResultBuffer);
-    WriteBinaryFile(AppDir + kRdtFolder + name + "_RDT.bin", result);
-    if (SystemIniSetting.Fw2Firmware != 0 && context_.RDTResultSize >= kCrlcLogsFromKb) WriteCrlcLogs(result, name);
+    const std::string file = kRdtFolder + name + "_RDT.bin";
+    if (!platform::WriteFileAtomic(AppDir + file, result)) {
+      Fail(kResultFileNotWritten, "Cannot write " + file);
+    } else if (run_.Options.Fw2Firmware != 0 && context_.RDTResultSize >= kCrlcLogsFromKb &&
+               !WriteCrlcLogs(result, name)) {
+      Fail(kResultFileNotWritten, "Cannot write the CRLC logs of " + name);
+    }
   }
 
   // Step 12, whatever the outcome: the reset off the PCIe-switch fixture, the status table.
   void EndSteps() {
-    if (!IsPlxTesterReady() && !dll_QvxPtestResetDrive(slot_, 0, status_)) {
+    if (!IsPlxTesterReady() && !run_.Entries.dll_QvxPtestResetDrive(slot_, 0, status_)) {
       const std::string message = platform::Format("Reset CPU Fail(0x%.2X/0x%.2X)", status_[0], status_[1]);
       // The read's own failure stays the one recorded.
       if (context_.RdtReadStatus.ReadResult == kRdtReadSucceeded) Fail(kErrorResetCpu, message);
@@ -223,12 +242,13 @@ class RdtResultRead {
       // Every port of the run writes this one file: each write replaces it whole.
       platform::WriteFileAtomic(AppDir + kRdtDebugFolder + "Status.bin", table);
     } else if (const std::string name = SerialName(); !name.empty()) {
-      WriteBinaryFile(AppDir + kRdtDebugFolder + name + "_Fail_Status.bin", table);
+      platform::WriteFileAtomic(AppDir + kRdtDebugFolder + name + "_Fail_Status.bin", table);
     }
   }
 
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
+  const RunSnapshot& run_;
   QvxDriveHandle* const slot_;
   uint8_t* status_ = nullptr;
   std::array<uint8_t, kDriveInfoBytes> driveInfo_{};
@@ -244,11 +264,13 @@ std::string DumpedRdtVersionText(std::span<const uint8_t, 8> firstBytes) {
   return std::string(1, static_cast<char>(year - 1936)) + platform::Format("%.2X%.2X", firstBytes[6], firstBytes[7]);
 }
 
-void WriteCrlcLogs(std::span<const uint8_t> buffer, std::string_view serialFileName) {
+bool WriteCrlcLogs(std::span<const uint8_t> buffer, std::string_view serialFileName) {
   for (int channel = 0; channel < kCrlcLogCount; ++channel) {
     const size_t from = sizeof(RdtResultBlock) + size_t(channel) * kCrlcLogBytes;
-    if (from + kCrlcLogBytes > buffer.size()) return;
-    WriteBinaryFile(AppDir + kRdtFolder + std::string(serialFileName) + platform::Format("_CH%d_CRLC_log.bin", channel),
-                    buffer.subspan(from, kCrlcLogBytes));
+    if (from + kCrlcLogBytes > buffer.size()) return true;
+    const std::string path =
+        AppDir + kRdtFolder + std::string(serialFileName) + platform::Format("_CH%d_CRLC_log.bin", channel);
+    if (!platform::WriteFileAtomic(path, buffer.subspan(from, kCrlcLogBytes))) return false;
   }
+  return true;
 }

@@ -2,7 +2,8 @@
 // The worker's flow of an RDT-result read run: the drive brought into its MPISP firmware, its
 // RDT result block taken from the dumped system block or generated through the pretest
 // library's RDT report check, kept in the context (RdtResultCopy) for the run's end and
-// written as "RDT File/<serial>_RDT.bin". How the read went is left in the context's
+// written as "RDT File/<serial>_RDT.bin" (PortSerialFileName); a result that cannot be written
+// fails the read. How the read went is left in the context's
 // RdtReadStatus (74 bytes) for the RDT page: 0, or the failure's code with its message.
 
 #include <cstdint>
@@ -21,7 +22,8 @@ bool ReadRdtResultFlow(InitQvxDiskThread& worker);
 std::string DumpedRdtVersionText(std::span<const uint8_t, 8> firstBytes);
 
 // The four channel logs that follow the RDT result block in a large result buffer:
-// "RDT File/<serial>_CH<c>_CRLC_log.bin", 835,584 bytes each from 163,840 + c x 835,584.
-// A buffer too short for a log writes none from there on.
+// "RDT File/<serial>_CH<c>_CRLC_log.bin", 835,584 bytes each from 163,840 + c x 835,584, each
+// written whole or not at all. A buffer too short for a log writes none from there on. False
+// when a log could not be written.
 inline constexpr size_t kCrlcLogBytes = 0xCC000;
-void WriteCrlcLogs(std::span<const uint8_t> buffer, std::string_view serialFileName);
+bool WriteCrlcLogs(std::span<const uint8_t> buffer, std::string_view serialFileName);

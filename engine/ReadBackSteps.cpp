@@ -16,7 +16,8 @@ bool Record(PortMPContext& context, const ReadBackResult& result) {
 
 ReadBackDump FailedDumpOf(const InitQvxDiskThread& worker) {
   return [&worker](std::string_view name, std::span<const uint8_t> bytes) {
-    DumpBufferToFile(name, bytes, worker.Port(), platform::FieldText(worker.Context().SerialText), false);
+    DumpBufferToFile(worker.Run().TestResultFolder, name, bytes, worker.Port(),
+                     platform::FieldText(worker.Context().SerialText), false);
   };
 }
 

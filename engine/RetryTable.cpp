@@ -5,7 +5,6 @@
 
 #include "device/CommonServices.h"
 #include "device/FileHelpers.h"
-#include "device/MessageFunctions.h"
 #include "device/TextHelpers.h"
 
 namespace {
@@ -14,11 +13,11 @@ constexpr size_t kRetryTableAt = 0x1D8;
 constexpr size_t kRetryTableTagAt = 0x1E1;
 constexpr std::string_view kRetryTableTag = "RrTable";
 
-std::string_view RetryTableName(std::string_view partName) {
+std::string_view RetryTableName(std::string_view partName, const OperatorMessageSink& tell) {
   if (Contains(partName, "128Gbit")) return "Tables/SNDKBics3_128GRetryTab.bin";
   if (Contains(partName, "256Gbit")) return "Tables/SNDKBics3_256GRetryTab.bin";
   if (Contains(partName, "512Gbit")) return "Tables/SNDKBics3_512GRetryTab.bin";
-  ShowErrorMessage("There is no this Sandisk Bics3 Retry Table File, Please Check FW RD");
+  tell(ErrorMessage("There is no this Sandisk Bics3 Retry Table File, Please Check FW RD"));
   return "Tables/SNDKBics3_256GRetryTab.bin";
 }
 
@@ -26,11 +25,12 @@ std::string_view RetryTableName(std::string_view partName) {
 
 bool UsesRetryTable(bool halvardMode, uint32_t flashType) { return !halvardMode && flashType == 3; }
 
-bool ReadRetryTable(std::string_view flashPartName, std::span<uint8_t, kRetryTableSize> table) {
+bool ReadRetryTable(std::string_view flashPartName, std::span<uint8_t, kRetryTableSize> table,
+                    const OperatorMessageSink& tell) {
   std::fill(table.begin(), table.end(), 0);
-  const std::string path = AppDir + std::string(RetryTableName(flashPartName));
+  const std::string path = AppDir + std::string(RetryTableName(flashPartName, tell));
   if (ReadFileToBuffer(path, table) < 0) {
-    ShowErrorMessage("Cannot Open " + path);
+    tell(ErrorMessage("Cannot Open " + path));
     return false;
   }
   return true;

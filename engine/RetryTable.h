@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "device/OperatorMessage.h"
+
 inline constexpr size_t kRetryTableSize = 512;
 
 // True when an ISP image in this mode and of this flash type takes a retry table: Halvard mode
@@ -15,10 +17,11 @@ inline constexpr size_t kRetryTableSize = 512;
 bool UsesRetryTable(bool halvardMode, uint32_t flashType);
 
 // Reads Tables/SNDKBics3_<128G|256G|512G>RetryTab.bin by "128Gbit", "256Gbit" or "512Gbit" in
-// the part name; with none of them, after "There is no this Sandisk Bics3 Retry Table File,
-// Please Check FW RD", the 256G one. False after "Cannot Open <path>" for a missing or larger
-// file.
-bool ReadRetryTable(std::string_view flashPartName, std::span<uint8_t, kRetryTableSize> table);
+// the part name; with none of them, after telling "There is no this Sandisk Bics3 Retry Table
+// File, Please Check FW RD", the 256G one. False after telling "Cannot Open <path>" for a
+// missing or larger file.
+bool ReadRetryTable(std::string_view flashPartName, std::span<uint8_t, kRetryTableSize> table,
+                    const OperatorMessageSink& tell);
 
 // Copies the table to 1D8h of the image's first `length` bytes when the 7 bytes at 1E1h read
 // "RrTable" and the table lies inside them; true when it was placed.

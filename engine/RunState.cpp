@@ -55,10 +55,26 @@ void CreateRunMutexes() {
   ThreadFormatMutex = platform::NamedMutex::Create("ThreadFormat");
 }
 
-uint32_t RunningPorts() {
-  if (!ThreadMapMutex.IsValid()) return RunningPortMask;
+namespace {
+// Runs the access to RunningPortMask under "ThreadMap", or as it is before that exists.
+template <typename Access>
+auto UnderThreadMap(Access access) {
+  if (!ThreadMapMutex.IsValid()) return access();
   platform::NamedMutexLock lock(ThreadMapMutex);
-  return RunningPortMask;
+  return access();
+}
+}  // namespace
+
+uint32_t RunningPorts() {
+  return UnderThreadMap([] { return RunningPortMask; });
+}
+
+void AddRunningPort(int port) {
+  UnderThreadMap([port] { RunningPortMask |= PortBit(port); });
+}
+
+void ClearRunningPorts() {
+  UnderThreadMap([] { RunningPortMask = 0; });
 }
 
 void StoreRdtReadResult(int port, const PortMPContext& context) {

@@ -63,5 +63,7 @@ extern platform::NamedMutex ThreadLedMutex;
 extern platform::NamedMutex ThreadFormatMutex;
 void CreateRunMutexes();
 
-// RunningPortMask, read under "ThreadMap" once that exists.
+// RunningPortMask read, and changed on the main thread, under "ThreadMap" once that exists.
 uint32_t RunningPorts();
+void AddRunningPort(int port);
+void ClearRunningPorts();

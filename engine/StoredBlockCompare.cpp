@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "device/DriveInfoBlock.h"
 #include "device/QV5813RN.h"
 
 namespace {
@@ -39,13 +40,13 @@ uint32_t InfoBlockMPInfoOffset(int32_t ispCore0Length) { return ispCore0Length =
 ReadBackResult CompareMPInfoData(StoredBlockReader& reader, std::span<const uint8_t> mpInfoBlock,
                                  const ReadBackDump& dump) {
   ReadBackResult result;
-  std::array<uint8_t, 1024> driveInfo{};
-  if (reader.ReadDriveInfo(driveInfo.data(), driveInfo.size()) != 0) {
-    driveInfo.fill(0);
+  DriveInfoBlock driveInfo{};
+  if (reader.ReadDriveInfo(&driveInfo, sizeof driveInfo) != 0) {
+    driveInfo = {};
     result.Fail(kErrorReadDriveInfo);
   }
   std::array<uint8_t, kMPInfoReadBackBytes> page{};
-  if (reader.ReadStoredPage(page.data(), page.size(), driveInfo[kDriveInfoMPInfoBlock], 0, kMPInfoPageMode) != 0) {
+  if (reader.ReadStoredPage(page.data(), page.size(), driveInfo.mpInfoFlashBlock, 0, kMPInfoPageMode) != 0) {
     page.fill(0);
     result.Fail(kErrorReadFlashPage);
   }
@@ -70,19 +71,19 @@ ReadBackResult CompareInfoBlockCopies(StoredBlockReader& reader, std::span<const
     result.Fail(kErrorAllocInfoBlockMemory);
     return result;
   }
-  std::array<uint8_t, 1024> driveInfo{};
-  if (reader.ReadDriveInfo(driveInfo.data(), driveInfo.size()) != 0) {
+  DriveInfoBlock driveInfo{};
+  if (reader.ReadDriveInfo(&driveInfo, sizeof driveInfo) != 0) {
     result.Fail(kErrorReadDriveInfo);
     return result;
   }
-  const uint32_t pageBytes = std::min<uint32_t>(driveInfo[kDriveInfoPageSectors] * 512u, kMaxPageBytes);
+  const uint32_t pageBytes = std::min<uint32_t>(driveInfo.pageSectors * 512u, kMaxPageBytes);
   if (pageBytes == 0) {  // a drive information without a page size is as good as none
     result.Fail(kErrorReadDriveInfo);
     return result;
   }
   const uint32_t pages = static_cast<uint32_t>((size + pageBytes - 1) / pageBytes);
-  const uint32_t block = driveInfo[kDriveInfoInfoBlockBlock];
-  const uint32_t first = driveInfo[kDriveInfoInfoBlockFirstPage];
+  const uint32_t block = driveInfo.infoBlockFlashBlock;
+  const uint32_t first = driveInfo.firstInfoBlockPage;
   std::vector<uint8_t> page(kPageBufferBytes);
   for (uint8_t copy = 0; copy < 2; ++copy) {
     std::fill(readBack.begin(), readBack.end(), 0);

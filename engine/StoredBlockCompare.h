@@ -46,12 +46,6 @@ struct ReadBackResult {
 // Receives each read-back that differs, with its file name.
 using ReadBackDump = std::function<void(std::string_view name, std::span<const uint8_t> bytes)>;
 
-// The drive-information bytes the compares read.
-inline constexpr size_t kDriveInfoInfoBlockBlock = 32;
-inline constexpr size_t kDriveInfoMPInfoBlock = 42;
-inline constexpr size_t kDriveInfoPageSectors = 67;
-inline constexpr size_t kDriveInfoInfoBlockFirstPage = 118;
-
 // The stored MP info page against the written block. Every failure is recorded and the compare
 // goes on (a later code replaces an earlier one): an unreadable drive information or page is
 // compared as zeros.

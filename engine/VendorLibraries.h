@@ -5,22 +5,27 @@
 // closes, so a library stays in the process while one of its loads is not yet freed.
 
 #include <cstddef>
-#include <optional>
+#include <memory>
+
+#include "device/OperatorMessage.h"
 
 #include "engine/VersionText.h"
 #include "platform/SharedLibrary.h"
 
-// The latest load of each library; empty when not loaded (or freed since).
-extern std::optional<platform::SharedLibrary> PretestDllHandle;
-extern std::optional<platform::SharedLibrary> CommandDllHandle;
+// The latest load of each library; null when not loaded (or freed since). A run snapshot
+// (engine/RunSnapshot.h) shares the load its entries point into, which keeps the library in the
+// process while a worker of that run still runs.
+extern std::shared_ptr<const platform::SharedLibrary> PretestDllHandle;
+extern std::shared_ptr<const platform::SharedLibrary> CommandDllHandle;
 
 // The libraries' names below the program folder.
 inline constexpr const char* kPretestLibraryName = "HXPretestDll/HXPtest.so";
 inline constexpr const char* kCommandLibraryName = "QV5810RNDLL.so";
 
-// Loads and binds both libraries and initialises the pretest library; false after one error
-// message on the first failure (a library loaded before it stays loaded).
-bool LoadVendorLibraries();
+// Loads and binds both libraries, initialises the pretest library and scans the drives
+// (ScanDevicesByVendorLibraries without the "no device" message); false after telling one error
+// on the first failure (a library loaded before it stays loaded).
+bool LoadVendorLibraries(const OperatorMessageSink& tell);
 // Frees the latest load of each library and clears its handle.
 void FreeVendorLibraries();
 

@@ -23,8 +23,11 @@ struct Binding {
   void (*store)(void* address);
 };
 
-#define DLL_BINDING_AS(Name, Spelled, Pointer, number) \
-  Binding{"_" #Name, Spelled, number, [](void* address) { dll_##Pointer = reinterpret_cast<Pointer##_t*>(address); }}
+#define DLL_BINDING_AS(Name, Spelled, Pointer, number)                                                \
+  Binding {                                                                                           \
+    "_" #Name, Spelled, number,                                                                       \
+        [](void* address) { DllEntryPoints.dll_##Pointer = reinterpret_cast<Pointer##_t*>(address); } \
+  }
 #define DLL_BINDING(Name, number) DLL_BINDING_AS(Name, #Name, Name, number)
 
 std::string DebugText(const Binding& binding) { return std::string("Null dll_") + binding.debugName + "\n"; }
@@ -49,7 +52,7 @@ int BindInOrder(const EntryLookup& module, std::initializer_list<Binding> bindin
 // The date of the bound library, asked for through its version entry; 0 when the call fails.
 int BoundLibraryDate() {
   char version[512] = {};
-  if (dll_QVXGetHXPtestDllVersion(version, 1) != 1) return 0;
+  if (DllEntryPoints.dll_QVXGetHXPtestDllVersion(version, 1) != 1) return 0;
   return PretestLibraryDate(version);
 }
 

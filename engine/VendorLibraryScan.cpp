@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "config/TestProcedure.h"
 #include "device/CommonServices.h"
-#include "device/MessageFunctions.h"
+#include "device/DriveScan.h"
+#include "device/TextHelpers.h"
 #include "engine/DllEntryPoints.h"
+#include "platform/FixedText.h"
 #include "platform/NvmeMiniport.h"
 
 DriveHandleTable DriveHandleInfo;
@@ -21,42 +24,56 @@ constexpr uint32_t kScanRetryMs = 100;
 constexpr uint8_t kPhysicalIdDrives = 12;
 constexpr int32_t kIoctlFailed = -1;
 constexpr uint32_t kMinimumDeviceTimeOutSeconds = 10;
+constexpr uint32_t kDefaultDeviceTimeOutSeconds = 15;
+
+// The command time-out of the drives behind USB bridges: the run's time limit in seconds, 15
+// when the configuration gives no positive number.
+uint32_t BridgeDriveTimeOutSeconds() {
+  const int64_t seconds = ParseLeadingInteger(platform::FieldText(MPParameter.FailTimeOut));
+  return seconds > 0 ? static_cast<uint32_t>(std::min<int64_t>(seconds, UINT32_MAX)) : kDefaultDeviceTimeOutSeconds;
+}
 
 // The library indexes that the tables hold for a drive count.
 int TableEntries(int count) { return std::min({count, kQvxDriveHandleSlots, kDllDeviceIdEntries}); }
 
 // The command library's controller-id answer of a library index.
 int32_t ReadControllerIdAnswer(int index, uint8_t (&value)[4]) {
-  return dll_NVMePassThruVendorIOCTL(static_cast<uint32_t>(index), value, sizeof value, platform::QVX_CTRL_CONTROLLER_ID);
+  return DllEntryPoints.dll_NVMePassThruVendorIOCTL(static_cast<uint32_t>(index), value, sizeof value,
+                                                    platform::QVX_CTRL_CONTROLLER_ID);
 }
 }  // namespace
 
-uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage) {
+uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage, const OperatorMessageSink& tell) {
   std::vector<uint8_t> status(kScanStatusBytes);
   auto reopen = [&status] {
-    dll_QvxNVMeClosePCIeDrive(status.data());
+    DllEntryPoints.dll_QvxNVMeClosePCIeDrive(status.data());
     DriveHandleInfo.count = 0;
     std::fill(status.begin(), status.end(), 0);
-    return dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
+    return DllEntryPoints.dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
   };
   uint8_t opened = reopen();
   if (!opened) {
-    ShowErrorMessage("QvxNVMeOpenPCIeDrive Scan Device Fail");
+    tell(ErrorMessage("QvxNVMeOpenPCIeDrive Scan Device Fail"));
     return 0;
   }
   for (uint8_t index = 0; index < DriveHandleInfo.count && index < kPhysicalIdDrives; ++index) {
-    dll_GetPhysicalId(index);
+    DllEntryPoints.dll_GetPhysicalId(index);
   }
   for (int retry = 0; retry < kScanRetries && DriveHandleInfo.count == 0; ++retry) {
-    dll_QvxNVMeClosePCIeDrive(status.data());
+    DllEntryPoints.dll_QvxNVMeClosePCIeDrive(status.data());
     Delay(kScanRetryMs);
-    opened = dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
+    opened = DllEntryPoints.dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
   }
   if (DriveHandleInfo.count == 0) {
-    if (showNoDeviceMessage) ShowErrorMessage("DLL Scan No Device Fail");
+    if (showNoDeviceMessage) tell(ErrorMessage("DLL Scan No Device Fail"));
     return 0;
   }
-  BuildDllDeviceIdTable(DriveHandleInfo.count);
+  if (UsbBridgeMode) {
+    CollectScannedDeviceIds(DriveHandleInfo.count);
+    SetScannedDevicesTimeOut(DriveHandleInfo.count, BridgeDriveTimeOutSeconds());
+  } else {
+    BuildDllDeviceIdTable(DriveHandleInfo.count);
+  }
   return opened;
 }
 
@@ -96,6 +113,7 @@ int CollectScannedDeviceIds(int count) {
 
 void SetScannedDevicesTimeOut(int count, uint32_t seconds) {
   for (int index = 0; index < count; ++index) {
-    dll_SetDeviceTimeOutNVMe(static_cast<uint32_t>(index), std::max(seconds, kMinimumDeviceTimeOutSeconds));
+    DllEntryPoints.dll_SetDeviceTimeOutNVMe(static_cast<uint32_t>(index),
+                                            std::max(seconds, kMinimumDeviceTimeOutSeconds));
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "device/OperatorMessage.h"
 #include "maker/VendorLibraryEntries.h"
 
 // The handle slots of the last open (a port's slot address is the first argument of every
@@ -20,9 +21,12 @@ inline constexpr int kDllDeviceIdEntries = 24;
 extern uint32_t DllDeviceIdTable[kDllDeviceIdEntries];
 
 // Closes and opens the pretest library's drive list again (up to five more tries 100 ms apart
-// while it finds none) and fills DllDeviceIdTable; the open's result, 0 on failure. The "no
-// device" message only when asked for.
-uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage);
+// while it finds none) and fills DllDeviceIdTable, or on a USB-bridge station ScannedDeviceIdTexts
+// with every drive's command time-out set to the configuration's FailTimeOut seconds (15 when it
+// is no positive number); the open's result, 0 on failure. A failed open tells
+// "QvxNVMeOpenPCIeDrive Scan Device Fail"; a scan without drives tells "DLL Scan No Device Fail"
+// only when asked for.
+uint8_t ScanDevicesByVendorLibraries(bool showNoDeviceMessage, const OperatorMessageSink& tell);
 
 // The controller ids of USB-bridge drives (the whole answer as "%08X") by library index.
 inline constexpr int kScannedDeviceIdTextLength = 20;

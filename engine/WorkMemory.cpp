@@ -1,10 +1,11 @@
 #include "engine/WorkMemory.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
-#include "config/SystemIni.h"
 #include "engine/LibraryBuffers.h"
+#include "platform/ZeroFill.h"
 
 namespace {
 constexpr size_t kMinimumRdtResultKb = 160;
@@ -16,10 +17,10 @@ constexpr size_t kFixedSizes[kPortWorkBufferCount] = {
 };
 }  // namespace
 
-size_t WorkBufferSize(const PortMPContext& context, WorkBuffer buffer) {
+size_t WorkBufferSize(const PortMPContext& context, const __SYSTEM_INI& options, WorkBuffer buffer) {
   switch (buffer) {
     case StatusTable:
-      return StatusTableBytes(SystemIniSetting);
+      return StatusTableBytes(options);
     case RdtResultBuffer:
       return context.RDTResultSize >= kMinimumRdtResultKb ? size_t{context.RDTResultSize} * 1024
                                                           : kMinimumRdtResultBufferSize;
@@ -28,11 +29,12 @@ size_t WorkBufferSize(const PortMPContext& context, WorkBuffer buffer) {
   }
 }
 
-bool InitMemory(PortMPContext& context) {
+bool InitMemory(PortMPContext& context, const __SYSTEM_INI& options) {
   for (size_t index = 0; index < kPortWorkBufferCount; ++index) {
-    const size_t size = WorkBufferSize(context, static_cast<WorkBuffer>(index));
-    context.WorkBuffers[index] = new (std::nothrow) uint8_t[size]();
+    const size_t size = WorkBufferSize(context, options, static_cast<WorkBuffer>(index));
+    context.WorkBuffers[index] = new (std::nothrow) uint8_t[size];
     if (context.WorkBuffers[index] == nullptr) return false;
+    platform::ZeroFill(std::span(context.WorkBuffers[index], size));
   }
   return true;
 }
@@ -44,8 +46,16 @@ void FreeMemory(PortMPContext& context) {
   }
 }
 
+void RecordStepCode(PortMPContext& context, uint8_t step) {
+  std::atomic_ref<uint8_t>(context.MajorStepCode).store(step, std::memory_order_relaxed);
+}
+
+uint8_t StepCodeOf(const PortMPContext& context) {
+  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(context.MajorStepCode)).load(std::memory_order_relaxed);
+}
+
 void ResetFailureRecord(PortMPContext& context) {
-  context.MajorStepCode = 0;
+  RecordStepCode(context, 0);
   context.SubErrorCode = 0;
   context.DllApiCode = 0;
   context.DllStatus = 0;

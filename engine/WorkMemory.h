@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/SystemIni.h"
 #include "engine/PortMPContext.h"
 
 // The work buffers in their order in PortMPContext::WorkBuffers.
@@ -32,15 +33,20 @@ static_assert(BadBlockList + 1 == kPortWorkBufferCount);
 // The RDT result buffer for an RDT result size below 160 KB.
 inline constexpr size_t kMinimumRdtResultBufferSize = 163840;
 
-// The size of a work buffer of the context, by the station options and the context's RDT result
-// size.
-size_t WorkBufferSize(const PortMPContext& context, WorkBuffer buffer);
+// The size of a work buffer of the context, by the station options (the run's) and the context's
+// RDT result size.
+size_t WorkBufferSize(const PortMPContext& context, const __SYSTEM_INI& options, WorkBuffer buffer);
 
 // Allocates the sixteen buffers zeroed, in order; false at the first that cannot be had (those
 // allocated before stay, for FreeMemory).
-bool InitMemory(PortMPContext& context);
+bool InitMemory(PortMPContext& context, const __SYSTEM_INI& options);
 // Frees every buffer that is set and clears its pointer; a second call frees nothing.
 void FreeMemory(PortMPContext& context);
+
+// The step a flow is in, into the failure record. The main thread reads it of a worker that
+// stopped answering while that worker may still write it, so it is one atomic byte.
+void RecordStepCode(PortMPContext& context, uint8_t step);
+uint8_t StepCodeOf(const PortMPContext& context);
 
 // The failure record cleared, the final result preset to fail, the RDT read status's first byte
 // cleared.

@@ -1,9 +1,12 @@
 #include "engine/WorkerDeviceDisplay.h"
 
-#include <cstring>
 #include <string>
 
 #include "device/BufferHelpers.h"
+#include "device/DriveInfoBlock.h"
+#include "device/IdentifyController.h"
+#include "device/IdentifyNamespace.h"
+#include "device/LayoutBytes.h"
 #include "device/TesterBoards.h"
 #include "device/TextHelpers.h"
 #include "engine/DllEntryPoints.h"
@@ -16,18 +19,10 @@
 namespace {
 constexpr uint32_t kFirstDateWithDriveIdentity = 20170908;
 constexpr size_t kVersionTextBytes = 512;
-constexpr size_t kIdentifyBytes = 4096;
 constexpr uint32_t kIdentifySectors = 8;
 constexpr uint32_t kDriveInfoMode = 2;
 constexpr uint32_t kCapacityNamespace = 1;
 constexpr size_t kShownModelCharacters = 10;
-
-uint16_t ReadU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint64_t ReadU64(const uint8_t* bytes) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
 
 struct Identity {
   std::string FwRevision;
@@ -70,18 +65,19 @@ DeviceInformation InitQvxDiskThread::ReadDeviceInformation() {
   DeviceInformation information;
 
   char versionText[kVersionTextBytes] = {};
-  const uint8_t versionResult = dll_QVXGetHXPtestDllVersion(versionText, 1);
+  const uint8_t versionResult = Entries().dll_QVXGetHXPtestDllVersion(versionText, 1);
   const bool fromDrive = IdentityFromDrive(versionResult, platform::FieldText(versionText));
 
-  uint8_t identify[kIdentifyBytes] = {};
   Identity identity;
   if (fromDrive) {
-    if (!dll_QvxNVMeIdentifyDevice(HandleSlot(), identify, kIdentifySectors, 0, 1, status)) {
+    IdentifyController controller{};
+    if (!Entries().dll_QvxNVMeIdentifyDevice(HandleSlot(), LayoutBytes(controller).data(), kIdentifySectors, 0, 1,
+                                             status)) {
       RecordLibraryFailure(context, kErrorIdentifyDevice, kApiIdentifyDevice);
       return information;
     }
-    identity = {std::string(platform::FieldText(identify + 64, 8)), std::string(platform::FieldText(identify + 24, 40)),
-                std::string(platform::FieldText(identify + 4, 20))};
+    identity = {std::string(platform::FieldText(controller.fr)), std::string(platform::FieldText(controller.mn)),
+                std::string(platform::FieldText(controller.sn))};
   } else {
     identity = {std::string(platform::FieldText(context.FwRevisionText)),
                 std::string(platform::FieldText(context.ModelText)), std::string(platform::FieldText(context.SerialText))};
@@ -90,35 +86,36 @@ DeviceInformation InitQvxDiskThread::ReadDeviceInformation() {
   information.DeviceLabel = platform::Format("[Port%d]FW Rev:%s\rMN:%s\rSN:%s", shownPort, identity.FwRevision.c_str(),
                                              identity.Model.c_str(), identity.Serial.c_str());
 
-  uint8_t driveInfo[kDriveInfoSize] = {};
-  if (!dll_QvxPtestReadDriveInfo(HandleSlot(), driveInfo, kDriveInfoMode, status)) {
+  DriveInfoBlock driveInfo{};
+  if (!Entries().dll_QvxPtestReadDriveInfo(HandleSlot(), LayoutBytes(driveInfo).data(), kDriveInfoMode, status)) {
     RecordLibraryFailure(context, kErrorReadDriveInfo, kApiReadDriveInfo);
     return information;
   }
-  context.PortReportRecord.OriginalBadCount = ReadU16(driveInfo + 60);
-  context.PortReportRecord.PretestBadCount = ReadU16(driveInfo + 62);
+  context.PortReportRecord.OriginalBadCount = driveInfo.originalBadBlocks;
+  context.PortReportRecord.PretestBadCount = driveInfo.pretestBadBlocks;
 
-  // The namespace's capacity; without it the size shows as 0, not as bytes of the controller's data.
+  // The namespace's capacity; 0 when it cannot be read.
+  IdentifyNamespace identify{};
   if (!context.PortMapEntry || !context.PortMapEntry->Controller ||
-      !context.PortMapEntry->Controller->ReadIdentify(identify, kCapacityNamespace, false)) {
-    std::memset(identify, 0, sizeof identify);
+      !context.PortMapEntry->Controller->ReadIdentify(LayoutBytes(identify).data(), kCapacityNamespace, false)) {
+    identify = {};
   }
-  const uint64_t gigabytes = ReadU64(identify + 8) * 512 / 1000 / 1000 / 1000;
+  const uint64_t gigabytes = identify.ncap * 512 / 1000 / 1000 / 1000;
   information.DeviceButtonCaption =
       platform::Format("%.10s\n\rDisk%d:%dGB\n\r ", identity.Model.substr(0, kShownModelCharacters).c_str(), shownPort,
                        static_cast<int>(static_cast<uint32_t>(gigabytes)));
 
   uint8_t runMode = 0;
-  if (!dll_QvxPtestCheckRunMode(HandleSlot(), &runMode, status)) {
+  if (!Entries().dll_QvxPtestCheckRunMode(HandleSlot(), &runMode, status)) {
     RecordLibraryFailure(context, kErrorCheckRunMode, kApiCheckRunMode);
     return information;
   }
-  information.Mode = RunModeDisplay(runMode, driveInfo);
+  information.Mode = RunModeDisplay(runMode, LayoutBytes(driveInfo));
   return information;
 }
 
 void InitQvxDiskThread::ReadDriveInfoToContext() {
   uint8_t* status = StatusTableOf(*PortContext);
   if (status == nullptr) return;  // no work memory: the library gets no status table
-  dll_QvxPtestReadDriveInfo(HandleSlot(), PortContext->DriveInfoBuffer, kDriveInfoMode, status);
+  Entries().dll_QvxPtestReadDriveInfo(HandleSlot(), PortContext->DriveInfoBuffer, kDriveInfoMode, status);
 }

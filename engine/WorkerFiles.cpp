@@ -5,7 +5,6 @@
 
 #include "device/CommonServices.h"
 #include "device/FileHelpers.h"
-#include "engine/MPFileStore.h"
 #include "platform/Format.h"
 
 namespace {
@@ -15,15 +14,15 @@ constexpr uint32_t kIspCodeBeyondMark = 0x10000;
 constexpr size_t kPsidCharactersShown = 4;
 }  // namespace
 
-std::string DumpBufferToFile(std::string_view name, std::span<const uint8_t> bytes, int port,
+std::string DumpBufferToFile(const std::string& folder, std::string_view name, std::span<const uint8_t> bytes, int port,
                              std::string_view serialText, bool passed) {
   std::string path;
   if (passed) {
-    path = TestResultFolder + platform::Format("/Port%d_%.*s", port, static_cast<int>(name.size()), name.data());
+    path = folder + platform::Format("/Port%d_%.*s", port, static_cast<int>(name.size()), name.data());
   } else {
     // The serial comes from a barcode, the page or the drive: it never names another folder.
     const std::string serial = SerialFileName(serialText);
-    path = TestResultFolder + "/Fail" +
+    path = folder + "/Fail" +
            platform::Format("/Port%d_Fail_%s_%.*s", port, serial.c_str(), static_cast<int>(name.size()), name.data());
   }
   WriteBinaryFile(path, bytes);

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-// Writes the bytes into the run's test-result folder (TestResultFolder): "Port<port>_<name>"
-// for a passed port, "Fail/Port<port>_Fail_<serial>_<name>" otherwise. The file is created or
-// truncated; one that cannot be created is skipped silently. The serial text goes into the name
-// as SerialFileName makes it. The path written.
-std::string DumpBufferToFile(std::string_view name, std::span<const uint8_t> bytes, int port,
+// Writes the bytes into the run's test-result folder (TestResultFolder, as the worker's run
+// snapshot holds it): "Port<port>_<name>" for a passed port, "Fail/Port<port>_Fail_<serial>_<name>"
+// otherwise. The file is created or truncated; one that cannot be created is skipped silently.
+// The serial text goes into the name as SerialFileName makes it. The path written.
+std::string DumpBufferToFile(const std::string& folder, std::string_view name, std::span<const uint8_t> bytes, int port,
                              std::string_view serialText, bool passed);
 
 // The position of the ISP revision mark "ISP Rev:" plus 64 KB: the mark is looked for at each

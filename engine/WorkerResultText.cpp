@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "config/TestProcedure.h"
-#include "device/DriveScan.h"
+#include "engine/DriveFormatting.h"
 #include "engine/InitQvxDiskThread.h"
+#include "engine/MPInfoBlock.h"
 #include "engine/PortMPContext.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -235,6 +235,7 @@ std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& input
   if (inputs.SubErrorCode == 0) {
     const bool runEndFormats = inputs.FormatAfterRun && !inputs.UsbBridgeMode;
     if (runEndFormats && !IsPassLineOfTheFlowsOwn(inputs.MajorStepCode)) return std::nullopt;
+    if (inputs.FormatTargetLost) return WorkerResultLine{kDriveNotFoundAgainText, false};
     return WorkerResultLine{PassText(inputs), true};
   }
   const char* step = FindText(kStepRows, inputs.MajorStepCode);
@@ -250,7 +251,7 @@ WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t cu
   inputs.DllApiCode = context.DllApiCode;
   inputs.DllReturnCode = context.DllReturnCode;
   inputs.ResultExtra = context.ResultExtra;
-  inputs.FirmwareName = std::string(platform::FieldText(context.FirmwareNameText));
+  inputs.FirmwareName = FirmwareNameTextOf(context);
   inputs.PretestBadCount = context.PortReportRecord.PretestBadCount;
   inputs.SpareBlockCount = context.PortReportRecord.SpareBlockCount;
   inputs.CurrentLaneWidth = currentLaneWidth;
@@ -264,13 +265,25 @@ WorkerResultInputs WorkerResultInputsOf(const PortMPContext& context, uint8_t cu
 
 void ShowResultText(InitQvxDiskThread& worker) {
   // A copy: the packed record's field is not aligned for a reference.
-  const int32_t laneIndex = MPParameter.PCIeLaneIndex;
-  const std::optional<WorkerResultLine> line = WorkerResultText(WorkerResultInputsOf(
-      worker.Context(), worker.CurrentLaneWidth, static_cast<uint32_t>(std::max(laneIndex, 0)), UsbBridgeMode != 0));
+  const int32_t laneIndex = worker.Run().Config.PCIeLaneIndex;
+  WorkerResultInputs inputs =
+      WorkerResultInputsOf(worker.Context(), worker.CurrentLaneWidth, static_cast<uint32_t>(std::max(laneIndex, 0)),
+                           worker.Run().UsbBridgeMode != 0);
+  inputs.FormatTargetLost = worker.FormatTargetLost;
+  const std::optional<WorkerResultLine> line = WorkerResultText(inputs);
   if (line) worker.ShowStepStatus(line->Text, line->Progress(), line->Passed);
 }
 
 std::string MainFlowPassText(const std::string& firmwareName, uint16_t pretestBadCount, uint16_t spareBlockCount) {
   return platform::Format("Pass! Firmware : %s \r\nPretest Total FBlock Bad:%d, Spare FBlock:%d", firmwareName.c_str(),
                           pretestBadCount, spareBlockCount);
+}
+
+std::string MainFlowPassText(const PortMPContext& context) {
+  return MainFlowPassText(FirmwareNameTextOf(context), context.PortReportRecord.PretestBadCount,
+                          context.PortReportRecord.SpareBlockCount);
+}
+
+std::string FirmwareNameTextOf(const PortMPContext& context) {
+  return std::string(platform::FieldText(context.FirmwareNameText, kFirmwareNameSize));
 }

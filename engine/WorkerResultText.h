@@ -26,6 +26,7 @@ struct WorkerResultInputs {
   bool ProgramRDT = false;
   bool FormatAfterRun = false;
   bool UsbBridgeMode = false;
+  bool FormatTargetLost = false;  // the flow's formatting did not find the drive again
   // Byte (channel x 4 + CE) of the status detail is not 0 for a failing die; fewer than 16 bytes
   // count as passing dies.
   std::span<const uint8_t> StatusDetail;
@@ -42,6 +43,10 @@ std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& input
 
 // The main flow's pass line, which the run's end also shows on a drive it formatted.
 std::string MainFlowPassText(const std::string& firmwareName, uint16_t pretestBadCount, uint16_t spareBlockCount);
+std::string MainFlowPassText(const PortMPContext& context);
+
+// The firmware name text of the port's ISP image: at most its 16 bytes, up to a NUL among them.
+std::string FirmwareNameTextOf(const PortMPContext& context);
 
 // The inputs as a port's context holds them; the lane width comes from the PCIe-lane check and
 // the required index from the configuration, neither of which the context keeps.

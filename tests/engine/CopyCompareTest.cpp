@@ -10,6 +10,7 @@
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "tests/engine/WorkerBench.h"
 
 namespace {
@@ -25,7 +26,7 @@ class CopyCompareTest : public engine_test::WorkerBenchTest {
     UseDrives(MiniportDrives(1, keys));
     ForceDirectories(AppDir + "Log File/CopyCompareFail");
     worker_ = MakeWorker(0);
-    ASSERT_TRUE(InitMemory(PortMPContexts[0]));
+    ASSERT_TRUE(InitMemory(PortMPContexts[0], SystemIniSetting));
   }
   void SetRange(int32_t pattern, int32_t rangeType, int32_t percentage, int32_t mb) {
     const CopyCompareSettings settings{1, pattern, rangeType, percentage, mb};
@@ -68,10 +69,15 @@ TEST_F(CopyCompareTest, EveryPatternPassesOnACleanDriveAndCatchesACorruptSector)
     SCOPED_TRACE(pattern);
     PortMPContext& context = PortMPContexts[0];
     context.SubErrorCode = 0;
-    display_.OnCall = nullptr;
+    bool markedRunning = false;
+    display_.OnCall = [&](int, const test_support::RecordingPortDisplay::Shown&) {
+      markedRunning = worker_->CopyCompareRunning;
+    };
     SetRange(pattern, 1, 0, 1);  // 1 MB: 16 chunks
     ASSERT_TRUE(DoCopyCompare(*worker_));
-    EXPECT_TRUE(worker_->CopyCompareRunning);
+    // Marked while it ran, not after.
+    EXPECT_TRUE(markedRunning);
+    EXPECT_FALSE(worker_->CopyCompareRunning);
     std::vector<uint8_t> expected(kCopyCompareChunkBytes);
     if (pattern != 7) {
       FillCopyComparePattern(pattern, std::span<uint8_t, kCopyCompareChunkBytes>(expected));
@@ -105,6 +111,15 @@ TEST_F(CopyCompareTest, MismatchFileNamesTheChunksFirstSector) {
   EXPECT_FALSE(DoCopyCompare(*worker_));
   EXPECT_TRUE(platform::FileExists(FailFile("DRIVE1_LBA0x1F400_ReadBuffer.bin")));
   EXPECT_TRUE(platform::FileExists(FailFile("DRIVE1_WriteBuffer.bin")));
+
+  // Another port of the run has the drive's serial too: the files name the port as well.
+  platform::CopyToField(PortMPContexts[0].SerialText, "DRIVE1");
+  platform::CopyToField(PortMPContexts[1].SerialText, "DRIVE1");
+  worker_->SetRunSnapshot(TakeRunSnapshot(0x3));
+  CorruptSectorWhenReadPassStarts(128000);
+  EXPECT_FALSE(DoCopyCompare(*worker_));
+  EXPECT_TRUE(platform::FileExists(FailFile("DRIVE1_Port0_LBA0x1F400_ReadBuffer.bin")));
+  EXPECT_TRUE(platform::FileExists(FailFile("DRIVE1_Port0_WriteBuffer.bin")));
 }
 
 TEST_F(CopyCompareTest, RangeInSectors) {

@@ -50,7 +50,7 @@ class DownloadStepsTest : public engine_test::WorkerStepBenchTest {
     for (int port = 0; port < count; ++port) {
       workers_[port] = MakeWorker(port);
       PortMPContext& context = PortMPContexts[port];
-      ASSERT_TRUE(InitMemory(context));
+      ASSERT_TRUE(InitMemory(context, SystemIniSetting));
       std::snprintf(context.SerialText, sizeof context.SerialText, "DRIVE%d", port + 1);
       for (size_t i = 0; i < kMpIspImageSize; ++i) {
         context.MpIspImage[i] = static_cast<uint8_t>(i % 251);
@@ -316,7 +316,7 @@ TEST_F(DownloadStepsTest, InfoBlockWithoutMemoryAndInTheHalvard2Layout) {
   SystemIniSetting.Halvard2 = 1;
   UsePorts(1);
   WriteFile("System.ini", "[OPTION]\r\nHalvard2=1\r\n");  // the library's own layout
-  ASSERT_EQ(dll_QVXInitHXPtestDll(), 1);
+  ASSERT_EQ(DllEntryPoints.dll_QVXInitHXPtestDll(), 1);
   PortMPContexts[0].Halvard = 1;
   ASSERT_TRUE(RunStep(WriteInfoBlock, 0)) << "the block counts the seeds it is built with";
   const MakerCallRecord size = LastCall("QvxPtestCalculateInfoBlockBufSize");

@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <thread>
+#include "tests/support/TestEnvironment.h"
 #include <vector>
 
 #include "config/SystemIni.h"
+#include "device/DriveScan.h"
 #include "device/PortMap.h"
 #include "engine/RunState.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "tests/engine/WorkerBench.h"
 #include "tests/support/Golden.h"
 
@@ -43,7 +46,10 @@ TEST(DiskFormattingScriptTest, LabelsAScriptMayCarry) {
 
 class DriveFormattingTest : public engine_test::WorkerBenchTest {
  protected:
-  ~DriveFormattingTest() override { UsedDriveLetterMask = 0; }
+  ~DriveFormattingTest() override {
+    UsedDriveLetterMask = 0;
+    UsbBridgeMode = 0;  // set by the scan of a bridge drive
+  }
 
   std::vector<Volume> VolumesOfDisk(uint32_t disk) {
     std::vector<Volume> volumes;
@@ -102,11 +108,7 @@ TEST_F(DriveFormattingTest, FreeLettersOfTheSystemAndOfTheRun) {
 TEST_F(DriveFormattingTest, WorkersAtOnceNeverGetOneLetterTwice) {
   UsedDriveLetterMask = 0x0C;
   std::vector<char> letters(kUiPortCount);
-  std::vector<std::thread> workers;
-  for (int port = 0; port < kUiPortCount; ++port) {
-    workers.emplace_back([&letters, port] { letters[port] = FindFreeDriveLetterLocked(); });
-  }
-  for (std::thread& worker : workers) worker.join();
+  test_support::RunOnStationThreads(kUiPortCount, [&letters](int port) { letters[port] = FindFreeDriveLetterLocked(); });
   std::sort(letters.begin(), letters.end());
   EXPECT_EQ(std::string(letters.begin(), letters.end()), "efghijklmnop");
 }
@@ -127,10 +129,10 @@ class WorkerFormattingTest : public DriveFormattingTest {
 };
 
 TEST_F(WorkerFormattingTest, BridgeDriveFormattedWithTheRunsLetterAndLabel) {
+  SystemIniSetting.FormatPowerOnDelay = 8000;
   UseBridgeDrive();
   Settings().FileSystemNtfs = true;
   Settings().FormatLabel = "DATA";
-  SystemIniSetting.FormatPowerOnDelay = 8000;
   const uint64_t start = platform::GetTickCount64();
   AssignFormatDriveLetter(*worker_);
   EXPECT_GE(platform::GetTickCount64() - start, 8500u);  // off 500 ms, on 8000 ms
@@ -174,12 +176,31 @@ TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
   // A drive that is not found again gets no letter, and nothing is formatted.
   std::snprintf(PortMap[0].LocationText, sizeof PortMap[0].LocationText, "%08X", 0x00070707u);
   const uint32_t used = UsedDriveLetterMask;
-  AssignFormatDriveLetter(*worker_);
+  EXPECT_FALSE(AssignFormatDriveLetter(*worker_));
   EXPECT_EQ(worker_->FormatDriveLetter, 0);
+  EXPECT_TRUE(worker_->FormatTargetLost);
+  EXPECT_EQ(StatusTexts().back(), "Not formatted: the drive was not found again after the power cycle");
   EXPECT_EQ(UsedDriveLetterMask, used);
   EXPECT_FALSE(FormatTargetDisk(*worker_, PortMap[0].DiskNumber, worker_->FormatFileSystem, 0, 0));
   EXPECT_EQ(StatusTexts().back(), "Format refused: the drive got no drive letter");
   EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
+}
+
+// At the bridge's place after the power cycle a drive with a serial that the run never knew
+// is another drive: it is not formatted. The serial the run gave its drive is known.
+TEST_F(WorkerFormattingTest, ADifferentDriveAtThePlaceIsNotFormatted) {
+  UseBridgeDrive();
+  sim::NvmeDrive& drive = *Bench().NvmeDriveOfDisk(1);
+  std::vector<uint8_t> mpInfo(8192);
+  std::memcpy(mpInfo.data() + 0x1200, "OTHER1", 6);  // the identity the next ISP start takes
+  drive.StoreMpInfoBlock(mpInfo);
+  drive.ResetCpu();
+  EXPECT_FALSE(AssignFormatDriveLetter(*worker_));
+  EXPECT_EQ(worker_->FormatDriveLetter, 0);
+
+  platform::CopyToField(PortMPContexts[0].SerialText, "OTHER1");
+  EXPECT_TRUE(AssignFormatDriveLetter(*worker_));
+  EXPECT_EQ(worker_->FormatDriveLetter, 'e');
 }
 
 TEST_F(WorkerFormattingTest, RefusedLabelFormatsNothing) {

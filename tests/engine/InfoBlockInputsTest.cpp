@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <vector>
 
 #include "device/CommonServices.h"
@@ -52,15 +51,11 @@ class LinuxToolParameterTableTest : public test_support::StationFolderTest {};
 TEST_F(LinuxToolParameterTableTest, TwelveWorkersAtOnceLeaveOneWholeTable) {
   AppDir = Folder();
   platform::CreateDirectory(AppDir + "File For Linux Tool");
-  std::vector<std::thread> workers;
-  for (int port = 0; port < 12; ++port) {
-    workers.emplace_back([port] {
-      std::array<uint8_t, 1024> table;
-      table.fill(static_cast<uint8_t>(port + 1));
-      for (int round = 0; round < 20; ++round) EXPECT_TRUE(WriteLinuxToolParameterTable(table));
-    });
-  }
-  for (auto& worker : workers) worker.join();
+  test_support::RunOnStationThreads(12, [](int port) {
+    std::array<uint8_t, 1024> table;
+    table.fill(static_cast<uint8_t>(port + 1));
+    for (int round = 0; round < 20; ++round) EXPECT_TRUE(WriteLinuxToolParameterTable(table));
+  });
   const auto file = platform::ReadFileBytes(AppDir + "File For Linux Tool/ParameterTable.bin");
   ASSERT_TRUE(file.has_value());
   const std::vector<uint8_t>& written = *file;

@@ -7,7 +7,6 @@
 #include <numeric>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "device/CommonServices.h"
@@ -168,17 +167,13 @@ TEST_F(IspImageFinishingTest, SavedDigestIsWholeWhenWorkersWriteItAtOnce) {
     const platform::Sha256Digest digest = DigestOf(images.back(), 0, 0x1F000);
     digests.insert(Bytes(digest.begin(), digest.end()));
   }
-  std::vector<std::thread> workers;
-  for (int i = 0; i < kWorkers; ++i) {
-    workers.emplace_back([&, i] {
-      std::string refusal;
-      for (int repeat = 0; repeat < 5; ++repeat) {
-        EXPECT_TRUE(BuildIspPackageAuth(images[static_cast<size_t>(i)], 0x1F000, Sequential(0), true, false, options_,
-                                        refusal));
-      }
-    });
-  }
-  for (std::thread& worker : workers) worker.join();
+  test_support::RunOnStationThreads(kWorkers, [&](int i) {
+    std::string refusal;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+      EXPECT_TRUE(BuildIspPackageAuth(images[static_cast<size_t>(i)], 0x1F000, Sequential(0), true, false, options_,
+                                      refusal));
+    }
+  });
   const auto saved = platform::ReadFileBytes(InFolder("File For Linux Tool/Sha256.bin"));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->size(), 32u);

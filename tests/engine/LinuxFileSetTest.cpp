@@ -8,8 +8,9 @@
 #include <map>
 #include <string>
 
-#include "platform/FixedText.h"
+#include "device/MessageFunctions.h"
 #include "engine/Sha256Digest.h"
+#include "platform/FixedText.h"
 #include "platform/Files.h"
 #include "tests/engine/SampleRunFolder.h"
 
@@ -41,7 +42,8 @@ class LinuxFileSetTest : public test_support::SampleRunFolderTest {
   int Write(size_t messages, std::vector<std::string>* shown = nullptr) {
     Use(options_, config_);
     int result = -1;
-    std::vector<std::string> texts = OkEachMessage(messages, [&] { result = WriteLinuxFileSet(*store_, inputs_, page_); });
+    std::vector<std::string> texts =
+        OkEachMessage(messages, [&] { result = WriteLinuxFileSet(*store_, inputs_, page_, ShowOperatorMessage); });
     if (shown != nullptr) *shown = texts;
     return result;
   }

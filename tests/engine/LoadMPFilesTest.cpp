@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/CommonServices.h"
+#include "device/MessageFunctions.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
@@ -58,7 +59,7 @@ class LoadMPFilesTest : public test_support::ToolkitTest {
 
   // Loads and gives the messages it showed (each answered with OK).
   std::vector<std::string> Load(size_t messages, bool expected) {
-    return OkEachMessage(messages, [&] { EXPECT_EQ(LoadMPFiles(*store_, inputs_), expected); });
+    return OkEachMessage(messages, [&] { EXPECT_EQ(LoadMPFiles(*store_, inputs_, ShowOperatorMessage), expected); });
   }
   std::string CannotOpen(const std::string& relative) const { return "Cannot Open " + InFolder(relative); }
 

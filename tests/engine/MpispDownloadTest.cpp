@@ -144,10 +144,10 @@ struct ProbeScript {
 };
 
 TEST(ProbeRdtResultTest, KeptResultOnADriveWithoutTheRdtFirmware) {
-  auto* savedInfo = dll_QvxDataInVendorCmdReadDriveInfo;
-  auto* savedPass = dll_QvxNVMePassThrough;
-  dll_QvxDataInVendorCmdReadDriveInfo = ProbeScript::ReadDriveInfo;
-  dll_QvxNVMePassThrough = ProbeScript::PassThrough;
+  auto* savedInfo = DllEntryPoints.dll_QvxDataInVendorCmdReadDriveInfo;
+  auto* savedPass = DllEntryPoints.dll_QvxNVMePassThrough;
+  DllEntryPoints.dll_QvxDataInVendorCmdReadDriveInfo = ProbeScript::ReadDriveInfo;
+  DllEntryPoints.dll_QvxNVMePassThrough = ProbeScript::PassThrough;
   struct Case {
     bool infoFails, mpInfoFails, rdt;
     uint8_t keep;
@@ -164,15 +164,15 @@ TEST(ProbeRdtResultTest, KeptResultOnADriveWithoutTheRdtFirmware) {
     ProbeScript::keepRdtResult = c.keep;
     std::array<uint8_t, 1024> driveInfo{};
     uint8_t status[2] = {};
-    EXPECT_EQ(ProbeRdtResult(nullptr, driveInfo, status), c.found);
+    EXPECT_EQ(ProbeRdtResult(DllEntryPoints, nullptr, driveInfo, status), c.found);
     if (!c.infoFails) {
       EXPECT_EQ(ProbeScript::mpInfoSectors, 16u);
       EXPECT_EQ(ProbeScript::mpInfoSubCommand, 0xC258u);
       EXPECT_EQ(driveInfo[518], c.rdt ? 'R' : 0) << "the drive information stays";
     }
   }
-  dll_QvxDataInVendorCmdReadDriveInfo = savedInfo;
-  dll_QvxNVMePassThrough = savedPass;
+  DllEntryPoints.dll_QvxDataInVendorCmdReadDriveInfo = savedInfo;
+  DllEntryPoints.dll_QvxNVMePassThrough = savedPass;
 }
 
 }  // namespace

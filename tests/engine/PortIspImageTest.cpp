@@ -14,8 +14,6 @@ namespace {
 class PortIspImageTest : public ::testing::Test {
  protected:
   PortIspImageTest() {
-    IspCore1Size = 0x20000;  // the layout of the station's ISP files
-    IspImageSize = 0xA0000;
     port_.Image = image_;
     port_.Core1Length = 0x20000;
     port_.Core0Length = 0xA0000;
@@ -29,7 +27,6 @@ class PortIspImageTest : public ::testing::Test {
     store_->IspA1Length = 0x1000;
     store_->IspA2Length = 0x2000;
   }
-  ~PortIspImageTest() override { IspCore1Size = IspImageSize = 0; }
   bool Prepare() { return PreparePortIspImage(port_, *store_, authentication_, options_, refusal_); }
   uint8_t At(size_t offset) const { return image_[offset]; }
 

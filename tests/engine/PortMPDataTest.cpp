@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "device/MessageFunctions.h"
 #include "engine/BarcodeInput.h"
 #include "engine/VendorLibraries.h"
 #include "platform/FixedText.h"
@@ -47,11 +48,11 @@ class PortMPDataTest : public test_support::SampleRunFolderTest {
 
   void LoadRunFiles() {
     Use(options_, config_);
-    OkEachMessage(0, [&] { ASSERT_TRUE(LoadMPFiles(*store_, inputs_)); });
+    OkEachMessage(0, [&] { ASSERT_TRUE(LoadMPFiles(*store_, inputs_, ShowOperatorMessage)); });
   }
   bool Prepare(int port) {
     Use(options_, config_);
-    return PreparePortMPData(PortMPContexts[port], *store_, config_, options_, page_);
+    return PreparePortMPData(PortMPContexts[port], *store_, config_, options_, page_, ShowOperatorMessage);
   }
   static std::string Serial(int port, size_t length = 6) { return std::string(PortMPContexts[port].SerialText, length); }
   static Bytes BlockPart(int port, size_t from, size_t count) { return Part(PortMPContexts[port].MPInfoBlock, from, count); }

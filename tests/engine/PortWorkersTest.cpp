@@ -101,15 +101,18 @@ TEST_F(PortWorkersTest, APortWhoseBitIsClearHasSetItsIndicatorAndFinished) {
   ResumePortWorkers();
   uint32_t seen = 0;
   while (seen != 0xFFFu) {
-    platform::NamedMutexLock lock(ThreadMapMutex);
-    for (int port = 0; port < kUiPortCount; ++port) {
-      const uint32_t bit = PortBit(port);
-      if ((seen & bit) || (RunningPortMask & bit)) continue;
-      seen |= bit;
-      EXPECT_EQ(PortMPContexts[port].Finished, 1) << port;
-      EXPECT_EQ(PortMPContexts[port].Running, 0) << port;
-      EXPECT_EQ(PortThreads[port]->Result.load(), port % 2 == 1) << port;
+    {
+      platform::NamedMutexLock lock(ThreadMapMutex);
+      for (int port = 0; port < kUiPortCount; ++port) {
+        const uint32_t bit = PortBit(port);
+        if ((seen & bit) || (RunningPortMask & bit)) continue;
+        seen |= bit;
+        EXPECT_EQ(PortMPContexts[port].Finished, 1) << port;
+        EXPECT_EQ(PortMPContexts[port].Running, 0) << port;
+        EXPECT_EQ(PortThreads[port]->Result.load(), port % 2 == 1) << port;
+      }
     }
+    platform::Sleep(1);
   }
   WaitForAll();
 }
@@ -133,6 +136,7 @@ TEST_F(PortWorkersTest, EachPortLightsTheIndicatorOfItsPortNumber) {
       context->HandleSlot = &DriveHandleInfo.slots[0];
       InitQvxDiskThread worker(display_);
       worker.SetPortContext(context.get());
+      worker.SetRunSnapshot(TakeRunSnapshot(PortBit(test.port)));
       worker.StopRequest = !pass;
       worker.Resume();
       ASSERT_TRUE(worker.WaitFor(platform::INFINITE));

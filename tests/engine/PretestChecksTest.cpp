@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DriveInfoBlock.h"
 #include "tests/maker/StandInTest.h"
 
 namespace {
@@ -20,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 using ::testing::ElementsAre;
 
 Bytes DriveInfo(std::initializer_list<std::pair<size_t, uint8_t>> bytes) {
-  Bytes info(kDriveInfoSize);
+  Bytes info(sizeof(DriveInfoBlock));
   for (auto [offset, value] : bytes) info[offset] = value;
   return info;
 }
@@ -204,6 +205,14 @@ TEST(ProgramSpeedTest, EveryTimedDieRatedAndEverySlowOneFound) {
     for (auto [entry, speed] : c.speeds) PutU32(expected, entry * 4, speed);
     EXPECT_EQ(speeds, expected) << c.name;
   }
+  // The largest factor a drive information gives (255 x 65,535 / 2048) over 1 microsecond is
+  // beyond 32 bits: held at the most a speed holds.
+  Bytes times(kProgramTimeTableBytes), speeds(kProgramTimeTableBytes);
+  PutU32(times, 0, 1);
+  EXPECT_EQ(RateProgramSpeeds(times, 8159, 0, speeds), 0);
+  Bytes expected(kProgramTimeTableBytes);
+  PutU32(expected, 0, UINT32_MAX);
+  EXPECT_EQ(speeds, expected);
 }
 
 TEST(GpioCheckFlagsTest, Bits3And0OfByte208OredIntoTheFeatureWord) {
@@ -223,7 +232,7 @@ TEST(GpioCheckFlagsTest, Bits3And0OfByte208OredIntoTheFeatureWord) {
 // The checks that call the pretest library, on one bench drive.
 class PretestLibraryChecksTest : public maker_test::StandInTest {
  protected:
-  LibraryPort Port() { return {Slot(0), Status()}; }
+  LibraryPort Port() { return {&DllEntryPoints, Slot(0), Status()}; }
   PretestFiles Files() {
     return {[this](std::string_view line) { trace_.emplace_back(line); },
             [this](std::string_view name, std::span<const uint8_t> bytes, bool passed) {
@@ -320,13 +329,13 @@ TEST_F(PretestLibraryChecksTest, WritePerformanceOfTheProgramTimesTheLibraryRepo
   UseMiniportDrives(1, "ProgramTimes=1000,2000,0,0,0,0,0,0,4000\n");
   ASSERT_EQ(OpenDrives(), 1);
   Bytes times(kProgramTimeTableBytes);
-  ASSERT_EQ(dll_QvxPtestChkProgTime(Slot(0), times.data(), 1, parameterTable_.data(), Status()), 1);
+  ASSERT_EQ(DllEntryPoints.dll_QvxPtestChkProgTime(Slot(0), times.data(), 1, parameterTable_.data(), Status()), 1);
   struct Case {
     const char* requirement;
     uint8_t error;
   } cases[] = {{"64000", 0}, {"64001", 0x33}, {"128001", 0x33}, {"", 0}, {"  500MB", 0}};
   for (const Case& c : cases) {
-    Bytes driveInfo(kDriveInfoSize), speeds(kProgramTimeTableBytes);
+    Bytes driveInfo(sizeof(DriveInfoBlock)), speeds(kProgramTimeTableBytes);
     EXPECT_EQ(CheckWritePerformance(Port(), driveInfo, c.requirement, times, speeds), (CheckOutcome{c.error, 0}))
         << c.requirement;
     EXPECT_EQ(driveInfo[67], 32) << "the drive information is the context's";
@@ -357,7 +366,7 @@ TEST_F(PretestLibraryChecksTest, GpioCheckFlagsOfTheDriveIntoTheTable) {
 TEST_F(PretestLibraryChecksTest, InfoBlockRdtResultPlacedByTheDrivesOwnInformation) {
   UseMiniportDrives(1, "RdtInfoBlockPage=3\n");
   ASSERT_EQ(OpenDrives(), 1);
-  Bytes dump(4 * 1024 * 1024), result(sizeof(RdtResultBlock)), driveInfo(kDriveInfoSize);
+  Bytes dump(4 * 1024 * 1024), result(sizeof(RdtResultBlock)), driveInfo(sizeof(DriveInfoBlock));
   std::unique_ptr<RdtResultBlock> block = FinishedRdt();
   block->FailFlags = 0x0040;
   std::memcpy(dump.data() + 32 * 3 * 512, block.get(), sizeof *block);

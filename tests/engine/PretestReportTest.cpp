@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/CommonServices.h"
+#include "device/MessageFunctions.h"
 #include "engine/PortMPContext.h"
 #include "engine/PretestReport.h"
 #include "platform/Clock.h"
@@ -73,7 +74,7 @@ TEST_F(PretestReportTest, TheLastRunningNumberIsTheLargestAfterTheHeader) {
     const std::string path = InFolder(std::string(c.name) + ".txt");
     if (!c.content.empty()) WriteFile(std::string(c.name) + ".txt", c.content);
     uint32_t runningNo = c.before;
-    GetLastPretestReportNo(path, runningNo);
+    GetLastPretestReportNo(path, runningNo, ShowOperatorMessage);
     EXPECT_EQ(runningNo, c.after);
     if (c.content.empty()) {
       EXPECT_EQ(ReadFile(std::string(c.name) + ".txt"), kPretestReportHeader);
@@ -88,12 +89,12 @@ TEST_F(PretestReportTest, TheDailyLogFileIsTodaysFileWithItsNumberReadBack) {
   const std::string name = platform::Format("Log File/%04d%02d%02d.txt", today.wYear, today.wMonth, today.wDay);
   WriteFile(name, std::string(kPretestReportHeader) + Line(1, 0) + Line(2, 1));
   ReportRunningNo = 50;
-  InitDailyLogFile();
+  InitDailyLogFile(ShowOperatorMessage);
   EXPECT_EQ(DailyLogPath, InFolder(name));
   EXPECT_EQ(ReportRunningNo, 2u);
 
   std::remove(InFolder(name).c_str());
-  InitDailyLogFile();
+  InitDailyLogFile(ShowOperatorMessage);
   EXPECT_EQ(ReportRunningNo, 0u);
   EXPECT_EQ(ReadFile(name), kPretestReportHeader);
 }
@@ -173,14 +174,14 @@ TEST_F(PretestReportTest, ALineHasItsColumnsInPlace) {
 TEST_F(PretestReportTest, PortLinesNumberOnAndANewDayStartsItsOwnFile) {
   platform::SetLocalTime({2026, 3, 4, 5, 9, 0, 0, 0});
   WriteFile("Log File/20260305.txt", std::string(kPretestReportHeader) + Line(41, 0));
-  InitDailyLogFile();
+  InitDailyLogFile(ShowOperatorMessage);
   LogDate = platform::GetLocalTime();
   PortMPContext& context = PortMPContexts[3];
   context.PortReportRecord = Inputs("SN3").Record;
   context.PortReportRecord.FinalResult = 1;
-  WritePortReportLine(context);
+  WritePortReportLine(context, ShowOperatorMessage);
   EXPECT_EQ(context.PortReportRecord.RunningNo, 42u);
-  EXPECT_EQ(WritePortReportLine(Inputs("SN4")), 43u);
+  EXPECT_EQ(WritePortReportLine(Inputs("SN4"), ShowOperatorMessage), 43u);
   const std::string day = ReadFile("Log File/20260305.txt");
   const std::vector<std::string_view> lines = platform::SplitLines(day);
   ASSERT_EQ(lines.size(), 4u);
@@ -189,10 +190,10 @@ TEST_F(PretestReportTest, PortLinesNumberOnAndANewDayStartsItsOwnFile) {
 
   // The same day of the next month is taken for the same day.
   platform::SetLocalTime({2026, 4, 0, 5, 9, 0, 0, 0});
-  WritePortReportLine(Inputs("SN5"));
+  WritePortReportLine(Inputs("SN5"), ShowOperatorMessage);
   EXPECT_EQ(platform::SplitLines(ReadFile("Log File/20260305.txt")).size(), 5u);
   platform::SetLocalTime({2026, 4, 1, 6, 9, 0, 0, 0});
-  EXPECT_EQ(WritePortReportLine(Inputs("SN6")), 1u);
+  EXPECT_EQ(WritePortReportLine(Inputs("SN6"), ShowOperatorMessage), 1u);
   EXPECT_EQ(DailyLogPath, InFolder("Log File/20260406.txt"));
   EXPECT_EQ(platform::SplitLines(ReadFile("Log File/20260406.txt")).size(), 2u);
 

@@ -40,7 +40,7 @@ class PretestStepTest : public engine_test::WorkerStepBenchTest {
     for (int port = 0; port < count; ++port) {
       workers_[port] = MakeWorker(port);
       PortMPContext& context = PortMPContexts[port];
-      ASSERT_TRUE(InitMemory(context));
+      ASSERT_TRUE(InitMemory(context, SystemIniSetting));
       std::memset(StatusTableOf(context) + 0x200, kDetailByte, 64);
       PutU32(context.DriveSettingTable, 0x34, 1);
       PutU32(context.DriveSettingTable, 0x3C, 1);
@@ -318,9 +318,9 @@ TEST_F(PretestStepTest, OriginalBadBlocksFromTheInfoBlockOnlyInsideIt) {
     if (c.passes) {
       std::vector<uint8_t> infoBlock((offset + size_t{c.blocks} * 64 + 511) / 512 * 512, 0);
       std::fill_n(infoBlock.begin() + static_cast<long>(offset), size_t{c.blocks} * 64, 0x5A);
-      ASSERT_EQ(dll_QvxPtestSaveInfoBlockOnly(context.HandleSlot, infoBlock.data(),
-                                              static_cast<uint32_t>(infoBlock.size() / 512), nullptr,
-                                              StatusTableOf(context)),
+      ASSERT_EQ(DllEntryPoints.dll_QvxPtestSaveInfoBlockOnly(context.HandleSlot, infoBlock.data(),
+                                                             static_cast<uint32_t>(infoBlock.size() / 512), nullptr,
+                                                             StatusTableOf(context)),
                 1);
     }
     EXPECT_EQ(Pretest(0), c.passes);
@@ -341,8 +341,8 @@ class PretestRestoreTest : public PretestStepTest {
   void SaveOldInfoBlock() {
     std::vector<uint8_t> block(8 * 512, 0x3C);
     std::memcpy(block.data() + 0x400, "ISP Rev:", 8);
-    ASSERT_EQ(dll_QvxPtestSaveInfoBlockOnly(PortMPContexts[0].HandleSlot, block.data(), 8, nullptr,
-                                            StatusTableOf(PortMPContexts[0])),
+    ASSERT_EQ(DllEntryPoints.dll_QvxPtestSaveInfoBlockOnly(PortMPContexts[0].HandleSlot, block.data(), 8, nullptr,
+                                                           StatusTableOf(PortMPContexts[0])),
               1);
     std::memset(PortMPContexts[0].MPInfoReadBack, 0x6B, sizeof PortMPContexts[0].MPInfoReadBack);
     pretest_.ClearCalls();
@@ -407,8 +407,8 @@ TEST_F(PretestRestoreTest, IspCodePastTheDumpFailsTheSystemBlockRow) {
   // A mark left near the dump's end from an earlier run; the drive's own block has one at 400h,
   // so first make the drive's block one without a mark.
   std::vector<uint8_t> block(8 * 512, 0x3C);
-  ASSERT_EQ(dll_QvxPtestSaveInfoBlockOnly(PortMPContexts[0].HandleSlot, block.data(), 8, nullptr,
-                                          StatusTableOf(PortMPContexts[0])),
+  ASSERT_EQ(DllEntryPoints.dll_QvxPtestSaveInfoBlockOnly(PortMPContexts[0].HandleSlot, block.data(), 8, nullptr,
+                                                         StatusTableOf(PortMPContexts[0])),
             1);
   std::memcpy(PortMPContexts[0].WorkBuffers[InfoBlockDump] + 0x3F8000, "ISP Rev:", 8);
   pretest_.ClearCalls();

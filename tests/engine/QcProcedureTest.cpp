@@ -84,6 +84,11 @@ class QcProcedureTest : public engine_test::WorkerBenchTest {
   }
 
   sim::NvmeDrive& Drive() { return *Bench().NvmeDriveOfDisk(1); }
+  // The worker on the configuration as the test has set it, as a run start would take it.
+  InitQvxDiskThread& Worker() {
+    worker_->SetRunSnapshot(TakeRunSnapshot(PortBit(0)));
+    return *worker_;
+  }
 
   // The MP info block that a production run with the configuration stores: the light-switch
   // half as the run maps the configuration, the identity of the port, and the drive-setting
@@ -114,7 +119,7 @@ class QcProcedureTest : public engine_test::WorkerBenchTest {
 
   uint8_t RunQc() {
     PortMPContexts[0].SubErrorCode = 0;
-    const bool passed = DoQcProcedure(*worker_);
+    const bool passed = DoQcProcedure(Worker());
     EXPECT_EQ(passed, PortMPContexts[0].SubErrorCode == 0);
     return PortMPContexts[0].SubErrorCode;
   }
@@ -286,7 +291,7 @@ TEST_F(QcProcedureTest, DiskSizeByCapacityMethod) {
     MPParameter.DiskSizeIndex = row.index;
     platform::CopyToField(MPParameter.ManualSize, row.manual);
     PortMPContexts[0].ShowMoreIDEMA = row.showMoreIdema ? 1 : 0;
-    EXPECT_EQ(CheckDiskSize(*worker_), row.passes);
+    EXPECT_EQ(CheckDiskSize(Worker()), row.passes);
   }
 }
 
@@ -302,7 +307,7 @@ TEST_F(QcProcedureTest, RdtCheckLooksAtTheStoredLoopCounts) {
     // The RDT firmware's stored block, where its QC reads it: page 0 of block 0 in read mode 2.
     Drive().WriteFlashPage(2, 0, 0, block);
     PortMPContexts[0].SubErrorCode = 0;
-    EXPECT_EQ(RdtQcCheck(*worker_), row.error == 0);
+    EXPECT_EQ(RdtQcCheck(Worker()), row.error == 0);
     EXPECT_EQ(PortMPContexts[0].SubErrorCode, row.error);
   }
   const struct {
@@ -313,7 +318,7 @@ TEST_F(QcProcedureTest, RdtCheckLooksAtTheStoredLoopCounts) {
     Bench().Faults().Clear();
     Bench().Faults().Add(sim::FaultRule{.layer = sim::Layer::Nvme, .code = 0xC2, .after = read.after,
                                         .kind = sim::FaultKind::NvmeStatus, .sc = 2});
-    EXPECT_FALSE(RdtQcCheck(*worker_));
+    EXPECT_FALSE(RdtQcCheck(Worker()));
     EXPECT_EQ(PortMPContexts[0].SubErrorCode, read.error);
   }
 }
@@ -327,16 +332,16 @@ TEST_F(QcProcedureTest, PcieLaneCheckKeepsTheWidthItRead) {
     MPParameter.PCIeLaneIndex = row.laneIndex;
     PortMPContexts[0].SubErrorCode = 0;
     worker_->CurrentLaneWidth = 0;
-    EXPECT_EQ(CheckPcieLane(*worker_), row.error == 0);
+    EXPECT_EQ(CheckPcieLane(Worker()), row.error == 0);
     EXPECT_EQ(PortMPContexts[0].SubErrorCode, row.error);
     EXPECT_EQ(worker_->CurrentLaneWidth, 4);
   }
   Bench().Faults().Add(sim::FaultRule{.layer = sim::Layer::Nvme, .code = 0xC2, .kind = sim::FaultKind::NvmeStatus, .sc = 2});
-  EXPECT_FALSE(CheckPcieLane(*worker_));
+  EXPECT_FALSE(CheckPcieLane(Worker()));
   EXPECT_EQ(PortMPContexts[0].SubErrorCode, kErrorQcPcieConfigRead);
   // A firmware other than the ISP one does not offer the block.
   Drive().SetRunMode(1);
-  EXPECT_FALSE(CheckPcieLane(*worker_));
+  EXPECT_FALSE(CheckPcieLane(Worker()));
   EXPECT_EQ(PortMPContexts[0].SubErrorCode, kErrorQcPcieConfigUnknown);
 }
 

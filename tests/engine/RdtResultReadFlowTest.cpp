@@ -129,6 +129,45 @@ TEST_F(RdtResultReadFlowTest, EachStartingModeTakesItsPath) {
   }
 }
 
+// The drive's GPIO flags go into the drive-setting table's feature word only as the ISP
+// firmware reports them; a drive that started in another mode names none.
+TEST_F(RdtResultReadFlowTest, GpioFlagsOnlyFromTheIspMode) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    uint8_t featureWord;
+  } cases[] = {
+      {"RDT firmware", std::string(kRdtOnFlash) + "RunMode=2\nGpioFlags=0x09\n" + kRdtFirmware, 0x09},
+      {"MPISP mode, generated", std::string(kRdtOnFlash) + "RunMode=1\nRdtSignature=0\nGpioFlags=0x09\n", 0x00},
+  };
+  for (const Case& test : cases) {
+    UseRdtDrives(1, test.keys);
+    PortMPContext& context = ReadContext();
+    ASSERT_TRUE(Read()) << test.what << ": " << FailureText(context);
+    EXPECT_EQ(context.DriveSettingTable[0x6C], test.featureWord) << test.what;
+  }
+}
+
+// A result that is not kept in its file fails the read, as the RDT page's own read does.
+TEST_F(RdtResultReadFlowTest, AResultFileThatCannotBeWrittenFailsTheRead) {
+  UseRdtDrives(1, std::string(kRdtOnFlash) + kRdtFirmware);
+  ForceDirectories(RdtFile("DRIVE1_RDT.bin"));  // a folder where the file goes
+  PortMPContext& context = ReadContext();
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(context.RdtReadStatus.ReadResult, 0x3D);
+  EXPECT_EQ(FailureText(context), "Cannot write RDT File/DRIVE1_RDT.bin");
+  EXPECT_TRUE(platform::FileExists(RdtFile("DBG/DRIVE1_Fail_Status.bin")));
+  platform::RemoveDirectory(RdtFile("DRIVE1_RDT.bin"));
+
+  // Without a serial on the label there is no name to keep the result under.
+  UseRdtDrives(1, std::string(kRdtOnFlash) + kRdtFirmware);
+  PortMPContext& unnamed = ReadContext();
+  std::memset(unnamed.PortRunSettings.LabelSerialText, 0, sizeof unnamed.PortRunSettings.LabelSerialText);
+  EXPECT_FALSE(Read());
+  EXPECT_EQ(unnamed.RdtReadStatus.ReadResult, 0x3D);
+  EXPECT_TRUE(platform::ListFolder(AppDir + "RDT File/DBG").empty());
+}
+
 TEST_F(RdtResultReadFlowTest, VersionTextOfADumpedResult) {
   const struct {
     std::array<uint8_t, 8> bytes;
@@ -285,31 +324,32 @@ TEST_F(RdtResultReadFlowTest, StatusTableSizeAndSerialsThatNameNoOtherFolder) {
   ASSERT_TRUE(Read());
   EXPECT_TRUE(platform::FileExists(RdtFile("______x_RDT.bin")));
   EXPECT_FALSE(platform::FileExists(AppDir + "../x_RDT.bin"));
-
-  // Without a serial on the label there is no name for the files: none is written.
-  UseRdtDrives(1, std::string(kRdtOnFlash) + kRdtFirmware);
-  PortMPContext& unnamed = ReadContext();
-  std::memset(unnamed.PortRunSettings.LabelSerialText, 0, sizeof unnamed.PortRunSettings.LabelSerialText);
-  pretest_.AddFault(EntryFault("QvxPtestTranAdj", -1, kMakerFaultFail, 0x44, 0x55));
-  EXPECT_FALSE(Read());
-  EXPECT_TRUE(platform::ListFolder(AppDir + "RDT File/DBG").empty());
 }
 
+// Twelve drives at once; the labels of ports 6 to 11 show one serial, so their files are kept
+// apart by the port.
 TEST_F(RdtResultReadFlowTest, TwelveDrivesReadAtOnce) {
   UseRdtDrives(12, std::string(kRdtOnFlash) + "RunMode=2\n");
   std::vector<std::unique_ptr<InitQvxDiskThread>> workers;
   for (int port = 0; port < 12; ++port) {
-    ReadContext(port);
+    PortMPContext& context = ReadContext(port);
+    if (port >= 6) platform::CopyToField(context.PortRunSettings.LabelSerialText, "SHARED");
     workers.push_back(MakeWorker(port));
     RunningPortMask |= PortBit(port);
   }
-  for (auto& worker : workers) worker->Resume();
+  const std::shared_ptr<const RunSnapshot> run = TakeRunSnapshot(RunningPortMask);
+  for (auto& worker : workers) {
+    worker->SetRunSnapshot(run);
+    worker->Resume();
+  }
   for (int port = 0; port < 12; ++port) {
     ASSERT_TRUE(workers[port]->WaitFor(platform::INFINITE));
     EXPECT_TRUE(workers[port]->Result) << port << ": " << FailureText(PortMPContexts[port]);
     EXPECT_EQ(Bytes(PortMPContexts[port].RdtResultCopy), FlashResult(port)) << port;
-    EXPECT_TRUE(platform::FileExists(RdtFile("DRIVE" + std::to_string(port + 1) + "_RDT.bin"))) << port;
+    const std::string name = port >= 6 ? "SHARED_Port" + std::to_string(port) : "DRIVE" + std::to_string(port + 1);
+    EXPECT_EQ(platform::ReadFileBytes(RdtFile(name + "_RDT.bin")), FlashResult(port)) << port;
   }
+  EXPECT_FALSE(platform::FileExists(RdtFile("SHARED_RDT.bin")));
   EXPECT_EQ(RunningPortMask, 0u);
   EXPECT_EQ(platform::FileSize(RdtFile("DBG/Status.bin")), 1024000);
 }

@@ -36,15 +36,15 @@ class ReadBackStepsTest : public engine_test::WorkerStepBenchTest {
     for (int port = 0; port < count; ++port) {
       workers_[port] = MakeWorker(port);
       PortMPContext& context = PortMPContexts[port];
-      ASSERT_TRUE(InitMemory(context));
+      ASSERT_TRUE(InitMemory(context, SystemIniSetting));
       std::snprintf(context.SerialText, sizeof context.SerialText, "DRIVE%d", port + 1);
       for (int i = 0; i < 8; ++i) context.MPInfoBlock[i] = static_cast<uint8_t>(0x51 + i);
       context.IspCore0Length = core0Length;
       ASSERT_TRUE(RunStep(WriteMpInfo, port));
       std::vector<uint8_t> infoBlock(kInfoBlockSectors * 512), dataType(64);
       std::memcpy(infoBlock.data() + offset, signature ? signature : context.MPInfoBlock, 8);
-      ASSERT_EQ(dll_QvxPtestSaveInfoBlock(context.HandleSlot, dataType.data(), infoBlock.data(), kInfoBlockSectors,
-                                          context.ParamTable, StatusTableOf(context)),
+      ASSERT_EQ(DllEntryPoints.dll_QvxPtestSaveInfoBlock(context.HandleSlot, dataType.data(), infoBlock.data(),
+                                                         kInfoBlockSectors, context.ParamTable, StatusTableOf(context)),
                 1);
       workers_[port]->InfoBlockSectors = kInfoBlockSectors;
     }

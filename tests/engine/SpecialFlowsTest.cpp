@@ -185,13 +185,19 @@ TEST_F(SpecialFlowsTest, ClearSmartRefusesAndFailsWithTheCodeOfItsStep) {
 
 class FirmwareUpdateTest : public SpecialFlowsTest {
  protected:
+  // The port's ISP image as the run loaded it: core 1 of `core1` bytes, then core 0.
   void UseImage(int32_t core0, int32_t core1) {
     UseDrive("", &PortMPContext::FfuRunMode);
-    IspImageSize = core0;
-    IspCore1Size = core1;
+    core0_ = core0;
+    core1_ = core1;
   }
-  static void FillImage(PortMPContext& context) {
-    for (size_t i = 0; i < kIspImageBufferSize; ++i) context.IspImage[i] = static_cast<uint8_t>(i % 253 + 1);
+  bool RunUpdate() {
+    return RunFlow([this](PortMPContext& context) {
+      for (size_t i = 0; i < kIspImageBufferSize; ++i) context.IspImage[i] = static_cast<uint8_t>(i % 253 + 1);
+      context.IspCore0Length = core0_;
+      context.IspCore1Length = core1_;
+      context.IspTotalLength = core0_ + core1_;
+    });
   }
   // The Firmware Image Download commands: (bytes, byte offset).
   std::vector<std::pair<uint32_t, uint32_t>> Pieces() {
@@ -202,11 +208,13 @@ class FirmwareUpdateTest : public SpecialFlowsTest {
     return pieces;
   }
   size_t Commits() { return Bench().Log().Entries(sim::Layer::Nvme, 0x10).size(); }
+
+  int32_t core0_ = 0, core1_ = 0;
 };
 
 TEST_F(FirmwareUpdateTest, TheImageGoesInPiecesOf32KbAndSlotOneIsActivated) {
   UseImage(65537 - 4096, 4096);  // core 0 after core 1: 65,537 bytes
-  ASSERT_TRUE(RunFlow(FillImage));
+  ASSERT_TRUE(RunUpdate());
   EXPECT_EQ(Pieces(), (std::vector<std::pair<uint32_t, uint32_t>>{{32768, 0}, {32768, 32768}, {4, 65536}}));
   const std::vector<uint8_t>& stored = Drive().Slot(1).image;
   ASSERT_EQ(stored.size(), 65540u) << "the last byte in a zero-padded dword";
@@ -219,6 +227,21 @@ TEST_F(FirmwareUpdateTest, TheImageGoesInPiecesOf32KbAndSlotOneIsActivated) {
   EXPECT_EQ(Statuses(), (std::vector<PortStatus>{{10, "Download FW Image Pass", PortColor::Green},
                                                  {60, "FW Active Pass", PortColor::Green},
                                                  {100, "FFU Pass", PortColor::Green}}));
+}
+
+// A part of another family than the one System.ini's folder measured: the whole image the run
+// loaded goes to the drive.
+TEST_F(FirmwareUpdateTest, TheImageOfTheLoadedFamilyGoesWhole) {
+  IspImageSize = 0xA0000;  // measured: the smaller family
+  IspCore1Size = 0x20000;
+  UseImage(0xC0000, 0x30000);
+  ASSERT_TRUE(RunUpdate());
+  const std::vector<std::pair<uint32_t, uint32_t>> pieces = Pieces();
+  ASSERT_EQ(pieces.size(), 30u);
+  EXPECT_EQ(pieces.back(), (std::pair<uint32_t, uint32_t>{32768, 0xE8000}));
+  const std::vector<uint8_t>& stored = Drive().Slot(1).image;
+  ASSERT_EQ(stored.size(), 0xF0000u);
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), PortMPContexts[0].IspImage));
 }
 
 TEST_F(FirmwareUpdateTest, AFailureEndsTheUpdateWithItsStatusAndACodeForTheLineComputer) {
@@ -248,7 +271,7 @@ TEST_F(FirmwareUpdateTest, AFailureEndsTheUpdateWithItsStatusAndACodeForTheLineC
     bool passed;
     {
       test_support::ScopedOutOfMemory outOfMemory(test.memoryFrom);
-      passed = RunFlow(FillImage);
+      passed = RunUpdate();
     }
     EXPECT_FALSE(passed);
     EXPECT_EQ(Pieces().size(), test.pieces);
@@ -375,6 +398,16 @@ TEST_F(EraseSystemBlockTest, BlocksZeroToNineteenOfEveryUnitAreErasedAndTheDrive
   const std::vector<DeviceInformation> lines = display_.ShownOfKind<DeviceInformation>(0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].Mode, (DeviceInformation::RunMode{"ROM", PortColor::Gray}));
+}
+
+// A unit count that no drive of the controller has (200 planes) would run 20 x 200 x 4 erases:
+// the flow refuses the drive information and erases nothing.
+TEST_F(EraseSystemBlockTest, AnImpossibleUnitCountErasesNothing) {
+  UseDrive("Planes=200\n", &PortMPContext::DoEraseSysBlock);
+  EXPECT_FALSE(RunFlow());
+  EXPECT_TRUE(Erases().empty());
+  EXPECT_EQ(CodesOf(), (Codes{kStepEraseSystemBlock, 0x25, 0x1D}));
+  EXPECT_NE(Drive().RunMode(), 0);
 }
 
 TEST_F(EraseSystemBlockTest, EachCallFailingEndsTheFlowWithItsCodes) {

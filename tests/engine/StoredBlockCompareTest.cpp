@@ -9,11 +9,13 @@
 #include <tuple>
 #include <vector>
 
+#include "device/DriveInfoBlock.h"
+
 namespace {
 
 // A drive whose stored pages are given per (mode, page); every read is logged.
 struct FakeReader : StoredBlockReader {
-  std::vector<uint8_t> driveInfo = std::vector<uint8_t>(1024);
+  DriveInfoBlock driveInfo{};
   bool driveInfoFails = false;
   std::map<std::pair<uint8_t, uint32_t>, std::vector<uint8_t>> pages;
   std::tuple<uint8_t, uint32_t> failingPage{0xFF, 0};
@@ -21,7 +23,7 @@ struct FakeReader : StoredBlockReader {
 
   int ReadDriveInfo(void* buffer, uint32_t length) override {
     if (driveInfoFails) return -1;
-    std::memcpy(buffer, driveInfo.data(), std::min<size_t>(length, driveInfo.size()));
+    std::memcpy(buffer, &driveInfo, std::min<size_t>(length, sizeof driveInfo));
     return 0;
   }
   int ReadStoredPage(void* buffer, uint32_t length, uint32_t block, uint32_t page, uint8_t mode) override {
@@ -49,7 +51,7 @@ std::vector<uint8_t> MPInfoBlock() {
 
 FakeReader DriveWithMPInfoAtBlock(uint8_t block, const std::vector<uint8_t>& stored) {
   FakeReader drive;
-  drive.driveInfo[kDriveInfoMPInfoBlock] = block;
+  drive.driveInfo.mpInfoFlashBlock = block;
   drive.pages[{2, 0}] = stored;
   return drive;
 }
@@ -114,9 +116,9 @@ TEST(StoredBlockCompareTest, MPInfoCompareGoesOnAfterAReadFailure) {
 FakeReader DriveWithInfoCopies(uint32_t sectors, int32_t core0Length, uint8_t pageSectors, uint8_t firstPage,
                                const std::vector<uint8_t>& signature) {
   FakeReader drive;
-  drive.driveInfo[kDriveInfoInfoBlockBlock] = 0x20;
-  drive.driveInfo[kDriveInfoPageSectors] = pageSectors;
-  drive.driveInfo[kDriveInfoInfoBlockFirstPage] = firstPage;
+  drive.driveInfo.infoBlockFlashBlock = 0x20;
+  drive.driveInfo.pageSectors = pageSectors;
+  drive.driveInfo.firstInfoBlockPage = firstPage;
   const uint32_t pageBytes = std::min<uint32_t>(pageSectors * 512u, 16384);
   std::vector<uint8_t> copy(size_t{sectors} * 512 + pageBytes);
   const size_t offset = InfoBlockMPInfoOffset(core0Length);
@@ -192,7 +194,7 @@ TEST(StoredBlockCompareTest, InfoBlockCopyFailuresEndTheCompare) {
   }
   for (bool noPageSize : {false, true}) {  // no drive information, or one without a page size: no page read
     FakeReader drive = DriveWithInfoCopies(sectors, 0, 32, 0, written);
-    if (noPageSize) drive.driveInfo[kDriveInfoPageSectors] = 0;
+    if (noPageSize) drive.driveInfo.pageSectors = 0;
     else drive.driveInfoFails = true;
     Dumps dumps;
     EXPECT_EQ(CompareInfoBlockCopies(drive, written, sectors, 0, dumps.Sink()).SubErrorCode, kErrorReadDriveInfo);

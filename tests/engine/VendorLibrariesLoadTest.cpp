@@ -1,11 +1,13 @@
-// Loading the maker's libraries from the program folder: each failure's one message, the quiet
+// Loading the maker's libraries from the program folder: each failure's one error, the quiet
 // drive scan after a successful load, and loads that count references.
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
+#include "device/OperatorMessage.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/VendorLibraries.h"
 #include "engine/VendorLibraryScan.h"
@@ -40,6 +42,12 @@ class VendorLibrariesLoadTest : public test_support::ToolkitTest {
                                     InFolder(kPretestLibraryName));
     AppDir = Folder();
   }
+  // Loads; what the load told the operator.
+  std::vector<OperatorMessage> Load(bool expected) {
+    std::vector<OperatorMessage> told;
+    EXPECT_EQ(LoadVendorLibraries([&told](const OperatorMessage& message) { told.push_back(message); }), expected);
+    return told;
+  }
 
   test_support::StandInLibrary pretest_;
   test_support::StandInLibrary command_;
@@ -48,10 +56,10 @@ class VendorLibrariesLoadTest : public test_support::ToolkitTest {
 
 TEST_F(VendorLibrariesLoadTest, LoadBindsInitialisesAndScansQuietly) {
   UseBench("[Disk1]\nKind=NvmeMiniport\nControllerId=0x020000\n[Disk2]\nKind=NvmeMiniport\nControllerId=0x030000\n");
-  EXPECT_TRUE(OkEachMessage(0, [] { EXPECT_TRUE(LoadVendorLibraries()); }).empty());
+  EXPECT_TRUE(Load(true).empty());
   EXPECT_TRUE(PretestDllHandle && CommandDllHandle);
-  EXPECT_NE(dll_QvxPtestResetDrive, nullptr);
-  EXPECT_NE(dll_GetPhysicalId, nullptr);
+  EXPECT_NE(DllEntryPoints.dll_QvxPtestResetDrive, nullptr);
+  EXPECT_NE(DllEntryPoints.dll_GetPhysicalId, nullptr);
   EXPECT_EQ(pretest_.CalledEntries(), (std::vector<std::string>{"QVXGetHXPtestDllVersion", "QVXInitHXPtestDll",
                                                                  "QvxNVMeClosePCIeDrive", "QvxNVMeOpenPCIeDrive"}));
   EXPECT_EQ(command_.CalledEntries(), (std::vector<std::string>{"GetPhysicalId", "GetPhysicalId",
@@ -63,42 +71,37 @@ TEST_F(VendorLibrariesLoadTest, LoadBindsInitialisesAndScansQuietly) {
 
 TEST_F(VendorLibrariesLoadTest, NoDriveIsNoFailureOfTheLoad) {
   UseBench("[Disk0]\nKind=SystemDisk\n");
-  EXPECT_TRUE(OkEachMessage(0, [] { EXPECT_TRUE(LoadVendorLibraries()); }).empty());
+  EXPECT_TRUE(Load(true).empty());
   EXPECT_EQ(DriveHandleInfo.count, 0);
 }
 
 TEST_F(VendorLibrariesLoadTest, EachFailureShowsOneMessage) {
   UseBench("[Disk0]\nKind=SystemDisk\n");
   AppDir = Folder();
-  EXPECT_EQ(OkEachMessage(1, [] { EXPECT_FALSE(LoadVendorLibraries()); }),
-            std::vector<std::string>{"Load DLL fail,Error Code=126"});
+  EXPECT_EQ(Load(false), std::vector{ErrorMessage("Load DLL fail,Error Code=126")});
 
   pretest_.AddFault(test_support::EntryFault("QVXInitHXPtestDll", -1, kMakerFaultFail));
   AppDir = test_support::BuiltProgramFolder();
-  EXPECT_EQ(OkEachMessage(1, [] { EXPECT_FALSE(LoadVendorLibraries()); }),
-            std::vector<std::string>{"Init HXPtest fail,Error Code=0"});
+  EXPECT_EQ(Load(false), std::vector{ErrorMessage("Init HXPtest fail,Error Code=0")});
   pretest_.ClearFaults();
 
   UseFolderWithPretestLibraryOnly();
-  EXPECT_EQ(OkEachMessage(1, [] { EXPECT_FALSE(LoadVendorLibraries()); }),
-            std::vector<std::string>{"Load QV5810RN DLL fail,Error Code=126"});
+  EXPECT_EQ(Load(false), std::vector{ErrorMessage("Load QV5810RN DLL fail,Error Code=126")});
   EXPECT_TRUE(PretestDllHandle) << "a library loaded before the failure stays loaded";
   EXPECT_FALSE(CommandDllHandle);
 }
 
 TEST_F(VendorLibrariesLoadTest, EveryLoadKeepsTheLibraryUntilItIsFreed) {
   UseBench("[Disk1]\nKind=NvmeMiniport\n");
-  OkEachMessage(0, [] {
-    ASSERT_TRUE(LoadVendorLibraries());
-    ASSERT_TRUE(LoadVendorLibraries());
-  });
+  EXPECT_TRUE(Load(true).empty());
+  EXPECT_TRUE(Load(true).empty());
   FreeVendorLibraries();
   EXPECT_FALSE(PretestDllHandle);
   EXPECT_FALSE(CommandDllHandle);
   // The first load is not freed yet: the entries bound by the second still work.
-  EXPECT_EQ(dll_QVXInitHXPtestDll(), 1);
+  EXPECT_EQ(DllEntryPoints.dll_QVXInitHXPtestDll(), 1);
   uint8_t status[16] = {};
-  EXPECT_EQ(dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status), 1);
+  EXPECT_EQ(DllEntryPoints.dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status), 1);
   EXPECT_EQ(DriveHandleInfo.count, 1);
 }
 

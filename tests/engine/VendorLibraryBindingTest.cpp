@@ -173,7 +173,7 @@ TEST_F(VendorLibraryBindingTest, MissingSaveInfoBlockOnlyLetsBindingGoOn) {
     missing_ = {"_QvxPtestSaveInfoBlockOnly"};
     platform::TakeCapturedDebugOutput();
     EXPECT_EQ(BindPretestLibrary(Lookup(pretest_)), 0);
-    EXPECT_EQ(dll_QvxPtestSaveInfoBlockOnly, nullptr);
+    EXPECT_EQ(DllEntryPoints.dll_QvxPtestSaveInfoBlockOnly, nullptr);
     std::vector<std::string> expected;
     if (!halvard) expected.push_back("Null dll_QvxPtestSaveInfoBlockOnly\n");
     EXPECT_EQ(platform::TakeCapturedDebugOutput(), expected);
@@ -184,10 +184,10 @@ TEST_F(VendorLibraryBindingTest, InfoBlockEntriesAreBoundTwiceFromOneName) {
   ASSERT_EQ(BindPretestLibrary(Lookup(pretest_)), 0);
   void* size = pretest_.Symbol("_QvxPtestCalculateInfoBlockBufSize");
   void* build = pretest_.Symbol("_QvxPtestGenInfoBlockBuf");
-  EXPECT_EQ(reinterpret_cast<void*>(dll_QvxPtestCalculateInfoBlockBufSize), size);
-  EXPECT_EQ(reinterpret_cast<void*>(dll_QvxPtestCalculateInfoBlockBufSize2), size);
-  EXPECT_EQ(reinterpret_cast<void*>(dll_QvxPtestGenInfoBlockBuf), build);
-  EXPECT_EQ(reinterpret_cast<void*>(dll_QvxPtestGenInfoBlockBuf2), build);
+  EXPECT_EQ(reinterpret_cast<void*>(DllEntryPoints.dll_QvxPtestCalculateInfoBlockBufSize), size);
+  EXPECT_EQ(reinterpret_cast<void*>(DllEntryPoints.dll_QvxPtestCalculateInfoBlockBufSize2), size);
+  EXPECT_EQ(reinterpret_cast<void*>(DllEntryPoints.dll_QvxPtestGenInfoBlockBuf), build);
+  EXPECT_EQ(reinterpret_cast<void*>(DllEntryPoints.dll_QvxPtestGenInfoBlockBuf2), build);
 }
 
 TEST(PretestLibraryDateTest, ReadsDigitsAroundTheSeparators) {

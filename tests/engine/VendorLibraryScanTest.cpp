@@ -10,8 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "config/TestProcedure.h"
+#include "device/DriveScan.h"
+#include "device/MessageFunctions.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/VendorLibraryScan.h"
+#include "platform/FixedText.h"
 #include "platform/NvmeMiniport.h"
 
 namespace {
@@ -36,16 +40,17 @@ uint8_t FakeSetTimeOut(uint32_t index, uint32_t seconds) {
 
 class VendorLibraryScanTest : public ::testing::Test {
  protected:
-  VendorLibraryScanTest() : ioctl_(dll_NVMePassThruVendorIOCTL), setTimeOut_(dll_SetDeviceTimeOutNVMe) {
-    dll_NVMePassThruVendorIOCTL = FakeIoctl;
-    dll_SetDeviceTimeOutNVMe = FakeSetTimeOut;
+  VendorLibraryScanTest()
+      : ioctl_(DllEntryPoints.dll_NVMePassThruVendorIOCTL), setTimeOut_(DllEntryPoints.dll_SetDeviceTimeOutNVMe) {
+    DllEntryPoints.dll_NVMePassThruVendorIOCTL = FakeIoctl;
+    DllEntryPoints.dll_SetDeviceTimeOutNVMe = FakeSetTimeOut;
     answers.clear();
     askedIndexes.clear();
     timeOuts.clear();
   }
   ~VendorLibraryScanTest() override {
-    dll_NVMePassThruVendorIOCTL = ioctl_;
-    dll_SetDeviceTimeOutNVMe = setTimeOut_;
+    DllEntryPoints.dll_NVMePassThruVendorIOCTL = ioctl_;
+    DllEntryPoints.dll_SetDeviceTimeOutNVMe = setTimeOut_;
   }
 
  private:
@@ -85,6 +90,41 @@ TEST_F(VendorLibraryScanTest, TheTablesStopAtTheHandleSlots) {
   EXPECT_EQ(CollectScannedDeviceIds(30), 1);
   EXPECT_EQ(askedIndexes.size(), size_t{kQvxDriveHandleSlots});
   EXPECT_EQ(std::string(ScannedDeviceIdTexts[kQvxDriveHandleSlots]), "");
+}
+
+uint8_t FakeOpenTwoDrives(QvxDriveHandle* slots, uint8_t* count, uint8_t*) {
+  slots[0] = 0x101;
+  slots[1] = 0x102;
+  *count = 2;
+  return 1;
+}
+uint8_t FakeClose(uint8_t*) { return 1; }
+uint8_t FakePhysicalId(uint32_t index) { return static_cast<uint8_t>(index); }
+
+// On a USB-bridge station the libraries' scan names the drives by their whole location words and
+// gives each the run's time limit as its command time-out (15 s without a positive one).
+TEST_F(VendorLibraryScanTest, TheScanOfAUsbBridgeStationTakesTheLocationWordsAndTheRunsTimeLimit) {
+  const auto open = DllEntryPoints.dll_QvxNVMeOpenPCIeDrive;
+  const auto close = DllEntryPoints.dll_QvxNVMeClosePCIeDrive;
+  const auto physicalId = DllEntryPoints.dll_GetPhysicalId;
+  DllEntryPoints.dll_QvxNVMeOpenPCIeDrive = FakeOpenTwoDrives;
+  DllEntryPoints.dll_QvxNVMeClosePCIeDrive = FakeClose;
+  DllEntryPoints.dll_GetPhysicalId = FakePhysicalId;
+  UsbBridgeMode = 1;
+  answers = {{0, 0x81040301}, {1, 0xFF040201}};
+  for (const auto& [limit, seconds] : std::vector<std::pair<const char*, uint32_t>>{{"60", 60}, {"none", 15}}) {
+    timeOuts.clear();
+    platform::CopyToField(MPParameter.FailTimeOut, limit);
+    EXPECT_EQ(ScanDevicesByVendorLibraries(false, ShowOperatorMessage), 1);
+    EXPECT_EQ(std::string(ScannedDeviceIdTexts[0]), "81040301");
+    EXPECT_EQ(std::string(ScannedDeviceIdTexts[1]), "FF040201");
+    EXPECT_EQ(timeOuts, (std::vector<std::pair<uint32_t, uint32_t>>{{0, seconds}, {1, seconds}})) << limit;
+  }
+  UsbBridgeMode = 0;
+  MPParameter = _TestProcedureStruct{};
+  DllEntryPoints.dll_QvxNVMeOpenPCIeDrive = open;
+  DllEntryPoints.dll_QvxNVMeClosePCIeDrive = close;
+  DllEntryPoints.dll_GetPhysicalId = physicalId;
 }
 
 TEST_F(VendorLibraryScanTest, EachDriveGetsTheTimeOutOfAtLeastTenSeconds) {

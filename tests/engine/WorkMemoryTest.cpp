@@ -34,19 +34,19 @@ TEST_F(WorkMemoryTest, StatusTableAndRdtBufferFollowTheOptions) {
   for (const Case& test : cases) {
     SystemIniSetting.StatusBinSize = test.statusBinSize;
     context_->RDTResultSize = test.rdtResultKb;
-    EXPECT_EQ(WorkBufferSize(*context_, StatusTable), test.statusTable) << test.statusBinSize;
-    EXPECT_EQ(WorkBufferSize(*context_, RdtResultBuffer), test.rdtBuffer) << test.rdtResultKb;
+    EXPECT_EQ(WorkBufferSize(*context_, SystemIniSetting, StatusTable), test.statusTable) << test.statusBinSize;
+    EXPECT_EQ(WorkBufferSize(*context_, SystemIniSetting, RdtResultBuffer), test.rdtBuffer) << test.rdtResultKb;
   }
-  EXPECT_EQ(WorkBufferSize(*context_, InfoBlockDump), 4194304u);
-  EXPECT_EQ(WorkBufferSize(*context_, IspBlockDump), 294912u);
-  EXPECT_EQ(WorkBufferSize(*context_, BadBlockList), 16384u);
+  EXPECT_EQ(WorkBufferSize(*context_, SystemIniSetting, InfoBlockDump), 4194304u);
+  EXPECT_EQ(WorkBufferSize(*context_, SystemIniSetting, IspBlockDump), 294912u);
+  EXPECT_EQ(WorkBufferSize(*context_, SystemIniSetting, BadBlockList), 16384u);
 }
 
 TEST_F(WorkMemoryTest, AllocatesZeroedBuffersAndFreesThemOnce) {
-  ASSERT_TRUE(InitMemory(*context_));
+  ASSERT_TRUE(InitMemory(*context_, SystemIniSetting));
   for (size_t index = 0; index < kPortWorkBufferCount; ++index) {
     ASSERT_NE(context_->WorkBuffers[index], nullptr) << index;
-    const size_t size = WorkBufferSize(*context_, static_cast<WorkBuffer>(index));
+    const size_t size = WorkBufferSize(*context_, SystemIniSetting, static_cast<WorkBuffer>(index));
     EXPECT_EQ(context_->WorkBuffers[index][0] | context_->WorkBuffers[index][size - 1], 0) << index;
   }
   FreeMemory(*context_);
@@ -58,7 +58,7 @@ TEST_F(WorkMemoryTest, AFailingAllocationKeepsTheBuffersBeforeIt) {
   {
     // Only the 4 MB info-block dump, buffer 11, is that large.
     test_support::ScopedOutOfMemory outOfMemory(4000000);
-    EXPECT_FALSE(InitMemory(*context_));
+    EXPECT_FALSE(InitMemory(*context_, SystemIniSetting));
   }
   for (size_t index = 0; index < kPortWorkBufferCount; ++index) {
     EXPECT_EQ(context_->WorkBuffers[index] != nullptr, index < InfoBlockDump) << index;
@@ -70,7 +70,7 @@ TEST_F(WorkMemoryTest, AFailingAllocationKeepsTheBuffersBeforeIt) {
 TEST_F(WorkMemoryTest, LibraryFailureTakesTheStatusBytes) {
   RecordLibraryFailure(*context_, 0x02, 0x01);  // no status table: zeros, nothing read
   EXPECT_EQ(context_->DllStatus, 0);
-  ASSERT_TRUE(InitMemory(*context_));
+  ASSERT_TRUE(InitMemory(*context_, SystemIniSetting));
   StatusTableOf(*context_)[0] = 0x06;
   StatusTableOf(*context_)[1] = 0x01;
   RecordLibraryFailure(*context_, 0x24, 0x1C);

@@ -2,26 +2,29 @@
 // The bench of the worker tests: drives of the served controller on the maker's miniport, the
 // maker stand-ins loaded and bound with their drive list open, the drives bound to the
 // controller objects and mapped onto the UI ports in order, and the run's mutexes. Contexts are
-// cleared before and after each test, with the run-state globals the workers touch.
+// cleared before and after each test (after a worker left behind has ended), with the run-state
+// globals the workers touch.
 
 #include <memory>
 #include <string>
-#include <thread>
+#include "tests/support/TestEnvironment.h"
 #include <vector>
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
 #include "device/DriveScan.h"
+#include "device/MessageFunctions.h"
 #include "device/PortMap.h"
 #include "engine/InitQvxDiskThread.h"
+#include "engine/MPFileStore.h"
 #include "engine/PortMPContext.h"
 #include "engine/PortWorkers.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "engine/VendorLibraryScan.h"
 #include "engine/WorkMemory.h"
-#include "engine/MPFileStore.h"
+#include "tests/support/AbandonedWorkers.h"
 #include "tests/support/RecordingPortDisplay.h"
 #include "tests/support/StandInLibraries.h"
 #include "tests/support/bench/BenchTest.h"
@@ -67,6 +70,7 @@ class WorkerBenchTest : public test_support::BenchTest {
     ClearRunState();
   }
   ~WorkerBenchTest() override {
+    test_support::EndAbandonedWorkers();
     ClearRunState();
     FreeVendorLibraries();
     for (QV5813RN& controller : ControllerObjects) controller.Detach();
@@ -78,7 +82,7 @@ class WorkerBenchTest : public test_support::BenchTest {
   void UseDrives(const std::string& bench) {
     UseBench(bench);
     AppDir = test_support::BuiltProgramFolder();
-    ASSERT_TRUE(LoadVendorLibraries());
+    ASSERT_TRUE(LoadVendorLibraries(ShowOperatorMessage));
     const int bound = ScanNvmeDevices(false);
     for (int port = 0; port < bound; ++port) PortMap[port].Controller = &ControllerObjects[port];
     AppDir = Folder();
@@ -88,17 +92,21 @@ class WorkerBenchTest : public test_support::BenchTest {
     pretest_.ClearCalls();
   }
 
-  // A worker on the port's context with library handle slot `port`, not yet resumed.
+  // A worker on the port's context with library handle slot `port` and a snapshot of the
+  // station's records now, not yet resumed.
   std::unique_ptr<InitQvxDiskThread> MakeWorker(int port) {
     auto worker = std::make_unique<InitQvxDiskThread>(display_);
     PortMPContext& context = PortMPContexts[port];
     context.HandleSlot = &DriveHandleInfo.slots[port];
     worker->SetPortContext(&context);
+    worker->SetRunSnapshot(TakeRunSnapshot(PortBit(port)));
     return worker;
   }
-  // Runs the worker to its end, its port's bit set as the run start sets it.
+  // Runs the worker to its end, its port's bit set and the records taken as the run start
+  // sets and takes them.
   void RunToEnd(InitQvxDiskThread& worker) {
     RunningPortMask |= PortBit(worker.Port());
+    worker.SetRunSnapshot(TakeRunSnapshot(RunningPortMask));
     worker.Resume();
     ASSERT_TRUE(worker.WaitFor(platform::INFINITE));
   }
@@ -109,7 +117,8 @@ class WorkerBenchTest : public test_support::BenchTest {
 };
 
 // The bench of a flow step's tests: workers on the ports, the step run on a thread of its own
-// as the port's worker runs it, and the pretest library's calls of each port.
+// as the port's worker runs it (on the station's records as they are when it starts), and the
+// pretest library's calls of each port.
 class WorkerStepBenchTest : public WorkerBenchTest {
  protected:
   WorkerStepBenchTest() { MPParameter = _TestProcedureStruct{}; }
@@ -124,8 +133,9 @@ class WorkerStepBenchTest : public WorkerBenchTest {
     ClearRunState();
   }
   bool RunStep(bool (*step)(InitQvxDiskThread&), int port) {
+    workers_[port]->SetRunSnapshot(TakeRunSnapshot(PortBit(port)));
     bool passed = false;
-    std::thread([&] { passed = step(*workers_[port]); }).join();
+    test_support::RunOnStationThreads(1, [&](int) { passed = step(*workers_[port]); });
     return passed;
   }
   // The pretest entries called on the port's slot, and the calculations (no slot) among them.

@@ -25,24 +25,25 @@ class WorkerFilesTest : public test_support::StationFolderTest {
 
 TEST_F(WorkerFilesTest, DumpGoesToThePassedOrFailedName) {
   const std::vector<uint8_t> bytes = {1, 2, 3};
-  EXPECT_EQ(DumpBufferToFile("StatusTable.bin", bytes, 3, "ABC", true), TestResultFolder + "/Port3_StatusTable.bin");
-  EXPECT_EQ(DumpBufferToFile("StatusTable.bin", bytes, 3, "ABC", false),
+  EXPECT_EQ(DumpBufferToFile(TestResultFolder, "StatusTable.bin", bytes, 3, "ABC", true),
+            TestResultFolder + "/Port3_StatusTable.bin");
+  EXPECT_EQ(DumpBufferToFile(TestResultFolder, "StatusTable.bin", bytes, 3, "ABC", false),
             TestResultFolder + "/Fail/Port3_Fail_ABC_StatusTable.bin");
   EXPECT_EQ(platform::ReadFileBytes(TestResultFolder + "/Port3_StatusTable.bin"), bytes);
   EXPECT_EQ(platform::ReadFileBytes(TestResultFolder + "/Fail/Port3_Fail_ABC_StatusTable.bin"), bytes);
 
   // A shorter dump replaces the file whole.
-  DumpBufferToFile("StatusTable.bin", std::vector<uint8_t>{9}, 3, "ABC", true);
+  DumpBufferToFile(TestResultFolder, "StatusTable.bin", std::vector<uint8_t>{9}, 3, "ABC", true);
   EXPECT_EQ(platform::ReadFileBytes(TestResultFolder + "/Port3_StatusTable.bin"), std::vector<uint8_t>{9});
 }
 
 TEST_F(WorkerFilesTest, DumpWritesNothingOutsideItsFolder) {
-  EXPECT_EQ(DumpBufferToFile("StatusTable.bin", std::vector<uint8_t>{1}, 0, "../../Evil", false),
+  EXPECT_EQ(DumpBufferToFile(TestResultFolder, "StatusTable.bin", std::vector<uint8_t>{1}, 0, "../../Evil", false),
             TestResultFolder + "/Fail/Port0_Fail_______Evil_StatusTable.bin");
   EXPECT_EQ(platform::ListFolder(TestResultFolder + "/Fail").size(), 1u);
   // A folder that cannot be written loses the dump silently.
   TestResultFolder = InFolder("Missing");
-  DumpBufferToFile("StatusTable.bin", std::vector<uint8_t>{1}, 0, "S", true);
+  DumpBufferToFile(TestResultFolder, "StatusTable.bin", std::vector<uint8_t>{1}, 0, "S", true);
   EXPECT_FALSE(platform::PathExists(InFolder("Missing")));
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
+#include "tests/support/TestEnvironment.h"
 
 #include "config/TestProcedure.h"
 #include "engine/InitQvxDiskThread.h"
@@ -159,6 +159,10 @@ TEST(WorkerResultTextTest, TheInputsOfAPortsContext) {
   context->PortReportRecord.SpareBlockCount = 90;
   EXPECT_EQ(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, false))->Text,
             "Pass! Firmware : QFW1.00 \r\nPretest Total FBlock Bad:7, Spare FBlock:90");
+  // A name that fills its 16 bytes is shown whole, and nothing after them.
+  std::memcpy(context->FirmwareNameText, "Q0100B16-ISP-RN1?", sizeof context->FirmwareNameText);
+  EXPECT_EQ(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, false))->Text,
+            "Pass! Firmware : Q0100B16-ISP-RN1 \r\nPretest Total FBlock Bad:7, Spare FBlock:90");
   context->PortRunSettings.FormatAfterRun = true;
   EXPECT_FALSE(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, false)).has_value());
   EXPECT_TRUE(WorkerResultText(WorkerResultInputsOf(*context, 0, 0, true)).has_value());
@@ -202,8 +206,9 @@ TEST(WorkerResultTextTest, ShownOnThePortsLabel) {
     std::strcpy(context->FirmwareNameText, "FW1");
     InitQvxDiskThread worker(display);
     worker.SetPortContext(context.get());
+    worker.SetRunSnapshot(TakeRunSnapshot(PortBit(3)));
     worker.CurrentLaneWidth = 2;
-    std::thread([&] { ShowResultText(worker); }).join();
+    test_support::RunOnStationThreads(1, [&](int) { ShowResultText(worker); });
     const auto shown = display.ShownOn(3);
     if (!c.shown) {
       EXPECT_TRUE(shown.empty());
