@@ -10,6 +10,7 @@
 
 namespace {
 std::vector<std::string> arguments;
+bool commandLineRunEnded = false;
 }  // namespace
 
 void KeepCommandLine(int argc, char** argv) {
@@ -18,9 +19,14 @@ void KeepCommandLine(int argc, char** argv) {
   KeepCommandLine(std::move(kept));
 }
 
-void KeepCommandLine(std::vector<std::string> kept) { arguments = std::move(kept); }
+void KeepCommandLine(std::vector<std::string> kept) {
+  arguments = std::move(kept);
+  commandLineRunEnded = false;
+}
 
-const std::vector<std::string>& CommandLineArguments() { return arguments; }
+void NoteCommandLineRunEnded() { commandLineRunEnded = true; }
+
+int ProgramExitCode() { return AutoRunMode && !commandLineRunEnded ? 1 : 0; }
 
 void TMainForm::GetCommandLineParameter() {
   if (arguments.empty() || arguments[0] != "/s") return;

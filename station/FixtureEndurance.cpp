@@ -1,6 +1,7 @@
 // The fixture endurance loops: power off and on, or an RDT read and the RDT page's power-on,
-// again and again until "Stop Test Tester" is ticked. Their waits keep the window's messages
-// flowing, which is what lets the operator tick it.
+// again and again until "Stop Test Tester" is ticked or the window is closed. Their waits keep
+// the window's messages flowing, which is what lets the operator tick it; a close cuts them
+// short, and the close follows the loop's end.
 
 #include "device/CommonServices.h"
 #include "station/FixtureSwitching.h"
@@ -13,27 +14,33 @@ constexpr uint32_t kRdtPowerOnWaitMs = 5000;
 }  // namespace
 
 void TMainForm::Button_TestTesterClick(toolkit::Component& Sender) {
+  const CloseHold loop(*this);
+  const auto closing = [this] { return closeRequested_; };
   TesterTestStop = 0;
   Button_TestTester.SetEnabled(false);
   Button_TestRDTPowerOnOff.SetEnabled(false);
-  while (!TesterTestStop) {
+  // A close during the off time still gives the drives their power back.
+  while (!TesterTestStop && !closeRequested_) {
     BTN_PowerOffClick(Sender);
-    Delay(kTesterLoopWaitMs);
+    DelayUnless(kTesterLoopWaitMs, closing);
     BTN_PowerOnClick(Sender);
-    Delay(kTesterLoopWaitMs);
+    DelayUnless(kTesterLoopWaitMs, closing);
   }
 }
 
 void TMainForm::Button_TestRDTPowerOnOffClick(toolkit::Component& Sender) {
+  const CloseHold loop(*this);
+  const auto closing = [this] { return closeRequested_; };
   TesterTestStop = 0;
   Button_TestTester.SetEnabled(false);
   Button_TestRDTPowerOnOff.SetEnabled(false);
-  while (!TesterTestStop) {
-    // The RDT page's read, through whatever handler that page bound to its button.
+  while (!TesterTestStop && !closeRequested_) {
+    // The RDT page's read, through whatever handler that page bound to its button; a read run
+    // that a close stops ends by itself, and the close restores the power it left off.
     Button_ShowRDTResult.Click();
-    Delay(kRdtReadWaitMs);
+    if (!DelayUnless(kRdtReadWaitMs, closing)) return;
     Button_PowerOnRDTPageClick(Sender);
-    Delay(kRdtPowerOnWaitMs);
+    if (!DelayUnless(kRdtPowerOnWaitMs, closing)) return;
   }
 }
 

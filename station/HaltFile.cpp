@@ -11,8 +11,10 @@ constexpr const char* kHaltFileName = "HaltOnError.dbg";
 constexpr uint32_t kPollMs = 2000;
 }  // namespace
 
-void WaitWhileHaltOnErrorFile() {
+void WaitWhileHaltOnErrorFile(const std::function<bool()>& closing) {
   const std::string path = GetExeFolder() + kHaltFileName;
   if (!WriteBinaryFile(path, {})) return;
-  while (platform::FileExists(path)) Delay(kPollMs);
+  while (platform::FileExists(path)) {
+    if (!DelayUnless(kPollMs, closing)) return;
+  }
 }

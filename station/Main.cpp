@@ -1,9 +1,14 @@
 // The station's program entry: the simulated bench behind the devices, the application, the
-// station's windows in their order, and the message loop.
+// station's windows in their order, the message loop, and the program's end.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string_view>
 
+#include "device/MessageBoxes.h"
+#include "engine/PortWorkerEnd.h"
+#include "platform/Clock.h"
 #include "platform/DeviceIo.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -12,7 +17,19 @@
 #include "station/StationForms.h"
 #include "toolkit/Application.h"
 
+namespace {
+
+// The clock of the tests that run the program itself: stepped, at most this much faster than
+// real time.
+constexpr double kSteppedClockSpeed = 1000.0;
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const char* clock = std::getenv("STATION_CLOCK"); clock && std::string_view(clock) == "stepped") {
+    platform::SetClockSpeed(kSteppedClockSpeed);
+    platform::SetClockMode(platform::ClockMode::Stepped);
+  }
   std::string folder;
   try {
     folder = platform::ProgramFolder();
@@ -31,6 +48,7 @@ int main(int argc, char** argv) {
     }
   }
   toolkit::Application application(argc, argv);
+  UseMessageBoxes();
   KeepCommandLine(argc, argv);
   try {
     CreateStationForms();
@@ -38,6 +56,12 @@ int main(int argc, char** argv) {
   } catch (...) {
     application.HandleException(std::current_exception());
   }
+  // A worker that its run abandoned may still be in a library call on its drive: the program
+  // then ends without tearing down the windows, the libraries and the bench under it.
+  if (AbandonedWorkerRunning()) {
+    std::fflush(nullptr);
+    std::_Exit(ProgramExitCode());
+  }
   application.DestroyForms();
-  return 0;
+  return ProgramExitCode();
 }

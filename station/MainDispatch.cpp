@@ -1,5 +1,5 @@
 // The main window's message dispatch: the line computer's texts from the serial link's thread,
-// and the close that its "CLOSE_AP" posts.
+// and the close that its "CLOSE_AP" posts, or the end of what a close waited for.
 
 #include "station/SerialLink.h"
 #include "station/TMainForm.h"

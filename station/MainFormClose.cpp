@@ -1,31 +1,66 @@
-// The main window's close path: the tester's power restored after a finished run, and what the
-// station holds freed, once no worker runs.
+// The main window's close path: a close waits while the station is busy, then the tester's power
+// is restored after a finished run, and what the station holds is freed.
 
 #include "config/SystemIni.h"
 #include "engine/MPFileStore.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
+#include "station/SerialLink.h"
 #include "station/TMainForm.h"
+#include "toolkit/Application.h"
 
-void TMainForm::FormCloseQuery(toolkit::Component&, bool& CanClose) { CanClose = true; }
+TMainForm::CloseHold::CloseHold(TMainForm& form) : form_(form) { ++form_.closeHolds_; }
+
+TMainForm::CloseHold::~CloseHold() {
+  // The close that waited follows from the message loop, after the sequence has returned.
+  if (--form_.closeHolds_ == 0 && form_.closeRequested_ && !form_.CloseWaits()) {
+    toolkit::Application::Instance().PostMessage(form_, kCloseApplicationMessage, 0, 0);
+  }
+}
+
+bool TMainForm::RunUnderWay() const { return RunningPorts() != 0 || TM_WaitInitializeCardFinish.Enabled(); }
+
+bool TMainForm::CloseWaits() const { return closeHolds_ > 0 || RunUnderWay(); }
+
+bool TMainForm::StationBusy() const { return FirstShowDone == 0 || CloseWaits(); }
+
+bool TMainForm::CloseMustWait() {
+  if (closing_) return true;
+  if (!CloseWaits()) return false;
+  // The run's poll asks its workers to stop from now on.
+  closeRequested_ = true;
+  return true;
+}
+
+void TMainForm::CloseAndTerminate() {
+  if (CloseMustWait()) return;
+  Close();
+  toolkit::Application::Instance().Terminate();
+}
+
+void TMainForm::FormCloseQuery(toolkit::Component&, bool& CanClose) { CanClose = !CloseMustWait(); }
 
 void TMainForm::FormClose(toolkit::Component&, toolkit::CloseAction&) {
-  // A worker that still runs keeps what it uses, an abandoned one too.
-  if (RunningPorts() != 0 || AbandonedWorkerRunning()) return;
-  // A finished run's drives, and those that an RDT read left off, get their power back.
-  const auto restoreTesterPower = [this] {
-    if (SystemIniSetting.UseInboxDriver != 0) {
-      BTN_PowerOnClick(*this);
-    } else {
-      BTN_StopClick(*this);
-    }
-  };
-  if (MPRunFinished && !TesterPowerRestored) restoreTesterPower();
-  if (SystemIniSetting.ReadRDTThenPowerOff != 0 && RdtPowerOffPending) restoreTesterPower();
-  FreeVendorLibraries();
+  closing_ = true;
+  // An abandoned worker keeps what it may still touch: the libraries, the run-file store's
+  // buffers and the port map, which the power-on's rescan would rebuild.
+  const bool workerLeft = AbandonedWorkerRunning();
+  if (!workerLeft) {
+    // A finished run's drives, and those that an RDT read left off, get their power back.
+    const auto restoreTesterPower = [this] {
+      if (SystemIniSetting.UseInboxDriver != 0) {
+        BTN_PowerOnClick(*this);
+      } else {
+        BTN_StopClick(*this);
+      }
+    };
+    if (MPRunFinished && !TesterPowerRestored) restoreTesterPower();
+    if (SystemIniSetting.ReadRDTThenPowerOff != 0 && RdtPowerOffPending) restoreTesterPower();
+    FreeVendorLibraries();
+  }
   FreeRdtResultMemory();
   if (SystemIniSetting.KMBMPMode != 0) serialLink.RS232RelatedHandleFree();
   if (SystemIniSetting.ENABLENETCONNECT != 0) tcpLink.Close();
-  FreeIspImageBuffers(MPFileStore);
+  if (!workerLeft) FreeIspImageBuffers(MPFileStore);
 }

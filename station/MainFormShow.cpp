@@ -2,6 +2,7 @@
 // panels and may start the command line's run.
 
 #include <cstring>
+#include <optional>
 
 #include "config/SystemIni.h"
 #include "device/DriveScan.h"
@@ -14,6 +15,7 @@
 #include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
 #include "station/TMainForm.h"
+#include "toolkit/Application.h"
 
 namespace {
 constexpr int kStatusPanelTopInBar = 8;
@@ -28,7 +30,13 @@ void TMainForm::FormShow(toolkit::Component&) {
   PL_Status2.SetTop(PL_Status1.Top());
   PL_Status3.SetTop(PL_Status1.Top());
   const bool firstShow = FirstShowDone == 0;
-  if (firstShow) InitialiseOnFirstShow();
+  // The set-up and the command line's run start take the window's messages meanwhile: a close
+  // then waits for them.
+  std::optional<CloseHold> firstShowHold;
+  if (firstShow) {
+    firstShowHold.emplace(*this);
+    InitialiseOnFirstShow();
+  }
   EnableFormBase();
   // Nothing runs without the run-file store's buffers; the command line's run neither.
   if (!IspImageBuffersAllocated(MPFileStore)) {
@@ -38,6 +46,8 @@ void TMainForm::FormShow(toolkit::Component&) {
   if (!AutoRunMode || !firstShow) return;
   if (SelectedPortMask != 0) {
     BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
+    // A refused start that nobody watches could never be started again: the batch run ends.
+    if (!RunUnderWay() && toolkit::Application::Instance().Unattended()) CloseAndTerminate();
     return;
   }
   ShowErrorMessage("There is no device!It will close AP!");

@@ -35,7 +35,7 @@ MPInfoPageSettings TMainForm::MPInfoPageSettingsFromPage() {
 }
 
 int TMainForm::SaveFileForLinuxBin(toolkit::Component&) {
-  return WriteLinuxFileSet(MPFileStore, RunFileInputsFromPage(), MPInfoPageSettingsFromPage());
+  return WriteLinuxFileSet(MPFileStore, RunFileInputsFromPage(), MPInfoPageSettingsFromPage(), ShowOperatorMessage);
 }
 
 void TMainForm::Button_GenLinuxFileClick(toolkit::Component& Sender) {

@@ -16,6 +16,7 @@ void TMainForm::PC_MainChange(toolkit::Component&) {
   }
   toolkit::TabSheet* page = PC_Main.ActivePage();
   if (page == &TS_MultiDevice) {
+    portPanels.PL_Tester.Show();
     CB_EnableLog.Show();
     Edit_InitialCardTime.Show();
     if (SystemIniSetting.ReadRDTThenPowerOff != 0 && RdtPowerOffPending) {
@@ -46,6 +47,12 @@ void TMainForm::PC_MainChange(toolkit::Component&) {
   } else if (page == &TS_OrvelKMB) {
     CB_EnableLog.Show();
     ShowOptionDependentControls();
+  }
+  // The port buttons toggle alone on the main page and act as one radio group on the others;
+  // the strip shows the selection that the new page works with.
+  if (!RdtPowerOffPending && portPanels.PL_Device.Enabled()) {
+    portPanels.SetPortButtonGroups();
+    portPanels.RefreshPortPanels();
   }
 }
 

@@ -22,7 +22,8 @@ void TMainForm::ChangeMPTitleDependOnOption() {
   std::optional<std::string> version;
   if (!SystemIniSetting.ENABLECLEARSMARTTOOL) {
     char text[512] = {};
-    if (dll_QVXGetHXPtestDllVersion(text, 1) == 1) version = std::string(text, strnlen(text, sizeof text));
+    if (DllEntryPoints.dll_QVXGetHXPtestDllVersion(text, 1) == 1)
+      version = std::string(text, strnlen(text, sizeof text));
   }
   MPTitle title = BuildMPTitle(Caption(), SystemIniSetting, version, FirmwareFolder, AppDir);
   CopyText(ToolVersionText, title.toolVersion);

@@ -4,15 +4,16 @@
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "config/SystemIni.h"
 #include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
+#include "device/DriveInfoBlock.h"
 #include "device/DriveScan.h"
 #include "device/FileHelpers.h"
+#include "device/FlashIdBlock.h"
+#include "device/LayoutBytes.h"
 #include "device/TesterBoards.h"
-#include "device/VendorCommandBuilders.h"
 #include "platform/Format.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
@@ -145,8 +146,8 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
   controller.GetModelNumber(model, sizeof model);
   char deviceName[50] = {};
   controller.GetDeviceName(deviceName);
-  std::vector<uint8_t> flashId(kFlashIdBlockLength);
-  controller.ReadFlashId(flashId.data(), kFlashIdBlockLength, 0);
+  FlashIdBlock flashId{};
+  controller.ReadFlashId(&flashId, sizeof flashId, 0);
   const uint64_t capacityBytes = controller.GetCapacity() * kBytesPerBlock;
   char serial[21] = {};
   controller.GetSerialNumber(serial, 20);
@@ -154,11 +155,11 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
   controller.GetFirmwareRevision(firmware, 8);
   char shortModel[41] = {};
   controller.GetModelNumber(shortModel, sizeof shortModel);
-  std::vector<uint8_t> driveInfo(kDriveInfoSize);
-  controller.ReadDriveInfo(driveInfo.data(), kDriveInfoSize);
+  DriveInfoBlock driveInfo{};
+  controller.ReadDriveInfo(&driveInfo, sizeof driveInfo);
 
   if (!flashIdWritten) {
-    WriteBinaryFile(AppDir + kFlashIdFile, flashId);
+    WriteBinaryFile(AppDir + kFlashIdFile, LayoutBytes(flashId));
     flashIdWritten = true;
   }
   if (const OperatorPortPanel* panel = OperatorPanel(port)) {
@@ -172,7 +173,7 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
           ? platform::Format("%.10s\n\rDisk%d:%dMB\n\r ", model, shown, static_cast<int>(capacityBytes))
           : platform::Format("%.10s\n\rDisk%d:%dGB\n\r ", model, shown,
                              static_cast<int>(capacityBytes / 1000 / 1000 / 1000));
-  uint8_t runMode = flashId[kFlashIdRunModeOffset];
+  uint8_t runMode = flashId.runMode;
   if (UsbBridgeMode) {
     if (capacityBytes == 0) {
       runMode = kRunModeNoCard;
@@ -200,7 +201,7 @@ void PortPanels::ShowDriveRow(int port, bool& flashIdWritten) {
     case kRunModeRom: ShowMode(mode, "ROM", kRunModeGrey, toolkit::colors::White); break;
     case kRunModeMpisp: ShowMode(mode, "MPISP", kRunModeGrey, toolkit::colors::White); break;
     case kRunModeIsp:
-      if (IsRdtDriveInfo(driveInfo)) {
+      if (IsRdtDriveInfo(LayoutBytes(driveInfo))) {
         ShowMode(mode, "RDT", toolkit::colors::Blue, toolkit::colors::White);
       } else {
         ShowMode(mode, "ISP", toolkit::colors::Black, toolkit::colors::White);

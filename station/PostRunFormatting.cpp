@@ -1,7 +1,8 @@
 // The run's end formatting of the finished drives on a station without USB bridges: the
-// fixture is power-cycled so the system sees the drives afresh, then each detected drive gets a
-// free letter and the disk-formatting tool's script.
+// fixture is power-cycled so the system sees the drives afresh, then each drive of the run that
+// the rescan finds again as itself gets a free letter and the disk-formatting tool's script.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "engine/RunState.h"
 #include "engine/WorkerResultText.h"
 #include "platform/Clock.h"
-#include "platform/FixedText.h"
 #include "station/PortControls.h"
 #include "station/TMainForm.h"
 
@@ -23,40 +23,59 @@ namespace {
 constexpr uint32_t kAfterPowerOffMs = 100;
 constexpr uint32_t kAfterPowerOnMs = 5000;
 
+struct RunDrive {
+  int port;
+  RunDriveIdentity identity;
+  std::string failureLine;  // what a drive that failed the run keeps showing
+};
+
 void ShowRowStatus(int port, const std::string& text) {
   if (toolkit::Label* label = PortContextControls[port].DeviceStatusLabel) label->SetCaption(text);
+}
+
+// The disk of the run's drive as the rescan after the power cycle mapped it, on whichever port.
+std::optional<uint32_t> DiskFoundAgain(const RunDriveIdentity& identity) {
+  for (const PortMapEntry& entry : PortMap) {
+    if (PortHasDrive(entry) && IsSameRunDrive(identity, *entry.Controller)) return entry.DiskNumber;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 void TMainForm::FormatDrivesAfterRun() {
   if (UsbBridgeMode || !parameterPage.CB_Format.Visible() || !parameterPage.CB_Format.Checked()) return;
-  std::vector<int> ports;
-  std::vector<std::string> failureLines(kUiPortCount);
+  std::vector<RunDrive> drives;
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortHasDrive(PortMap[port])) continue;
-    ports.push_back(port);
-    if (const toolkit::Label* label = PortContextControls[port].DeviceStatusLabel) failureLines[port] = label->Caption();
+    const toolkit::Label* label = PortContextControls[port].DeviceStatusLabel;
+    drives.push_back({port, RunDriveIdentityOf(PortMap[port], PortMPContexts[port]),
+                      label ? label->Caption() : std::string()});
     ShowRowStatus(port, "Wait for Format Target Disk");
   }
-  if (ports.empty()) return;
+  if (drives.empty()) return;
   BTN_PowerOffClick(BTN_PowerOff);
   platform::Sleep(kAfterPowerOffMs);
   BTN_PowerOnClick(BTN_PowerOn);
   platform::Sleep(kAfterPowerOnMs);
   const int32_t fileSystem = ChosenFormatFileSystem();
-  for (int port : ports) {
-    ShowRowStatus(port, "Formatting Target Disk");
-    FormatDiskByDiskpart(PortMap[port].DiskNumber, fileSystem, FindFreeDriveLetterLocked(), port);
-    // A drive that failed the run keeps its failure line.
-    if (PortRunSummaries[port].Result == kSummaryFail) {
-      ShowRowStatus(port, failureLines[port]);
+  for (const RunDrive& drive : drives) {
+    const int port = drive.port;
+    // The rescan rebuilt the port map: only a drive found again as itself names its disk.
+    const std::optional<uint32_t> disk = DiskFoundAgain(drive.identity);
+    if (!disk) {
+      if (toolkit::Label* label = PortContextControls[port].DeviceStatusLabel) label->SetFontColor(toolkit::colors::Red);
+      ShowRowStatus(port, kDriveNotFoundAgainText);
       continue;
     }
-    const PortMPContext& context = PortMPContexts[port];
-    ShowRowStatus(port, MainFlowPassText(std::string(platform::FieldText(context.FirmwareNameText)),
-                                         context.PortReportRecord.PretestBadCount,
-                                         context.PortReportRecord.SpareBlockCount));
+    ShowRowStatus(port, "Formatting Target Disk");
+    FormatDiskByDiskpart(*disk, fileSystem, FindFreeDriveLetterLocked(), port);
+    // A drive that failed the run keeps its failure line.
+    if (PortRunSummaries[port].Result == kSummaryFail) {
+      ShowRowStatus(port, drive.failureLine);
+      continue;
+    }
+    ShowRowStatus(port, MainFlowPassText(PortMPContexts[port]));
     if (toolkit::Gauge* gauge = PortContextControls[port].Gauge) gauge->SetProgress(100);
   }
 }

@@ -2,7 +2,7 @@
 // time limit and cut-off, and once no worker runs the closing sequence: pass and fail counts,
 // marker files, day-log lines and summaries, the workers and libraries freed, the halt of a
 // command-line run, the line computer's reply, the count label, the configuration saved, and
-// the next run or the program's end.
+// the next run or the program's end. A close during a run stops it and follows this end.
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
 #include "device/SystemQueries.h"
+#include "engine/BarcodeInput.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
@@ -24,9 +25,11 @@
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "engine/VendorLibraries.h"
+#include "engine/WorkMemory.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "station/CommandLine.h"
 #include "station/HaltFile.h"
 #include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
@@ -43,10 +46,13 @@ void RequestStopOfAllWorkers() {
   }
 }
 
-// Copy compare must not be cut off halfway: any worker in it holds the cut-off back.
+// Copy compare must not be cut off halfway: a worker that still runs and is inside its copy
+// compare now holds the cut-off back. A finished worker or one that hangs elsewhere does not.
 bool CopyCompareRunning() {
-  for (auto& worker : PortThreads) {
-    if (worker && worker->CopyCompareRunning) return true;
+  const uint32_t running = RunningPorts();
+  for (int port = 0; port < kUiPortCount; ++port) {
+    const auto& worker = PortThreads[port];
+    if (worker && (running & PortBit(port)) != 0 && worker->CopyCompareRunning) return true;
   }
   return false;
 }
@@ -117,13 +123,15 @@ void TMainForm::SomePortWhileOneErrorHandling() {
 }
 
 void TMainForm::NormalMPFinishHandle() {
-  if (FailTimeOutExpired) RequestStopOfAllWorkers();
+  // A close waits for the run, which it stops as the time limit does.
+  if (FailTimeOutExpired || closeRequested_) RequestStopOfAllWorkers();
   if (CutOffDue() && !CopyCompareRunning()) {
     stationScan.Label_DriveCountMismatch.SetVisible(true);
     SomePortWhileOneErrorHandling();
   }
   if (RunningPorts() != 0) return;
   TM_WaitInitializeCardFinish.SetEnabled(false);
+  const CloseHold runEnd(*this);
 
   bool failureStopsRepeat = false;
   for (int port = 0; port < kUiPortCount; ++port) {
@@ -141,32 +149,39 @@ void TMainForm::NormalMPFinishHandle() {
     if (SystemIniSetting.SaveSNIni != 0) WriteResultMarkerFile(platform::FieldText(context.SerialText), passed);
     if (finished) {
       LinePortResults[port] = passed ? context.SubErrorCode : context.MajorStepCode;
-      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(context);
+      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(context, ShowOperatorMessage);
       StorePortRunSummary(port, context);
     } else {
       ShowForcedStop(port);
-      LinePortResults[port] = kStepStopRequest;
-      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(AbandonedPortReportLine(context));
+      // The step it stopped answering in.
+      LinePortResults[port] = StepCodeOf(context);
+      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(AbandonedPortReportLine(context), ShowOperatorMessage);
       StoreAbandonedPortRunSummary(port);
     }
     PortThreads[port].reset();
   }
+  // A batch of barcodes serves one run: the next asks for its own.
+  ClearBarcodeInput();
   FreeVendorLibraries();
-  if (AutoRunMode && NoCloseAfterRun) WaitWhileHaltOnErrorFile();
-  FormatDrivesAfterRun();
+  // The halt ends with a close, and a closing station formats nothing and starts nothing more.
+  if (AutoRunMode && NoCloseAfterRun && !closeRequested_) {
+    WaitWhileHaltOnErrorFile([this] { return closeRequested_; });
+  }
+  if (!closeRequested_) FormatDrivesAfterRun();
   if (!DoNotPowerOff) PowerOffAfterRun();
   if (SystemIniSetting.KMBMPMode != 0 && serialLink.PortOpen()) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();
   SaveConfigurationAfterRun();
   InitialCardSpendTimeHandle(false);
-  ShowNextRunControls();
+  if (!closeRequested_) ShowNextRunControls();
   EnableFormBase();
   // Off before the repeat: its run start arms the time limit of the next run.
   TM_FailTimeOut.SetEnabled(false);
-  if (SystemIniSetting.ShowRepeatMP != 0 && CheckBox_RepeatMP.Checked() && !failureStopsRepeat) {
+  if (SystemIniSetting.ShowRepeatMP != 0 && CheckBox_RepeatMP.Checked() && !failureStopsRepeat && !closeRequested_) {
     BTN_RestartClick(BTN_Restart);
   }
   if (AutoRunMode) {
+    NoteCommandLineRunEnded();
     SaveIniNameToSystemIni("Default.ini");
     CloseAndTerminate();
   }
@@ -217,9 +232,11 @@ void TMainForm::SaveConfigurationAfterRun() {
 
 void TMainForm::ReadRDTResultFinishHandle() {
   const int portOfInterest = rdtPage.SelectedPort();
+  if (closeRequested_) RequestStopOfAllWorkers();
   if (CutOffDue()) SomePortWhileOneErrorHandling();
   if (RunningPorts() != 0) return;
   TM_WaitInitializeCardFinish.SetEnabled(false);
+  const CloseHold readEnd(*this);
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
     if (EndPortWorker(port)) StoreRdtReadResult(port, PortMPContexts[port]);

@@ -14,11 +14,13 @@
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
+#include "engine/BarcodeInput.h"
 #include "engine/InitCardFlow.h"
 #include "engine/LibraryHandleSlot.h"
 #include "engine/LoadMPFiles.h"
 #include "engine/PortMPData.h"
 #include "engine/PortRunSummary.h"
+#include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
@@ -33,13 +35,24 @@ namespace {
 constexpr uint32_t kStartSettleMs = 250;
 constexpr uint16_t kClearedBootSectors = 2;
 
-
-// A port whose drive the last scan found and the port panels did not draw as empty.
-bool PortTakesPart(const PortMapEntry& entry) {
-  return entry.Controller != nullptr && entry.RunMode != kRunModeNoCard && entry.Controller->IsDetected();
+// A selected port whose drive the last scan found and the port panels did not draw as empty.
+// The drive and context of a port whose abandoned worker still runs are that worker's: the port
+// sits the run out.
+bool PortTakesPart(int port) {
+  const PortMapEntry& entry = PortMap[port];
+  return (SelectedPortMask & PortBit(port)) && entry.Controller != nullptr && entry.RunMode != kRunModeNoCard &&
+         entry.Controller->IsDetected() && !AbandonedWorkerRunning(port);
 }
 
 bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
+
+// A production run takes its serial numbers from barcodes when the station asks for them at
+// every start; the special runs program none.
+bool RunAsksForBarcodes() {
+  const __SYSTEM_INI& options = SystemIniSetting;
+  return options.AutoBarCode != 0 && options.DoClearSmart == 0 && options.OnlyCheckB1xSameGrade == 0 &&
+         options.DoEraseSysBlock == 0 && MPParameter.ReadRdtResultRun == 0 && QcRunMode == 0 && FfuRunMode == 0;
+}
 
 // The library's handle slot of the port's drive: by its location text on USB-bridge stations,
 // else by its controller id.
@@ -95,8 +108,8 @@ bool TMainForm::ClearBootSectorsOfSelectedDrives() {
   static const uint8_t zeros[kClearedBootSectors * 512] = {};
   bool cleared = false;
   for (int port = 0; port < kUiPortCount; ++port) {
+    if (!PortTakesPart(port)) continue;
     const PortMapEntry& entry = PortMap[port];
-    if (!(SelectedPortMask & PortBit(port)) || !PortTakesPart(entry)) continue;
     char name[64] = {};
     entry.Controller->GetDeviceName(name);
     if (name[1] != ':') continue;  // only a drive with a volume letter carries a file system
@@ -111,11 +124,11 @@ void TMainForm::StartPortWorkers() {
   if (SystemIniSetting.Halvard != 0 && AutoRunMode) ClearAutoRunResult();
   MPInfoPageSettings page = MPInfoPageSettingsFromPage();
   for (int port = 0; port < kUiPortCount; ++port) {
-    if (!(SelectedPortMask & PortBit(port)) || !PortTakesPart(PortMap[port])) continue;
+    if (!PortTakesPart(port)) continue;
     PortMPContext& context = PortMPContexts[port];
     CopyRunOptionsToPortContext(context, sources);
     context.PortRunSettings = PortRunSettingsFromPage(port);
-    const bool prepared = PreparePortMPJob(context, page);
+    const bool prepared = PreparePortMPJob(context, page, ShowOperatorMessage);
     serialNumberFields.EDT_SNStart.SetText(page.SerialStart);
     if (!prepared) continue;
     CreatePortWorker(port, HandleSlotOfPort(PortMap[port]), portDisplay);
@@ -124,9 +137,15 @@ void TMainForm::StartPortWorkers() {
 }
 
 void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
+  // Its waits take the window's messages: a close waits for the start and then for the run.
+  const CloseHold start(*this);
   stationScan.Label_DriveCountMismatch.SetVisible(false);
   if (SelectedPortMask == 0) return AbandonRdtReadRunStart();
-  if (!LoadVendorLibraries()) return AbandonRdtReadRunStart();
+  if (!LoadVendorLibraries(ShowOperatorMessage)) return AbandonRdtReadRunStart();
+  if (RunAsksForBarcodes()) {
+    Button_ShowBarcodeInputClick(Button_ShowBarcodeInput);
+    if (!BarcodeInputDone) return;
+  }
   ResetSomePortErrorState();
   BTN_MultiDeviceStart.SetEnabled(false);
   InitialCardSpendTimeHandle(true);
@@ -142,14 +161,14 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   }
   flashSelection.CMB_FlashListChange(*this);
   SaveFileForLinuxBin(*this);
-  if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage())) return RefuseRunStart();
+  if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage(), ShowOperatorMessage)) return RefuseRunStart();
 
   if (!MPParameter.ReadRdtResultRun && ClearBootSectorsOfSelectedDrives()) {
     HwSetupRestart();
     stationScan.BTN_InitSystemHddClick(*this);
   }
   UsedDriveLetterMask = platform::GetLogicalDrives();
-  if (ScanDevicesByVendorLibraries(true) == 0 || DriveHandleInfo.count == 0) {
+  if (ScanDevicesByVendorLibraries(true, ShowOperatorMessage) == 0 || DriveHandleInfo.count == 0) {
     if (MPParameter.ReadRdtResultRun) ScanNoDriveReadRDTErrorHandiling();
     return RefuseRunStart();
   }
@@ -158,7 +177,7 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   FailTimeOutInit();
   toolkit::Application::Instance().ProcessMessages();
 
-  RunningPortMask = 0;
+  ClearRunningPorts();
   ClearPortRunSummaries();
   SetAllTesterSlotIndicators();
   DisableFormBase();

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/SystemIni.h"
 #include "device/ComPort.h"
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
-#include "engine/RunState.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
@@ -25,9 +25,21 @@ constexpr int kGroupTop = 85;
 constexpr uint32_t kThreadEndPollMs = 10;
 // The answer to a command that would disturb a run that goes on.
 constexpr std::string_view kBusyReply = "BUSY";
+constexpr std::string_view kCommands[] = {"SCAN", "START_TEST", "CLOSE_AP"};
+
+// The longest end of the text that is the start of a command, without the whole command.
+std::string CommandStartAtEnd(const std::string& text) {
+  for (size_t length = std::min<size_t>(text.size(), kCommands[1].size() - 1); length > 0; --length) {
+    const std::string_view end = std::string_view(text).substr(text.size() - length);
+    for (std::string_view command : kCommands) {
+      if (command.size() > length && command.starts_with(end)) return std::string(end);
+    }
+  }
+  return {};
+}
 }  // namespace
 
-SerialLink::SerialLink(toolkit::Form& window) : window_(window) {
+SerialLink::SerialLink(toolkit::Form& window, StationScan& scan) : window_(window), scan_(scan) {
   CheckBox_EnableRS232.OnClick = [this](toolkit::Component& sender) { CheckBox_EnableRS232Click(sender); };
   ComboBox_COMPort.OnChange = [this](toolkit::Component& sender) { ComboBox_COMPortChange(sender); };
   ComboBox_RS232Parity.OnChange = [this](toolkit::Component& sender) { ComboBox_RS232ParityChange(sender); };
@@ -105,47 +117,48 @@ void SerialLink::RS232RelatedHandleFree() {
   ComPortHandle.reset();
 }
 
-bool SerialLink::RunInProgress() const { return RunningPorts() != 0 || TM_WaitInitializeCardFinish.Enabled(); }
-
 void SerialLink::HandleReceviceRS232(toolkit::Message& Message) {
   if (closing_) return;
-  const char* text = reinterpret_cast<const char*>(Message.WParam);
-  const size_t length = std::min(static_cast<size_t>(std::max<intptr_t>(Message.LParam, 0)), std::strlen(text));
-  const std::string received(text, length);
-  Edit_RS232RcvString.SetText(received);
-  platform::DebugPrintf("[MainForm RS232]Receive:%s, Size:%d", received.c_str(), static_cast<int>(Message.LParam));
+  const char* received = reinterpret_cast<const char*>(Message.WParam);
+  const size_t length = std::min(static_cast<size_t>(std::max<intptr_t>(Message.LParam, 0)), std::strlen(received));
+  const std::string text = std::exchange(pendingText_, {}) + std::string(received, length);
+  Edit_RS232RcvString.SetText(text);
+  platform::DebugPrintf("[MainForm RS232]Receive:%s, Size:%d", text.c_str(), static_cast<int>(Message.LParam));
   window_.Repaint();
 
-  if (received.find("SCAN") != std::string::npos) {
-    if (RunInProgress()) {
+  const bool busy = StationBusy && StationBusy();
+  if (text.find("SCAN") != std::string::npos) {
+    if (busy) {
       UARTSendCommand(ComPortHandle.get(), kBusyReply);
       return;
     }
-    SBT_ScanDevice.Click();
+    scan_.BTN_InitSystemHddClick(scan_.SBT_ScanDevice);
     UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
-  } else if (received.find("START_TEST") != std::string::npos) {
-    if (RunInProgress()) {
+  } else if (text.find("START_TEST") != std::string::npos) {
+    if (busy) {
       UARTSendCommand(ComPortHandle.get(), kBusyReply);
       return;
     }
-    StartTest(received.c_str(), received.size());
-  } else if (received.find("CLOSE_AP") != std::string::npos) {
+    StartTest(text);
+  } else if (text.find("CLOSE_AP") != std::string::npos) {
     // The close path ends this thread's sender, which waits for this handler: it runs once
     // the handler has returned.
     toolkit::Application::Instance().PostMessage(window_, kCloseApplicationMessage, 0, 0);
+  } else {
+    pendingText_ = CommandStartAtEnd(text);
   }
 }
 
-void SerialLink::StartTest(const char* text, size_t length) {
-  LinePortCount = 0;
+void SerialLink::StartTest(const std::string& text) {
   std::fill(std::begin(LinePortNamed), std::end(LinePortNamed), 0u);
-  const char* blank = static_cast<const char*>(std::memchr(text, ' ', length));
-  const size_t first = blank == nullptr ? 0 : static_cast<size_t>(blank - text) + 1;
-  const std::string_view ports(text + first, length - first);
+  const size_t blank = text.find(' ');
+  std::string_view ports = std::string_view(text).substr(blank == std::string::npos ? 0 : blank + 1);
+  ports = ports.substr(0, ports.find_first_of("\r\n"));
   LinePortCount = static_cast<uint32_t>(std::min<size_t>(ports.size(), kUiPortCount));
-  for (uint32_t port = 0; port < LinePortCount; ++port) {
-    const uint32_t bit = PortBit(static_cast<int>(port));
-    if (ports[port] != '1') {
+  // A port the command does not ask for never runs.
+  for (int port = 0; port < kUiPortCount; ++port) {
+    const uint32_t bit = PortBit(port);
+    if (static_cast<uint32_t>(port) >= LinePortCount || ports[port] != '1') {
       SelectedPortMask &= ~bit;
     } else if ((SelectedPortMask & bit) != 0) {
       LinePortNamed[port] = 1;

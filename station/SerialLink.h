@@ -2,30 +2,34 @@
 // The serial line-computer link of the operator page: the COM port and parity settings, the
 // link opened and closed by its check box, the receive thread, the commands of the line
 // computer ("SCAN", "START_TEST <port characters>", "CLOSE_AP") and the result reply at the
-// end of a run.
+// end of a run. A command may come in pieces: the start of a command that one text ends with
+// is kept and read together with the next text.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "config/PageComponent.h"
 #include "device/PortMap.h"
 #include "platform/SerialPort.h"
 #include "station/RS232Thread.h"
+#include "station/StationScan.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
-#include "toolkit/Timer.h"
 
-// Posted by "CLOSE_AP": the window's dispatch closes the program once the receive thread has
-// been answered.
+// Posted by "CLOSE_AP", once the receive thread has been answered, and by the end of what a
+// close waited for: the window's dispatch closes the program.
 inline constexpr uint32_t kCloseApplicationMessage = toolkit::WM_USER + 2;
 
 class SerialLink {
  public:
-  // Finds the link's components in the window and binds their handlers.
-  explicit SerialLink(toolkit::Form& window);
+  // Finds the link's components in the window and binds their handlers; "SCAN" runs the
+  // station's full rescan.
+  SerialLink(toolkit::Form& window, StationScan& scan);
   // Ends the receive thread and closes the port (the window does so first, in its destructor).
   ~SerialLink();
   SerialLink(const SerialLink&) = delete;
@@ -33,6 +37,7 @@ class SerialLink {
 
  private:
   toolkit::Form& window_;
+  StationScan& scan_;
 
  public:
   PAGE_COMPONENT(GroupBox, GroupBox_RS232Option);
@@ -41,10 +46,12 @@ class SerialLink {
   PAGE_COMPONENT(ComboBox, ComboBox_RS232Parity);
   PAGE_COMPONENT(Label, Label_RS232CurrentStatus);
   PAGE_COMPONENT(Edit, Edit_RS232RcvString);
-  // What the commands start, and the run's wait timer that tells a run is going on.
-  PAGE_COMPONENT(SpeedButton, SBT_ScanDevice);
+  // What "START_TEST" starts.
   PAGE_COMPONENT(Button, BTN_MultiDeviceStart);
-  PAGE_COMPONENT(Timer, TM_WaitInitializeCardFinish);
+
+  // Set by the window: true while the station cannot take a scan or a run start (before its
+  // first show has finished, during a run); "SCAN" and "START_TEST" are then answered "BUSY".
+  std::function<bool()> StationBusy;
 
   // The 25 ports "COM 1".."COM 25" and the three parities, entry 0 of both; the group placed
   // on the operator page and shown.
@@ -57,14 +64,16 @@ class SerialLink {
   void ComboBox_RS232ParityChange(toolkit::Component& Sender);
   // Ends the receive thread (its pending text is dropped) and closes the port.
   void RS232RelatedHandleFree();
-  // One received text (WParam, NUL-ended, LParam its length), on the main thread.
+  // One received text (WParam, NUL-ended, LParam its length), on the main thread, read after
+  // what the last text left of a command's start.
   void HandleReceviceRS232(toolkit::Message& Message);
   // The end-of-run reply: "00 " and, for each port of the last START_TEST, the port's result
   // code (run completion's, per port) when the command named it, else "FF ".
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
-  // The number of port characters of the last START_TEST (at most twelve), and per port 1
-  // when that command put a "1" at its position and the port was selected.
+  // The number of port characters of the last START_TEST (at most twelve; a CR or LF ends
+  // them), and per port 1 when that command put a "1" at its position and the port was
+  // selected. Ports the command leaves out or puts no "1" for leave the selection.
   uint32_t LinePortCount = 0;
   uint32_t LinePortNamed[kUiPortCount] = {};
 
@@ -73,13 +82,13 @@ class SerialLink {
   int OpenedParity() const { return openedParity_; }
 
  private:
-  // A run has started and not yet been completed.
-  bool RunInProgress() const;
-  void StartTest(const char* text, size_t length);
+  void StartTest(const std::string& text);
 
   std::unique_ptr<platform::SerialPort> ComPortHandle;
   std::unique_ptr<RS232Thread> thread_;
   // While the thread is being ended, texts it still hands over are dropped.
   bool closing_ = false;
+  // The end of the last text that may be the start of a command.
+  std::string pendingText_;
   int openedParity_ = -1;
 };

@@ -21,19 +21,13 @@ constexpr uint32_t kReopenDelayMs = 100;
 }  // namespace
 
 StationScan::StationScan(toolkit::Form& window, PortPanels& panels) : window_(window), panels_(panels) {
-  SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { BTN_InitSystemHddClick(sender); };
+  SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { SBT_ScanDeviceClick(sender); };
   BTN_FixPort.OnClick = [this](toolkit::Component& sender) { BTN_FixPortClick(sender); };
 }
 
 int StationScan::ScanDevicesAndMapPorts() {
-  const PortSerials before = SerialsOfMappedDrives();
-  const uint32_t selectedBefore = SelectedPortMask;
   const int bound = ScanAndMapPorts(SystemIniSetting.UseInboxDriver != 0);
-  if (bound > 0) {
-    if (scannedBefore_) KeepSelectionOfSameDrives(before, selectedBefore);
-    ShowTesterType();
-  }
-  scannedBefore_ = true;
+  if (bound > 0) ShowTesterType();
   return bound;
 }
 
@@ -70,9 +64,16 @@ void StationScan::ShowTesterType() {
   toolkit::Application::Instance().ProcessMessages();
 }
 
-void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
+void StationScan::BTN_InitSystemHddClick(toolkit::Component&) { Rescan(false); }
+
+void StationScan::SBT_ScanDeviceClick(toolkit::Component&) { Rescan(true); }
+
+void StationScan::Rescan(bool keepOperatorChoice) {
+  PortSerials before;
+  if (keepOperatorChoice) before = SerialsOfMappedDrives();
+  const uint32_t selectedBefore = SelectedPortMask;
   panels_.ResetPortPanels();
-  ScanDevicesAndMapPorts();
+  if (ScanDevicesAndMapPorts() > 0 && keepOperatorChoice) KeepSelectionOfSameDrives(before, selectedBefore);
   panels_.RefreshPortPanels();
   if (DiskArrayInit) DiskArrayInit();
   // The results of the last run belong to the drives as they were mapped before.
@@ -105,9 +106,9 @@ int StationScan::CheckDLLScanCountSameAsRUReze(int libraryCount) {
   }
   if (stationCount > libraryCount) {
     for (int attempt = 0; attempt < kCountCheckTries; ++attempt) {
-      dll_QvxNVMeClosePCIeDrive(status.data());
+      DllEntryPoints.dll_QvxNVMeClosePCIeDrive(status.data());
       Delay(kReopenDelayMs);
-      dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
+      DllEntryPoints.dll_QvxNVMeOpenPCIeDrive(DriveHandleInfo.slots, &DriveHandleInfo.count, status.data());
       if (DriveHandleInfo.count == 0) result = 0;
       if (DriveHandleInfo.count == stationCount) {
         result = 1;

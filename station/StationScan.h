@@ -1,9 +1,9 @@
 #pragma once
 // The station's drive scan as the main window runs it: the scan and port mapping with the
-// tester type shown, the full rescan of the scan button, and the recording of the fixed USB
-// ports. The first scan after start-up selects every mapped port; a rescan keeps the
-// operator's choice for each port that still holds the same drive (by its serial number) and
-// selects a drive new to its port.
+// tester type shown, the full rescan, and the recording of the fixed USB ports. Every scan
+// selects every mapped port, except the operator's own "Scan Device": it keeps the operator's
+// choice for each port that still holds the same drive (by its serial number) and selects a
+// drive new to its port.
 
 #include <array>
 #include <functional>
@@ -30,8 +30,8 @@ class StationScan {
   PAGE_COMPONENT(SpeedButton, SBT_ScanDevice);
   PAGE_COMPONENT(Button, BTN_FixPort);
 
-  // Scans with [FUNCTION] UseInboxDriver, maps the drives onto the ports and, when there is a
-  // drive, shows the tester type. The number of drives bound.
+  // Scans with [FUNCTION] UseInboxDriver, maps the drives onto the ports (every mapped port
+  // selected) and, when there is a drive, shows the tester type. The number of drives bound.
   int ScanDevicesAndMapPorts();
   // "QVX Tester" with the PCIe-switch fixture ready; else "On Board", "USB Bridge" or
   // "1 Slot Tester".
@@ -39,6 +39,9 @@ class StationScan {
   // The full rescan: the rows emptied, the scan, the rows drawn again, the port lists of the
   // information pages filled again, the run summaries cleared.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
+  // The operator's "Scan Device": the full rescan, with the operator's choice kept for the
+  // ports that hold the same drives as before.
+  void SBT_ScanDeviceClick(toolkit::Component& Sender);
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
@@ -55,7 +58,6 @@ class StationScan {
  private:
   using PortSerials = std::array<std::optional<std::string>, kUiPortCount>;
   static PortSerials SerialsOfMappedDrives();
-  void KeepSelectionOfSameDrives(const PortSerials& before, uint32_t selectedBefore);
-
-  bool scannedBefore_ = false;
+  static void KeepSelectionOfSameDrives(const PortSerials& before, uint32_t selectedBefore);
+  void Rescan(bool keepOperatorChoice);
 };

@@ -2,6 +2,7 @@
 
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
+#include "device/MessageFunctions.h"
 #include "devinfo/TFM_DeviceInfomation.h"
 #include "devinfo/TFM_ReportStatus.h"
 #include "engine/MPFileStore.h"
@@ -9,7 +10,6 @@
 #include "engine/VendorLibraries.h"
 #include "station/CompanionUtility.h"
 #include "station/GlobalVariables.h"
-#include "toolkit/Application.h"
 
 namespace {
 constexpr int kClientHeight = 720;
@@ -49,6 +49,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   rdtPage.EnableFormBase = [this] { EnableFormBase(); };
   rdtPage.RunFiles = [this] { return RunFileInputsFromPage(); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
+  serialLink.StationBusy = [this] { return StationBusy(); };
   BTN_MultiDeviceStart.OnClick = [this](toolkit::Component& sender) { BTN_MultiDeviceStartClick(sender); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
   MI_About.OnClick = [this](toolkit::Component& sender) { MI_AboutClick(sender); };
@@ -103,28 +104,22 @@ void TMainForm::FormCreate(toolkit::Component&) {
   AllocateIspImageBuffers(MPFileStore);
   FirstShowDone = 0;
   PC_Main.SetActivePage(TS_MultiDevice);
-  if (!LoadVendorLibraries()) {
+  if (!LoadVendorLibraries(ShowOperatorMessage)) {
     StartupFailed = 1;
     return;
   }
   ChangeMPTitleDependOnOption();
   parameterPage.ParameterPageInit();
-  InitDailyLogFile();
+  InitDailyLogFile(ShowOperatorMessage);
   DependSystemIniToUpdateUIorOption();
   InitPageShowOrHideOption();
   InitClearSmartCaption();
   UpdatePassFailCountLabel();
 }
 
-
 void TMainForm::TM_ClearStatusTimer(toolkit::Component&) {
   TM_ClearStatus.SetEnabled(false);
   LB_Status1.SetCaption("");
-}
-
-void TMainForm::CloseAndTerminate() {
-  Close();
-  toolkit::Application::Instance().Terminate();
 }
 
 void TMainForm::DisableFormBase() { PL_FormBase.SetEnabled(false); }

@@ -13,7 +13,7 @@
 #include "config/ParameterEditLock.h"
 #include "config/ParameterPage.h"
 #include "config/PsidPanel.h"
-#include "config/SerialNumberMask.h"
+#include "config/SerialNumberFields.h"
 #include "config/SettingsDialogButtons.h"
 #include "devinfo/FlashMapPanel.h"
 #include "devinfo/IDTablePage.h"
@@ -163,7 +163,7 @@ class TMainForm : public toolkit::Form {
   // How the run's workers show their ports (station/WindowPortDisplay.h).
   WindowPortDisplay portDisplay{PC_Main, TS_MultiDevice};
   // The line computer's serial link, the line server's TCP link and the customer operator page.
-  SerialLink serialLink{*this};
+  SerialLink serialLink{*this, stationScan};
   TcpLink tcpLink{*this};
   OperatorPage operatorPage{*this, serialLink};
 
@@ -181,10 +181,30 @@ class TMainForm : public toolkit::Form {
   void FormCreate(toolkit::Component& Sender);
   void FormShow(toolkit::Component& Sender);
   void TM_SystemInitTimer(toolkit::Component& Sender);
+  // A close asked while the station is busy (its first show; a run from its start to the last
+  // step of its end; the halt wait and the endurance loops, which then end at once) waits: a
+  // run is asked to stop, as at its time limit, and the close follows once nothing is busy.
   void FormCloseQuery(toolkit::Component& Sender, bool& CanClose);
   void FormClose(toolkit::Component& Sender, toolkit::CloseAction& Action);
+  bool CloseRequested() const { return closeRequested_; }
+  // Before the first show has finished and while the station is busy as above, the line
+  // computer's scan and run start are refused.
+  bool StationBusy() const;
 
-  // The line computer's texts from the serial link's thread, and the close that "CLOSE_AP" posts.
+  // A main-thread sequence that a close waits for, from construction to destruction.
+  class CloseHold {
+   public:
+    explicit CloseHold(TMainForm& form);
+    ~CloseHold();
+    CloseHold(const CloseHold&) = delete;
+    CloseHold& operator=(const CloseHold&) = delete;
+
+   private:
+    TMainForm& form_;
+  };
+
+  // The line computer's texts from the serial link's thread, and the close that "CLOSE_AP" (or
+  // the end of what a close waited for) posts.
   void Dispatch(toolkit::Message& Message) override;
 
   // The station options applied once the libraries are bound (station/MainStationOptions.cpp):
@@ -342,8 +362,14 @@ class TMainForm : public toolkit::Form {
   void ShowOptionDependentControls();
   // Shows or hides the named controls.
   void ShowControls(bool shown, std::initializer_list<const char*> names);
-  // The window closes and the program ends.
+  // The window closes and the program ends, or, while the station is busy, they follow.
   void CloseAndTerminate();
+  // True when a close has to wait (then it is remembered), or runs already.
+  bool CloseMustWait();
+  // A run under way or a sequence holding the close.
+  bool CloseWaits() const;
+  // Workers started and the run's end not yet done.
+  bool RunUnderWay() const;
   // The run start's refusal: the Start button enabled again, an RDT read run given up.
   void RefuseRunStart();
   // The configuration's run time limit in seconds, its text read as a decimal number.
@@ -390,6 +416,10 @@ class TMainForm : public toolkit::Form {
   void WaitForPowerOnCount(int& budgetSeconds, int target, const char* what, int (*count)());
   // Wires the power, stop and restart handlers to their controls.
   void BindFixturePowerHandlers();
+
+  int closeHolds_ = 0;
+  bool closeRequested_ = false;
+  bool closing_ = false;
 };
 
 // The one main window: set by its creation (Application::CreateForm) before the constructor

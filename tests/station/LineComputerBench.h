@@ -3,17 +3,16 @@
 // folder's sample System.ini, configuration and run files, ready for a run: the fixture of the
 // line-computer link tests.
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "config/SystemIni.h"
 #include "engine/PortWorkers.h"
 #include "engine/RunState.h"
 #include "platform/SerialPort.h"
 #include "tests/support/MainFormTest.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/Application.h"
 
@@ -53,16 +52,8 @@ class LineComputerBench : public MainFormTest {
     return form;
   }
 
-  // Lets the window's messages run until the condition holds, for at most five real seconds.
-  static bool RunUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      toolkit::Application::Instance().ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  // Lets the window's messages run until the condition holds.
+  static bool RunUntil(const std::function<bool()>& condition) { return RunMessagesUntil(condition); }
 
   // The workers report through the main thread, so it keeps the messages flowing meanwhile.
   static void WaitForRunEnd() {

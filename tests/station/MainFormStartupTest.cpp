@@ -182,8 +182,8 @@ TEST_F(MainFormStartupTest, TheFirstShowSetsUpThePortsOnceAcrossShows) {
     context.PortReportRecord.FinalResult = 2;
     context.PortReportRecord.RunningNo = 5;
   }
-  // The one-shot start-up timer is armed at the end of the first show; the fast test clock lets
-  // it run out as soon as messages are handled.
+  // The one-shot start-up timer is armed at the end of the first show and runs out while the
+  // messages are handled.
   form.Show();
   EXPECT_EQ(form.TM_SystemInit.Interval(), 100u);
   EXPECT_TRUE(form.TM_SystemInit.Enabled());
@@ -276,15 +276,15 @@ TEST_F(MainFormStartupTest, TheStatusClearTimerClearsTheStatusOnce) {
   form.LB_Status1.SetCaption("Driver restore");
   EXPECT_EQ(form.TM_ClearStatus.Interval(), 2000u);
   form.TM_ClearStatus.SetEnabled(true);
-  // The fast clock's 2.5 seconds are a few real milliseconds, which a busy machine may not give
-  // the timer; wait in steps, up to a minute of station time.
-  Delay(2500);
-  for (int step = 0; step < 600 && !form.LB_Status1.Caption().empty(); ++step) Delay(100);
+  Delay(1900);
+  EXPECT_EQ(form.LB_Status1.Caption(), "Driver restore");
+  Delay(200);
   EXPECT_EQ(form.LB_Status1.Caption(), "");
   EXPECT_FALSE(form.TM_ClearStatus.Enabled());
 }
 
-// Closing frees what the station holds and ends the program; what a running worker uses stays.
+// Closing frees what the station holds and ends the program; while a worker runs, the close
+// waits for the run's end and frees nothing yet.
 TEST_F(MainFormStartupTest, ClosingFreesWhatNoWorkerUses) {
   for (uint32_t running : {0u, 0x10u}) {
     SCOPED_TRACE(running);
@@ -296,10 +296,11 @@ TEST_F(MainFormStartupTest, ClosingFreesWhatNoWorkerUses) {
     ASSERT_TRUE(IspImageBuffersAllocated(MPFileStore));
     RunningPortMask = running;
     form.Close();
-    EXPECT_TRUE(Terminated());
+    EXPECT_EQ(Terminated(), running == 0);
+    EXPECT_EQ(form.CloseRequested(), running != 0);
     EXPECT_EQ(RdtResultMemory != nullptr, running != 0);
-    EXPECT_EQ(PretestDllHandle.has_value(), running != 0);
-    EXPECT_EQ(CommandDllHandle.has_value(), running != 0);
+    EXPECT_EQ(PretestDllHandle != nullptr, running != 0);
+    EXPECT_EQ(CommandDllHandle != nullptr, running != 0);
     EXPECT_EQ(IspImageBuffersAllocated(MPFileStore), running != 0);
     EXPECT_EQ(MPFileStore.IspImageBufferA2 != nullptr, running != 0);
     RunningPortMask = 0;

@@ -11,7 +11,9 @@
 #include "device/PortMap.h"
 #include "engine/RunState.h"
 #include "station/TMainForm.h"
+#include "device/TesterBoards.h"
 #include "tests/support/MainFormTest.h"
+#include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/Application.h"
 #include "toolkit/Operator.h"
 
@@ -168,6 +170,56 @@ TEST_F(MainWindowTest, TheMainPageEnablesStartAndPowerOffByTheSelectionAndTheRdt
     EXPECT_EQ(form.BTN_PowerOff.Enabled(), c.powerOffEnabled);
     toolkit::Application::Instance().DestroyForms();
   }
+}
+
+// After each page change the port strip shows the selection the new page works with: on the
+// main page each button toggles alone and the runs' selection is pressed, on the other pages
+// the buttons are one radio group with the shown port pressed. A strip locked by a run's end
+// stays as it is.
+TEST_F(MainWindowTest, ThePortStripShowsTheSelectionOfThePageItChangesTo) {
+  UseBench(test_support::kNoFixture + test_support::DiskSection(3, "Kind=NvmeMiniport\nSerial=FIX3\n"));
+  TMainForm& form = Create("");
+  ShowMainForm();
+  ASSERT_EQ(SelectedPortMask, 0x7u);
+  ASSERT_EQ(CurrentPortMask, 0x1u);
+  // Per port of the first four: its button's group and whether it is pressed.
+  const auto strip = [&form] {
+    std::string shown;
+    for (int port = 0; port < 4; ++port) {
+      const toolkit::SpeedButton& button = form.portPanels.Rows[port].SBT_Device;
+      shown += std::to_string(button.GroupIndex()) + (button.Down() ? "+ " : "- ");
+    }
+    return shown;
+  };
+  ASSERT_TRUE(Operator::ChoosePage(form.PC_Main, form.TS_IDTable));
+  EXPECT_EQ(strip(), "2+ 2- 2- 2- ");
+  ASSERT_TRUE(Operator::Click(form.portPanels.Rows[2].SBT_Device));
+  EXPECT_EQ(CurrentPortMask, 0x4u);
+  EXPECT_EQ(strip(), "2- 2- 2+ 2- ");
+
+  const struct {
+    toolkit::TabSheet& page;
+    const char* strip;
+  } changes[] = {
+      {form.TS_MultiDevice, "1+ 2+ 3+ 4- "},
+      {form.parameterPage.TS_Parameter, "2- 2- 2+ 2- "},
+      {form.TS_MultiDevice, "1+ 2+ 3+ 4- "},
+      {form.TS_IDTable, "2- 2- 2+ 2- "},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.page.Name());
+    ASSERT_TRUE(Operator::ChoosePage(form.PC_Main, change.page));
+    EXPECT_EQ(strip(), change.strip);
+    for (int port = 0; port < 3; ++port) {
+      EXPECT_EQ(form.portPanels.Rows[port].CB_Device.Checked(), form.portPanels.Rows[port].SBT_Device.Down()) << port;
+    }
+  }
+  EXPECT_EQ(SelectedPortMask, 0x7u);
+  EXPECT_TRUE(form.portPanels.PL_Tester.Visible() == IsPlxTesterReady());
+
+  form.portPanels.ResetDeviceButtons();
+  ASSERT_TRUE(Operator::ChoosePage(form.PC_Main, form.TS_MultiDevice));
+  EXPECT_EQ(strip(), "2- 2- 2- 2- ");
 }
 
 // The parameter page shows the configuration record locked each time it becomes active.

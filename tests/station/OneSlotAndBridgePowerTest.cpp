@@ -28,7 +28,6 @@ const std::string kOneSlotStation = DiskSection(0, "Kind=SystemDisk\n") + DiskSe
 
 class OneSlotAndBridgePowerTest : public station_test::PowerStationTest {
  protected:
-  ~OneSlotAndBridgePowerTest() override { platform::SetClockSpeed(test_support::kFastClockSpeed); }
   bool DrivePowered(int disk) { return bench_->NvmeDriveOfDisk(disk)->Powered(); }
 };
 
@@ -133,8 +132,6 @@ TEST_F(OneSlotAndBridgePowerTest, TheBridgePowerOnWaitsItsDelay) {
     uint64_t waitMs;
   } cases[] = {{0, 5500}, {3, 5500}, {4, 4000}, {30, 30000}};
   Show(BridgeStation());
-  // A slower clock, so that a pause of the busy test machine is not taken for a longer wait.
-  platform::SetClockSpeed(50.0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delaySeconds);
     const uint64_t start = platform::GetTickCount64();

@@ -234,12 +234,12 @@ TEST_F(PortPanelsTest, ARightClickOpensTheReportOfAPortWithADriveOnly) {
 TEST_F(PortPanelsTest, FlashIdBinHoldsTheBlockOfTheLowestPortWithADrive) {
   CreateLogFolders();  // as the main window's construction does
   Scan(DiskSection(0, "Kind=SystemDisk\n") + MiniportDrive(1, "RunMode=1\n") + MiniportDrive(2, "RunMode=2\n"));
-  std::vector<uint8_t> expected(kFlashIdBlockLength);
-  ASSERT_EQ(PortMap[0].Controller->ReadFlashId(expected.data(), kFlashIdBlockLength, 0), 0);
+  std::vector<uint8_t> expected(sizeof(FlashIdBlock));
+  ASSERT_EQ(PortMap[0].Controller->ReadFlashId(expected.data(), sizeof(FlashIdBlock), 0), 0);
   const auto written = platform::ReadFileBytes(InFolder("File For Linux Tool/FlashID.bin"));
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, expected);
-  EXPECT_EQ((*written)[kFlashIdRunModeOffset], kRunModeMpisp);
+  EXPECT_EQ((*written)[offsetof(FlashIdBlock, runMode)], kRunModeMpisp);
 }
 
 TEST_F(PortPanelsTest, ResetDeviceButtonsLocksTheStripUntilItIsEnabled) {
@@ -334,16 +334,16 @@ uint8_t FakeClose(uint8_t*) { return 1; }
 // The scripted open and close in place of the bound entries while it lives.
 struct ScriptedDriveOpen {
   ScriptedDriveOpen() {
-    dll_QvxNVMeOpenPCIeDrive = FakeOpen;
-    dll_QvxNVMeClosePCIeDrive = FakeClose;
+    DllEntryPoints.dll_QvxNVMeOpenPCIeDrive = FakeOpen;
+    DllEntryPoints.dll_QvxNVMeClosePCIeDrive = FakeClose;
   }
   ~ScriptedDriveOpen() {
-    dll_QvxNVMeOpenPCIeDrive = open;
-    dll_QvxNVMeClosePCIeDrive = close;
+    DllEntryPoints.dll_QvxNVMeOpenPCIeDrive = open;
+    DllEntryPoints.dll_QvxNVMeClosePCIeDrive = close;
     DriveHandleInfo = DriveHandleTable{};
   }
-  QvxNVMeOpenPCIeDrive_t* open = dll_QvxNVMeOpenPCIeDrive;
-  QvxNVMeClosePCIeDrive_t* close = dll_QvxNVMeClosePCIeDrive;
+  QvxNVMeOpenPCIeDrive_t* open = DllEntryPoints.dll_QvxNVMeOpenPCIeDrive;
+  QvxNVMeClosePCIeDrive_t* close = DllEntryPoints.dll_QvxNVMeClosePCIeDrive;
 };
 
 TEST_F(PortPanelsTest, TheCountCheckRescansOrReopensUntilBothCountsAgree) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
+#include "device/DriveScan.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
@@ -114,7 +115,7 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
   }
   // The libraries of the run are freed, the timers off, the elapsed time shown, the
   // configuration saved and the command line's configuration name kept.
-  EXPECT_FALSE(PretestDllHandle.has_value());
+  EXPECT_EQ(PretestDllHandle, nullptr);
   EXPECT_FALSE(MainForm->TM_WaitInitializeCardFinish.Enabled());
   EXPECT_FALSE(MainForm->TM_FailTimeOut.Enabled());
   EXPECT_FALSE(MainForm->TM_InitialCardSpendTime.Enabled());
@@ -122,6 +123,42 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
       << MainForm->Edit_InitialCardTime.Text();
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
   EXPECT_TRUE(MainForm->PL_FormBase.Enabled());
+}
+
+// The program folder's sample bench of twelve drives behind USB bridges, with the sections given
+// after it (faults).
+std::string SampleUsbBridgeBench(const std::string& sections = "") {
+  const std::optional<std::string> bench =
+      platform::ReadTextFile(test_support::TestSourceFolder() + "../programfolder/files/Bench-UsbBridge.ini");
+  return bench.value_or("") + sections;
+}
+
+// On the USB-bridge bench the libraries reach every drive through its bridge and every port
+// passes.
+TEST_F(ProductionRunTest, EveryPortOfTheUsbBridgeBenchPasses) {
+  EXPECT_TRUE(RunFromCommandLine(SampleUsbBridgeBench()).empty());
+  EXPECT_EQ(UsbBridgeMode, 1);
+  EXPECT_EQ(TotalTestCount, 12u);
+  EXPECT_EQ(PassCount, 12u) << SummariesText();
+  for (int port = 0; port < kUiPortCount; ++port) EXPECT_EQ(OutcomeOf(port).result, kSummaryPass) << port;
+  // The serials of the run went into the drives through their bridges.
+  for (uint32_t disk = 1; disk <= kDrives; ++disk) {
+    ASSERT_TRUE(bench_->NvmeDriveOfDisk(disk)->Programmed()) << disk;
+    EXPECT_EQ(bench_->NvmeDriveOfDisk(disk)->Programmed()->serial, platform::Format("AA%018u", disk)) << disk;
+  }
+}
+
+// A drive that fails its SRAM test on the USB-bridge bench (the libraries' drive 5, disk 6, on
+// the second hub's second port: UI port 5) fails its port alone.
+TEST_F(ProductionRunTest, OneFailingPortOfTheUsbBridgeBenchFailsAlone) {
+  EXPECT_TRUE(RunFromCommandLine(SampleUsbBridgeBench(MakerFault(0, "QvxPtestSramTest", 5, "status:0x44,0x55"))).empty());
+  EXPECT_EQ(PassCount, 11u);
+  EXPECT_EQ(FailCount, 1u) << SummariesText();
+  for (int port = 0; port < kUiPortCount; ++port) {
+    EXPECT_EQ(OutcomeOf(port).result, port == 5 ? kSummaryFail : kSummaryPass) << port;
+  }
+  EXPECT_EQ(OutcomeOf(5).step, kStepDoPretest);
+  EXPECT_EQ(OutcomeOf(5).returnCode, 0x55);
 }
 
 void LaterStepSwitches(ProductionRunTest& test);
@@ -167,15 +204,7 @@ TEST_F(ProductionRunTest, AConfigurationThatCannotBeSavedIsToldAndTheRunStillEnd
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
 }
 
-// The timer tests run the station clock only 20 times faster than real time, so that the
-// one-second timer of the elapsed seconds keeps pace with it; a run of twelve drives then takes
-// about 20 station seconds.
-class RunTimeLimitTest : public ProductionRunTest {
- protected:
-  RunTimeLimitTest() { platform::SetClockSpeed(kTimerTestClockSpeed); }
-  ~RunTimeLimitTest() override { test_support::ResetTestClock(); }
-  static constexpr double kTimerTestClockSpeed = 20;
-};
+using RunTimeLimitTest = ProductionRunTest;
 
 // The run's time limit asks every worker to stop; a port whose drive is slow sees the request at
 // its next stop check and fails with the stop codes, while the others have passed in time.
@@ -200,30 +229,54 @@ TEST_F(RunTimeLimitTest, ASlowPortStopsWithTheStopCodes) {
 // pass, and the program ends. The power-off takes the hanging drive away, so the call returns and
 // the worker ends by itself: either before the run's end looked at it (then with its own failure)
 // or later, left to end (then with the stop codes and a row that says why).
-TEST_F(RunTimeLimitTest, TheCutOffSwitchesOffAHangingDriveAndEndsTheRun) {
-  SetConfig("TESTPROCEDURE", "FailTimeOut", "60");
-  SetOption("OPTION", "ForceCutOffTimeOut", 90);
-  EXPECT_TRUE(RunFromCommandLine(test_support::kTwelvePortFixture + MakerFault(0, "QvxPtestSramTest", 5, "hang")).empty());
-  EXPECT_EQ(PassCount, 11u);
-  EXPECT_EQ(FailCount, 1u) << SummariesText();
-  EXPECT_TRUE(StopAllOnError);
-  EXPECT_TRUE(MainForm->stationScan.Label_DriveCountMismatch.Visible());
-  EXPECT_GE(ElapsedSeconds, 91u);
-  EXPECT_LE(ElapsedSeconds, 95u);
-  EXPECT_EQ(PortThreads[5], nullptr);
+class CutOffTest : public RunTimeLimitTest {
+ protected:
+  // Port 5's drive hangs in its SRAM test until the cut-off at second 90.
+  void RunWithAHangingDrive() {
+    SetConfig("TESTPROCEDURE", "FailTimeOut", "60");
+    SetOption("OPTION", "ForceCutOffTimeOut", 90);
+    EXPECT_TRUE(
+        RunFromCommandLine(test_support::kTwelvePortFixture + MakerFault(0, "QvxPtestSramTest", 5, "hang")).empty());
+    EXPECT_EQ(PassCount, 11u);
+    EXPECT_EQ(FailCount, 1u) << SummariesText();
+    EXPECT_TRUE(StopAllOnError);
+    EXPECT_TRUE(MainForm->stationScan.Label_DriveCountMismatch.Visible());
+    EXPECT_GE(ElapsedSeconds, 91u);
+    EXPECT_LE(ElapsedSeconds, 95u);
+    EXPECT_EQ(PortThreads[5], nullptr);
+  }
+  static void WaitForTheAbandonedWorker() {
+    const uint32_t waitStart = platform::GetTickCount();
+    while (AbandonedWorkerRunning() && platform::GetTickCount() - waitStart < 60000) Delay(10);
+    EXPECT_FALSE(AbandonedWorkerRunning());
+    EXPECT_EQ(RunningPortMask, 0u);
+  }
+};
+
+TEST_F(CutOffTest, TheCutOffSwitchesOffAHangingDriveAndEndsTheRun) {
+  RunWithAHangingDrive();
   const PortOutcome outcome = OutcomeOf(5);
   EXPECT_EQ(outcome.result, kSummaryFail);
-  EXPECT_EQ(LinePortResults[5], outcome.step);
+  // The line computer hears the step the drive hung in, whichever way its worker ended.
+  EXPECT_EQ(LinePortResults[5], kStepDoPretest);
   if (outcome.step == kStepStopRequest) {
     EXPECT_EQ(outcome.error, kErrorStopRequest);
     EXPECT_TRUE(PortContextControls[5].DeviceStatusLabel->Caption().ends_with(
         "\r\n(TimeOut:Device No Response So Force to Stop)"));
     EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
   }
-  const uint32_t waitStart = platform::GetTickCount();
-  while (AbandonedWorkerRunning() && platform::GetTickCount() - waitStart < 60000) Delay(10);
-  EXPECT_FALSE(AbandonedWorkerRunning());
-  EXPECT_EQ(RunningPortMask, 0u);
+  WaitForTheAbandonedWorker();
+}
+
+// With copy compare configured, the ports that have finished theirs do not hold the cut-off
+// back: it ends the run of the hanging drive all the same.
+TEST_F(CutOffTest, WithCopyCompareTheCutOffEndsTheRunAllTheSame) {
+  SetConfig("TESTPROCEDURE", "DoCopyCompare", "1");
+  SetConfig("CopyCompare", "RangeType", "1");
+  SetConfig("CopyCompare", "MB", "1");
+  RunWithAHangingDrive();
+  EXPECT_EQ(OutcomeOf(5).result, kSummaryFail);
+  WaitForTheAbandonedWorker();
 }
 
 // One port (UI port 5, disk 6, the libraries' drive 5) fails at one step of the main flow; the

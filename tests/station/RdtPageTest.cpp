@@ -13,6 +13,7 @@
 #include "engine/RunState.h"
 #include "platform/Files.h"
 #include "sim/NvmeDrive.h"
+#include "station/PortControls.h"
 #include "sim/RdtResult.h"
 #include "tests/station/RunBench.h"
 #include "tests/support/Golden.h"
@@ -196,6 +197,42 @@ TEST_F(RdtPageTest, DirectModeWithoutAResultOrADrive) {
   page.ComboBox_RDTDiskIndex.SetItemIndex(0);
   EXPECT_EQ(OkEachMessage(1, [&] { page.Button_ShowRDTResult.Click(); }),
             std::vector<std::string>{"Disk is null, maybe disconnect, please rescan again"});
+}
+
+// A result that is not finished, shown after a finished one, leaves nothing to sort: the count
+// of records goes with the page, and the stored result is only ever a finished one.
+TEST_F(RdtPageTest, DirectModeSortsOnlyAFinishedResult) {
+  const std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
+                            test_support::DiskSection(1, std::string("Kind=NvmeMiniport\nSerial=RUN1\n") + kRdtKeys) +
+                            test_support::DiskSection(2, "Kind=NvmeMiniport\nSerial=RUN2\nRdt=1\nRdtFinished=0\n");
+  TMainForm& form = ShowRdtPage(bench, 0);
+  RDTPage& page = form.rdtPage;
+  ASSERT_EQ(page.Edit1.Text(), "3");
+  page.ComboBox_RDTDiskIndex.SetItemIndex(1);
+  page.Button_ShowRDTResult.Click();
+  ASSERT_EQ(page.Edit_RDTResult.Text(), "RDT is not Finish");
+  EXPECT_EQ(page.Edit1.Text(), "");
+  page.CMB_RdtSortType.ChosenByOperator(5);
+  EXPECT_FALSE(platform::FileExists(RdtFile(1, "_RDT_AfterSort.txt")));
+  EXPECT_EQ(page.MM_RdtBadInfo.LineCount(), 0);
+}
+
+// The save tells of a report only when one was written: not for a port whose label shows no
+// serial, and a report that cannot be written is told as such.
+TEST_F(RdtPageTest, TheSaveTellsOfAWrittenReportOnly) {
+  TMainForm& form = ShowRdtBench(2, 0);
+  RDTPage& page = form.rdtPage;
+  std::filesystem::create_directories(RdtFile(0, "_RDT.txt"));
+  EXPECT_EQ(OkEachMessage(1, [&] { page.Button_SaveRDTResult.Click(); }),
+            std::vector<std::string>{"Cannot Write " + RdtFile(0, "_RDT.txt")});
+
+  PortContextControls[1].DeviceLabel->SetCaption("[Port1]");
+  page.ComboBox_RDTDiskIndex.SetItemIndex(1);
+  page.Button_ShowRDTResult.Click();
+  EXPECT_EQ(OkEachMessage(0, [&] { page.Button_SaveRDTResult.Click(); }), std::vector<std::string>{});
+
+  page.ComboBox_RDTDiskIndex.ClearItems();
+  EXPECT_EQ(OkEachMessage(0, [&] { page.Button_SaveRDTResult.Click(); }), std::vector<std::string>{});
 }
 
 TEST_F(RdtPageTest, TheOneButtonReadWorksWithTheOptionOffAtStart) {

@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "config/SystemIni.h"
+#include "engine/BarcodeInput.h"
 #include "engine/PortRunSummary.h"
 #include "engine/VendorLibraryScan.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "station/PortControls.h"
+#include "station/TFM_Barcode.h"
 #include "tests/station/RunBench.h"
+#include "toolkit/ModalAnswers.h"
+#include "toolkit/Operator.h"
 
 namespace {
 
@@ -30,6 +37,7 @@ class RunStartTest : public station_test::RunBenchTest {
 
 TEST_F(RunStartTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
   TMainForm& form = Show(MiniportDrives(12));
+  DoNotPowerOff = 1;  // the rows keep their lines
   ASSERT_EQ(SelectedPortMask, 0xFFFu);
   EXPECT_TRUE(Start(form).empty());
   // The start arms the completion poll and hides Start, with a worker on every port.
@@ -43,7 +51,11 @@ TEST_F(RunStartTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
     EXPECT_EQ(PortRunSummaries[port].Result, kSummaryPass) << port;
     // The device lines name the drive of the port's own row.
     EXPECT_NE(PortContextControls[port].DeviceLabel->Caption().find("SN:RUN"), std::string::npos);
+    // The pass line names the sample core 0's revision, and nothing after it.
+    EXPECT_EQ(PortContextControls[port].DeviceStatusLabel->Caption(),
+              "Pass! Firmware : Q0100B16 \r\nPretest Total FBlock Bad:0, Spare FBlock:0");
   }
+  DoNotPowerOff = 0;
 }
 
 // A refused run: the messages, no worker, and the Start button as it was.
@@ -110,6 +122,77 @@ TEST_F(RunStartTest, BootSectorsAreClearedOnlyOnSelectedDrivesWithAVolume) {
     FreeVendorLibraries();
     for (auto& worker : PortThreads) worker.reset();
   }
+}
+
+// With barcode entry at every start, a run asks for one batch of serial numbers and programs
+// them; the restart after it asks for a new batch, and without one no run starts.
+TEST_F(RunStartTest, EveryRunAsksForItsOwnBarcodes) {
+  TMainForm& form = Show(MiniportDrives(2));
+  SystemIniSetting.AutoBarCode = 1;
+  toolkit::ModalAnswers answers;
+  answers.Next()
+      .Inspect([](toolkit::ModalTarget&) {
+        for (const char* code : {"BC000001", "BC000002"}) {
+          ASSERT_TRUE(toolkit::Operator::Type(FM_Barcode->Edit_BarcodeInput, std::string(code) + "\r"));
+        }
+      })
+      .Press("Button_InputFinish");
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].caption, "Barcode");
+  EXPECT_EQ(TotalTestCount, 2u);
+  while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
+  for (int port : {0, 1}) {
+    EXPECT_EQ(platform::FieldText(PortMPContexts[port].SerialText).substr(0, 8), "BC00000" + std::to_string(port + 1));
+    EXPECT_EQ(PortRunSummaries[port].Result, kSummaryPass) << port;
+  }
+  EXPECT_FALSE(BarcodeInputDone);
+
+  answers.Next().Press("Button_Cancel");
+  form.BTN_RestartClick(form.BTN_Restart);
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[1].caption, "Barcode");
+  EXPECT_EQ(TotalTestCount, 2u);
+  EXPECT_EQ(RunningPortMask, 0u);
+  EXPECT_FALSE(form.TM_WaitInitializeCardFinish.Enabled());
+}
+
+// A part of another family than the one System.ini's folder measured (the larger B17 images
+// while the station measured the B16 ones): the run and the firmware update take the layout of
+// the images they loaded. The option block stands 64 KB before the end of the B17 core 0, the
+// core-0 code where the smaller layout would put it stays, and the update sends the whole image.
+TEST_F(RunStartTest, APartOfAnotherFamilyRunsWithItsImagesOwnLayout) {
+  TMainForm& form = Show(MiniportDrives(1, 0, "FlashId=2C,D4,0C,32,AA,00\n"));
+  ASSERT_EQ(IspCore1Size + IspImageSize, static_cast<int32_t>(sample_images::kCore1Size + sample_images::kCore0Size));
+  form.flashSelection.CMB_FlashList.SetItems({"B17A_TLC_1Tb"});
+  form.flashSelection.CMB_FlashList.SetItemIndex(0);
+  MPParameter.DoPretest = MPParameter.ProgramISP = 1;  // the main flow down to the ISP download
+  DoNotPowerOff = 1;  // the update that follows finds the drive on
+  EXPECT_TRUE(Start(form).empty());
+  while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
+  ASSERT_EQ(PortRunSummaries[0].Result, kSummaryPass) << PortContextControls[0].DeviceStatusLabel->Caption();
+
+  const size_t core1 = sample_images::kLargeCore1Size, total = core1 + sample_images::kLargeCore0Size;
+  // The core 0 that went to the drive: the variant that matches its ROM.
+  const char* variant = PortMPContexts[0].RomIsA1 ? "A1" : "A2";
+  const std::vector<uint8_t> core0 =
+      *platform::ReadFileBytes(InFolder(std::string("Firmware/B17/ISP5813RN_core0_") + variant + ".bin"));
+  const std::vector<uint8_t>& downloaded = bench_->NvmeDriveOfDisk(1)->IspImage();
+  ASSERT_EQ(downloaded.size(), total);
+  const auto at = [&downloaded](size_t offset) { return downloaded.begin() + static_cast<std::ptrdiff_t>(offset); };
+  const uint8_t* optionBlock = PortMPContexts[0].MPInfoBlock;
+  EXPECT_TRUE(std::equal(at(total - 0x10000), at(total - 0x10000 + 0x1000), optionBlock));
+  const size_t smallerLayoutsPlace = sample_images::kCore1Size + sample_images::kCore0Size - 0x10000;
+  EXPECT_TRUE(std::equal(at(smallerLayoutsPlace), at(smallerLayoutsPlace + 0x1000),
+                         core0.begin() + static_cast<std::ptrdiff_t>(smallerLayoutsPlace - core1)));
+
+  form.Button_FFUClick(form.Button_FFU);
+  while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
+  EXPECT_EQ(PassCount, 2u) << PortContextControls[0].DeviceStatusLabel->Caption();
+  const std::vector<uint8_t>& updated = bench_->NvmeDriveOfDisk(1)->Slot(1).image;
+  ASSERT_EQ(updated.size(), total);
+  EXPECT_TRUE(std::equal(updated.begin(), updated.end(), PortMPContexts[0].IspImage));
+  DoNotPowerOff = 0;
 }
 
 TEST_F(RunStartTest, TheCommandLinesRunStartsAtTheFirstShow) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,9 @@ class RunStopRestartTest : public PowerStationTest {
 };
 
 TEST_F(RunStopRestartTest, TheFormatBoxFormatsEveryDriveAfterThePowerCycleAndAFailedDriveKeepsItsLine) {
-  TMainForm& form = ShowFixture();
-  // One drive refuses every vendor read.
-  bench_->Faults().Add(sim::FaultRule{.device = "PHYSICALDRIVE1", .layer = sim::Layer::Nvme, .code = 0xC2,
-                                      .times = 0, .kind = sim::FaultKind::NvmeStatus, .sc = 2});
+  // The libraries fail the run mode check of one drive, which still answers the rescan.
+  TMainForm& form =
+      ShowFixture(test_support::kFourSlotFixture + "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=0\nFail=status:0x44,0x55\n");
   DoNotPowerOff = 1;  // the formatted volumes stay to be looked at
   form.parameterPage.CB_Format.SetVisible(true);
   form.parameterPage.CB_Format.SetChecked(true);
@@ -94,6 +94,35 @@ TEST_F(RunStopRestartTest, TheFormatBoxFormatsEveryDriveAfterThePowerCycleAndAFa
     }
   }
   EXPECT_EQ(passLines, kFixtureDrives - 1);
+  CloseStation();
+}
+
+// A drive that does not come back after the power cycle (disk 2, on UI port 1) is not
+// formatted, and no other disk in its place: its row says so, the other drives are formatted.
+TEST_F(RunStopRestartTest, ADriveThatDoesNotComeBackIsNotFormattedNorAnyOtherDisk) {
+  TMainForm& form = ShowFixture();
+  bench_->LoseDiskAtNextPowerOff(2);
+  DoNotPowerOff = 1;
+  form.parameterPage.CB_Format.SetVisible(true);
+  form.parameterPage.CB_Format.SetChecked(true);
+  form.parameterPage.RB_NTFS.SetChecked(true);
+  StartAndFinishRun(form);
+  EXPECT_EQ(PassCount, uint32_t{kFixtureDrives});
+  std::set<int> formatted;
+  for (const sim::DiskFormattingRun& run : bench_->DiskFormattingRuns()) {
+    EXPECT_TRUE(run.completed) << run.error;
+    formatted.insert(std::stoi(run.script.substr(run.script.find("Select disk ") + 12)));
+  }
+  EXPECT_EQ(formatted, (std::set<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+  // The system disk's C: and the USB stick's E: are as the bench made them.
+  std::set<char> untouched;
+  for (const sim::Machine::VolumeState& volume : bench_->Volumes()) {
+    if ((volume.disk == 0 || volume.disk == 13) && volume.fileSystem.empty()) untouched.insert(volume.letter);
+  }
+  EXPECT_EQ(untouched, (std::set<char>{'C', 'E'}));
+  EXPECT_EQ(PortContextControls[1].DeviceStatusLabel->Caption(),
+            "Not formatted: the drive was not found again after the power cycle");
+  EXPECT_EQ(PortContextControls[0].DeviceStatusLabel->Caption().rfind("Pass! Firmware : ", 0), 0u);
   CloseStation();
 }
 
@@ -286,7 +315,7 @@ TEST_F(RunStopRestartTest, RestartAndStopOnOneSlotBoards) {
 
   form.BTN_Restart.Click();
   EXPECT_TRUE(bench_->DiskPresent(1));
-  WaitForRunEnd();
+  WaitForRunCompletion(form);
   EXPECT_EQ(TotalTestCount, 2u);
 
   form.PowerOffOneSlot447Tester();

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include "platform/Thread.h"
 #include <vector>
 
 #include "config/ParameterPage.h"
@@ -91,12 +91,6 @@ TEST_F(RunToolsTest, TheRepeatSwitchSetsTheRepeatFlag) {
 }
 
 TEST_F(RunToolsTest, TheHaltFileHoldsTheStationWithItsWindowRespondingUntilTheFileIsGone) {
-  // The waits race another thread in station time: a slower clock keeps a busy machine from
-  // deciding the race.
-  platform::SetClockSpeed(20.0);
-  struct FastClockAgain {
-    ~FastClockAgain() { platform::SetClockSpeed(test_support::kFastClockSpeed); }
-  } fastClockAgain;
   TMainForm& form = CreateForms();
   ShowMainForm();
   const std::string halt = InFolder("HaltOnError.dbg");
@@ -104,16 +98,17 @@ TEST_F(RunToolsTest, TheHaltFileHoldsTheStationWithItsWindowRespondingUntilTheFi
   form.LB_Status1.SetCaption("status");
   form.TM_ClearStatus.SetEnabled(true);
   int64_t sizeWhileHalted = -1;
-  std::thread controller([&] {
+  platform::Thread controller([&] {
     platform::Sleep(3000);
     sizeWhileHalted = static_cast<int64_t>(std::filesystem::file_size(halt));
     platform::Sleep(3000);
     std::filesystem::remove(halt);
   });
   const uint64_t start = platform::GetTickCount64();
-  WaitWhileHaltOnErrorFile();
+  controller.Resume();
+  WaitWhileHaltOnErrorFile([] { return false; });
   const uint64_t halted = platform::GetTickCount64() - start;
-  controller.join();
+  controller.WaitFor(platform::INFINITE);
   EXPECT_GE(halted, 6000u);
   EXPECT_EQ(sizeWhileHalted, 0) << "the file is emptied";
   EXPECT_EQ(form.LB_Status1.Caption(), "") << "the window's timers ran meanwhile";
@@ -121,7 +116,7 @@ TEST_F(RunToolsTest, TheHaltFileHoldsTheStationWithItsWindowRespondingUntilTheFi
   // Without a file there is no halt.
   std::filesystem::create_directory(halt);
   const uint64_t again = platform::GetTickCount64();
-  WaitWhileHaltOnErrorFile();
+  WaitWhileHaltOnErrorFile([] { return false; });
   EXPECT_LT(platform::GetTickCount64() - again, 2000u);
 }
 

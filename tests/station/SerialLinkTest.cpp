@@ -1,17 +1,21 @@
 // The serial line-computer link on the operator page: a scripted line computer at the far end
 // of a pseudo-terminal asks for a scan, starts a run on chosen ports, is told the station is
-// busy meanwhile, and closes the program; the reply of a run's end; the link's settings.
+// busy meanwhile and until its first show has finished, sends commands in pieces, and closes
+// the program; the reply of a run's end; the link's settings.
 
 #include "station/SerialLink.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "tests/station/LineComputerBench.h"
 #include "tests/support/PseudoTerminal.h"
+#include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
 namespace {
@@ -30,19 +34,21 @@ class SerialLinkTest : public test_support::LineComputerBench {
   std::string Reply() {
     std::string reply;
     RunUntil([&] {
-      reply += lineComputer.Receive(1);
+      reply += lineComputer.Receive(0);
       return !reply.empty();
     });
     return reply + lineComputer.Receive(50);
   }
   std::string Ask(const std::string& command) {
-    lineComputer.Send(command);
+    lineComputer.Send(command, false);
     return Reply();
   }
   std::string Stored(const char* key) const {
     return platform::IniFile(InFolder("System.ini")).ReadString("RS232", key, "?");
   }
 
+  // The station's serial thread reads all the time: texts are sent without waiting until they
+  // can be read, since it takes them at once.
   test_support::PseudoTerminal lineComputer;
 };
 
@@ -64,7 +70,7 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   EXPECT_EQ(SelectedPortMask, 0x3u);
 
   // Port 0 named, port 1 not: the run takes port 0 alone.
-  lineComputer.Send("START_TEST 10");
+  lineComputer.Send("START_TEST 10", false);
   ASSERT_TRUE(RunUntil([&] { return TotalTestCount == 1; }));
   EXPECT_EQ(SelectedPortMask, 0x1u);
   EXPECT_EQ(link.LinePortCount, 2u);
@@ -87,12 +93,12 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   EXPECT_EQ(TotalTestCount, 1u);
 
   // A stray text is shown and keeps the last run's results.
-  lineComputer.Send("HELLO");
+  lineComputer.Send("HELLO", false);
   ASSERT_TRUE(RunUntil([&] { return link.Edit_RS232RcvString.Text() == "HELLO"; }));
   EXPECT_EQ(link.LinePortCount, 2u);
   EXPECT_EQ(link.LinePortNamed[0], 1u);
 
-  lineComputer.Send("CLOSE_AP");
+  lineComputer.Send("CLOSE_AP", false);
   ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
   EXPECT_FALSE(link.PortOpen());
 }
@@ -133,13 +139,17 @@ TEST_F(SerialLinkTest, StartTestNamesOnlySelectedPortsAndAtMostTwelve) {
     uint32_t count;
     uint32_t named;
   } cases[] = {
-      {"START_TEST 1", 0x3, 0x3, 1, 0x1},
+      // Ports past the command's characters do not run; a line end ends them.
+      {"START_TEST 1", 0x3, 0x1, 1, 0x1},
+      {"START_TEST 11", 0xFFF, 0x3, 2, 0x3},
+      {"START_TEST 1\r\n", 0x3, 0x1, 1, 0x1},
+      {"START_TEST 101\n", 0xF, 0x5, 3, 0x5},
       {"START_TEST 0110", 0xF, 0x6, 4, 0x6},
       // A port the operator left out stays out even when the command names it.
       {"START_TEST 11", 0x2, 0x2, 2, 0x2},
       {"START_TEST 1111111111110", 0xFFF, 0xFFF, 12, 0xFFF},
       // Without a blank every character of the text counts, and none is a "1".
-      {"START_TEST", 0xFFF, 0xC00, 10, 0x0},
+      {"START_TEST", 0xFFF, 0x0, 10, 0x0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -154,7 +164,102 @@ TEST_F(SerialLinkTest, StartTestNamesOnlySelectedPortsAndAtMostTwelve) {
     for (int port = 0; port < kUiPortCount; ++port) named |= form.serialLink.LinePortNamed[port] << port;
     EXPECT_EQ(named, c.named);
   }
-  EXPECT_EQ(starts, 5);
+  EXPECT_EQ(starts, static_cast<int>(std::size(cases)));
+}
+
+// "START_TEST 1" on a station with two drives runs port 0 alone, and the reply has one code.
+TEST_F(SerialLinkTest, StartTestOfOnePortRunsThatPortAlone) {
+  Show(2);
+  ASSERT_EQ(SelectedPortMask, 0x3u);
+  lineComputer.Send("START_TEST 1");
+  ASSERT_TRUE(RunUntil([&] { return TotalTestCount == 1; }));
+  EXPECT_NE(PortThreads[0], nullptr);
+  EXPECT_EQ(PortThreads[1], nullptr);
+  WaitForRunEnd();
+  EXPECT_EQ(Reply(), "00 00 ");
+  EXPECT_EQ(TotalTestCount, 1u);
+}
+
+// A line computer gets a port back that its START_TEST left out: its "SCAN", like the station's
+// own rescan of a stop after a run, selects every mapped port again.
+TEST_F(SerialLinkTest, AScanAfterAPartialStartTestSelectsEveryMappedPortAgain) {
+  TMainForm& form = Show(3);
+  form.BTN_MultiDeviceStart.OnClick = [](toolkit::Component&) {};
+  lineComputer.Send("START_TEST 1");
+  ASSERT_TRUE(RunUntil([] { return SelectedPortMask == 0x1; }));
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+  EXPECT_EQ(SelectedPortMask, 0x7u);
+
+  lineComputer.Send("START_TEST 01");
+  ASSERT_TRUE(RunUntil([] { return SelectedPortMask == 0x2; }));
+  form.BTN_StopClick(form.BTN_Stop);
+  EXPECT_EQ(SelectedPortMask, 0x7u);
+}
+
+// A command that arrives in two reads is found once the second has come, and acted on once.
+TEST_F(SerialLinkTest, ACommandSplitAcrossTwoReadsIsFoundOnce) {
+  TMainForm& form = Show(2);
+  SerialLink& link = form.serialLink;
+  int starts = 0;
+  form.BTN_MultiDeviceStart.OnClick = [&](toolkit::Component&) { ++starts; };
+  const auto sendAndWaitUntilShown = [&](const char* piece, const char* shown) {
+    lineComputer.Send(piece);
+    ASSERT_TRUE(RunUntil([&] { return link.Edit_RS232RcvString.Text() == shown; })) << shown;
+  };
+
+  sendAndWaitUntilShown("xSC", "xSC");
+  EXPECT_EQ(Ask("AN"), "SCAN_READY");
+  EXPECT_EQ(link.Edit_RS232RcvString.Text(), "SCAN");
+  // What was handled is not read again.
+  sendAndWaitUntilShown("N", "N");
+  EXPECT_EQ(lineComputer.Receive(100), "");
+
+  sendAndWaitUntilShown("START_TE", "START_TE");
+  EXPECT_EQ(starts, 0);
+  sendAndWaitUntilShown("ST 01", "START_TEST 01");
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(SelectedPortMask, 0x2u);
+  EXPECT_EQ(link.LinePortCount, 2u);
+  sendAndWaitUntilShown("TEST", "TEST");
+  EXPECT_EQ(starts, 1);
+}
+
+// Until the first show has set the station up (the port contexts, the workers' mutexes) and
+// while it goes on with the command line's run start, a scan or a start is refused.
+TEST_F(SerialLinkTest, ScanAndStartTestAreRefusedUntilTheFirstShowHasFinished) {
+  UseBench(PlainDrives(2));
+  TMainForm& form = CreateForms();
+  ASSERT_TRUE(form.serialLink.PortOpen());  // opened by the window's creation
+  EXPECT_EQ(Ask("START_TEST 11"), "BUSY");
+  EXPECT_EQ(Ask("SCAN"), "BUSY");
+  EXPECT_EQ(TotalTestCount, 0u);
+  EXPECT_EQ(ScannedPortMask, 0u);
+}
+
+TEST_F(SerialLinkTest, ScanAndStartTestAreRefusedDuringTheFirstShowsRunStart) {
+  // The command line's run start, inside the first show, stops at a run file that is missing;
+  // while its message is open, the line computer asks.
+  std::filesystem::remove_all(InFolder("Tables"));
+  UseBench(PlainDrives(2));
+  std::vector<std::string> replies;
+  toolkit::ModalAnswers answers;
+  answers.Next()
+      .Inspect([&](toolkit::ModalTarget&) {
+        replies.push_back(Ask("START_TEST 11"));
+        replies.push_back(Ask("SCAN"));
+      })
+      .Press("BTN_OK");
+  // "Load Bin File Fail", and the missing file once more.
+  answers.Next().Press("BTN_OK");
+  answers.Next().Press("BTN_OK");
+  CreateForms({"/s", "Default.ini"});
+  ShowMainForm();
+  EXPECT_EQ(answers.Unused(), 0u);
+  ASSERT_EQ(answers.Shown().size(), 3u);
+  EXPECT_TRUE(answers.Shown()[0].text.starts_with("Cannot Open ")) << answers.Shown()[0].text;
+  EXPECT_EQ(replies, (std::vector<std::string>{"BUSY", "BUSY"}));
+  EXPECT_EQ(TotalTestCount, 0u);
+  EXPECT_EQ(RunningPorts(), 0u);
 }
 
 TEST_F(SerialLinkTest, TheSettingsAreStoredAndTheLinkClosesWithItsBox) {

@@ -1,9 +1,13 @@
 // The station program itself, run as the README's first command runs it: "/s Default.ini" in a
 // copy of the build's program folder, with its default configuration on its default bench of
-// twelve drives and no display, at the real clock. Every port passes: the day log's lines, the
-// marker files and the main flow's trace of a port are as expected, and the program ends.
+// twelve drives and no display, on the stepped clock of the tests, so that a busy machine does
+// not eat into the run's time limit. Every port passes: the day log's lines, the marker files and
+// the main flow's trace of a port are as expected, and the program ends.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A run of twelve drives takes about ten seconds.
+// A run of twelve drives takes a few seconds.
 constexpr uint32_t kLongestRunRealMs = 120000;
 
 class StationProgramTest : public test_support::StationFolderTest {
@@ -41,10 +45,18 @@ class StationProgramTest : public test_support::StationFolderTest {
     }
   }
 
-  // The program's exit code, or -1 when it did not end in time (it is then ended).
+  // The program's exit code, or -1 when it did not end in time (it is then ended). What it
+  // writes to standard error goes to the file "stderr.txt" of the folder.
   int Run(const std::vector<std::string>& arguments) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("STATION_CLOCK", "stepped", 1);
+    const int testsError = ::dup(STDERR_FILENO);
+    const int stationError = ::open(InFolder("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(stationError, STDERR_FILENO);
     std::optional<platform::Process> station = platform::Process::Start(InFolder("station"), arguments, Folder());
+    ::dup2(testsError, STDERR_FILENO);
+    ::close(stationError);
+    ::close(testsError);
     if (!station) return -1;
     if (!station->Wait(static_cast<uint32_t>(kLongestRunRealMs * platform::ClockSpeed()))) {
       station->Kill();
@@ -76,6 +88,33 @@ TEST_F(StationProgramTest, ACommandLineRunOfTwelveDrivesPassesEveryPortAndEnds) 
     EXPECT_TRUE(platform::FileExists(InFolder(platform::Format("AA%018d_PASS.ini", n)))) << n;
   }
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
+}
+
+// Without a display nobody can answer a message box: the station writes it to standard error
+// and goes on, so a batch start on a bench without drives ends by itself, and its exit code
+// tells that no run took place.
+TEST_F(StationProgramTest, ACommandLineRunWithoutADriveEndsWithItsMessageOnStandardError) {
+  WriteFile("Bench.ini", "[Machine]\nOsMajor=10\n\n[Disk0]\nKind=SystemDisk\n");
+  ASSERT_EQ(Run({"/s", "Default.ini"}), 1);
+  EXPECT_NE(ReadFile("stderr.txt").find("Error: There is no device!It will close AP!\n"), std::string::npos)
+      << ReadFile("stderr.txt");
+  EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
+}
+
+// A drive that hangs at its first library call: the cut-off ends the run, the program ends with
+// the worker still in the call and says the run took place, and the day log tells the port's
+// end by the stop codes.
+TEST_F(StationProgramTest, ACommandLineRunEndsWhileAWorkerStillHangs) {
+  constexpr int kLeastCutOffSeconds = 40;  // what the station takes for a shorter one
+  WriteFile("Bench.ini",
+            "[Disk0]\nKind=SystemDisk\n[Disk1]\nKind=NvmeMiniport\nSerial=HANG01\n"
+            "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=0\nFail=hang\n");
+  platform::IniFile(InFolder("System.ini")).WriteInteger("OPTION", "ForceCutOffTimeOut", kLeastCutOffSeconds);
+  platform::IniFile(InFolder("Config/Default.ini")).WriteString("TESTPROCEDURE", "FailTimeOut", "0");
+  ASSERT_EQ(Run({"/s", "Default.ini"}), 0);
+  const std::optional<std::string> dayLog = platform::ReadTextFile(TodaysFile("Log File/%04d%02d%02d.txt"));
+  ASSERT_TRUE(dayLog.has_value());
+  EXPECT_NE(dayLog->find("F090(0000)"), std::string::npos) << *dayLog;
 }
 
 }  // namespace

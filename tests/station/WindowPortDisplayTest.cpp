@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
-#include <thread>
+#include "platform/Thread.h"
 
 #include "device/CommonServices.h"
 #include "station/PortControls.h"
@@ -25,13 +24,9 @@ class WindowPortDisplayTest : public test_support::MainFormTest {
   // Runs the call on a thread of its own, as a worker calls, while the main thread keeps the
   // messages flowing.
   static void FromWorker(const std::function<void()>& call) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      call();
-      done = true;
-    });
-    while (!done) Delay(5);
-    worker.join();
+    platform::Thread worker(call);
+    worker.Resume();
+    while (!worker.Finished()) Delay(5);
   }
 };
 

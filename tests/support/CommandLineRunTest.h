@@ -38,9 +38,6 @@ class CommandLineRunTest : public MainFormTest {
     for (const char* sample : {"FlashDB", "Config", "System.ini"}) {
       fs::copy(samples + sample, InFolder(sample), fs::copy_options::recursive);
     }
-    // The fast clock counts the host's work too; a run here has no time limit unless the test
-    // sets one.
-    SetConfig("TESTPROCEDURE", "FailTimeOut", "0");
   }
   ~CommandLineRunTest() override {
     for (auto& worker : PortThreads) worker.reset();

@@ -2,8 +2,9 @@
 // The fixture of tests that create the station's windows as the program entry does
 // (CreateStationForms): a fresh program folder with the layouts and the maker stand-ins of the
 // build, the System.ini, configurations and bench that the test writes, the command line it
-// gives, and the station's run-state globals as at program start. Header only: the station's
-// test executable links it.
+// gives, and the station's run-state globals as at program start; at its end a worker that a
+// run left behind is ended before anything is torn down. Header only: the station's test
+// executable links it.
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "station/CommandLine.h"
 #include "station/StationForms.h"
 #include "station/TMainForm.h"
+#include "tests/support/AbandonedWorkers.h"
 #include "tests/support/StandInLibraries.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "toolkit/Application.h"
@@ -43,6 +45,7 @@ class MainFormTest : public ToolkitTest {
     }
   }
   ~MainFormTest() override {
+    EndAbandonedWorkers();
     toolkit::Application::Instance().DestroyForms();
     FreeVendorLibraries();
     ResetStation();

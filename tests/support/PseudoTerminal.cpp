@@ -34,7 +34,7 @@ void PseudoTerminal::Send(std::string_view bytes, bool waitUntilReadable) {
     bytes.remove_prefix(static_cast<size_t>(count));
   }
   // The terminal side gets the bytes a moment later; wait for them, so a station read with a
-  // short time-out on the fast clock finds them.
+  // short time-out finds them.
   if (!waitUntilReadable) return;
   pollfd entry{terminal_, POLLIN, 0};
   ::poll(&entry, 1, 2000);

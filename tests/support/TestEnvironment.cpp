@@ -4,10 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "platform/Clock.h"
+#include "platform/MessagePump.h"
 #include "platform/Paths.h"
+#include "platform/Thread.h"
 
 namespace test_support {
 
@@ -16,6 +20,26 @@ namespace fs = std::filesystem;
 void ResetTestClock() {
   platform::ResetClock();
   platform::SetClockSpeed(kFastClockSpeed);
+  platform::SetClockMode(platform::ClockMode::Stepped);
+}
+
+bool RunMessagesUntil(const std::function<bool()>& condition, uint32_t stationLimitMs) {
+  const uint64_t end = platform::GetTickCount64() + stationLimitMs;
+  while (!condition()) {
+    if (platform::GetTickCount64() > end) return false;
+    platform::ProcessPendingMessages();
+    platform::WaitForMessages(1);
+  }
+  return true;
+}
+
+void RunOnStationThreads(int count, const std::function<void(int)>& call) {
+  std::vector<std::unique_ptr<platform::Thread>> threads;
+  for (int index = 0; index < count; ++index) {
+    threads.push_back(std::make_unique<platform::Thread>([&call, index] { call(index); }));
+  }
+  for (auto& thread : threads) thread->Resume();
+  for (auto& thread : threads) thread->WaitFor(platform::INFINITE);
 }
 
 TemporaryFolder::TemporaryFolder() {

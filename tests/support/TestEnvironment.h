@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace test_support {
 
-// How much faster than real time the station clock runs in tests.
+// How much faster than real time the station clock runs in the tests that run it rather than
+// step it.
 inline constexpr double kFastClockSpeed = 1000.0;
 
-// Puts the station clock back on the host's time after a test set the date, still running at
-// the tests' speed.
+// Puts the station clock back on the host's time after a test set the date, stepped again.
 void ResetTestClock();
+
+// Lets the main thread's pending messages run and the station clock move on until the condition
+// holds; false when it did not within `stationLimitMs` of station time.
+bool RunMessagesUntil(const std::function<bool()>& condition, uint32_t stationLimitMs = 60000);
+
+// Runs the call on `count` threads that take part in the station clock, started together and
+// given their index, and waits for all of them.
+void RunOnStationThreads(int count, const std::function<void(int index)>& call);
 
 // A fresh, empty folder below the system's temporary folder, removed again at the end of the
 // test; the path ends in "/".

@@ -1,5 +1,6 @@
-// The main of every test executable: the station clock runs fast, so that the station's
-// waits of seconds cost milliseconds, and debug output is off unless a test captures it.
+// The main of every test executable: the station clock is stepped, so that the station's waits
+// of seconds cost nothing and its own work costs no station time, and debug output is off
+// unless a test captures it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   platform::SetClockSpeed(test_support::kFastClockSpeed);
+  platform::SetClockMode(platform::ClockMode::Stepped);
   platform::DebugOutputOff();
   return RUN_ALL_TESTS();
 }
