@@ -2,16 +2,13 @@
 
 #include <vector>
 
-#include "device/BufferHelpers.h"
+#include "device/DriveInfoBlock.h"
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
-#include "device/VendorCommandBuilders.h"
 #include "platform/Format.h"
 
 namespace {
 
-constexpr size_t kDriveInfoChannelMask = 16;
-constexpr size_t kDriveInfoCeMask = 17;
 constexpr uint8_t kAllFourPresent = 0x0F;
 constexpr uint8_t kFlashIdReadArgument = 1;
 constexpr int kPanelLeft = 216;
@@ -19,15 +16,14 @@ constexpr int kPanelTop = 230;
 
 }  // namespace
 
-std::vector<std::string> FlashMapChannelLines(std::span<const uint8_t> flashIdBlock, uint8_t channelMask,
-                                              uint8_t ceMask, int channel) {
+std::vector<std::string> FlashMapChannelLines(const FlashIdBlock& flashIdBlock, uint8_t channelMask, uint8_t ceMask,
+                                              int channel) {
   std::vector<std::string> lines;
-  for (int ce = 0; ce < kFlashMapChipEnables; ++ce) {
+  for (int ce = 0; ce < kFlashChipEnables; ++ce) {
     std::string text = platform::Format("CE%-2d", ce);
     const bool present = (channelMask >> channel & 1) != 0 && (ceMask >> ce & 1) != 0;
-    const size_t entry = FlashIdEntryOffset(ce, channel);
-    for (size_t b = 0; b < kFlashIdBytes; ++b) {
-      text += present ? platform::Format(" %02X", flashIdBlock[entry + b]) : std::string(" --");
+    for (const uint8_t b : flashIdBlock.Entry(ce, channel).id) {
+      text += present ? platform::Format(" %02X", b) : std::string(" --");
     }
     lines.push_back(std::move(text));
   }
@@ -35,7 +31,7 @@ std::vector<std::string> FlashMapChannelLines(std::span<const uint8_t> flashIdBl
 }
 
 FlashMapPanel::FlashMapPanel(toolkit::Form& window) : window_(window) {
-  for (int ch = 0; ch < kFlashMapChannels; ++ch)
+  for (int ch = 0; ch < kFlashChannels; ++ch)
     MO_FlashMapCH[ch] = &window_.Find<toolkit::Memo>("MO_FlashMapCH%d", ch);
   SpeedButton_FlashMap.OnClick = [this](toolkit::Component& s) { SpeedButton_FlashMapClick(s); };
   BTN_FlashMapClose.OnClick = [this](toolkit::Component& s) { BTN_FlashMapCloseClick(s); };
@@ -65,14 +61,14 @@ void FlashMapPanel::SpeedButton_FlashMapClick(toolkit::Component&) {
   PL_FlashMap.Show();
 
   QV5813RN& drive = *PortMap[port].Controller;
-  std::vector<uint8_t> flashId(kFlashIdBlockLength);
-  std::vector<uint8_t> driveInfo(kDriveInfoSize);
-  if (drive.ReadFlashId(flashId.data(), kFlashIdBlockLength, kFlashIdReadArgument) == 0 &&
-      drive.ReadDriveInfo(driveInfo.data(), kDriveInfoSize) == 0) {
-    const bool rom = flashId[kFlashIdRunModeOffset] == kRunModeRom;
-    const uint8_t channelMask = rom ? kAllFourPresent : driveInfo[kDriveInfoChannelMask];
-    const uint8_t ceMask = rom ? kAllFourPresent : driveInfo[kDriveInfoCeMask];
-    for (int ch = 0; ch < kFlashMapChannels; ++ch) {
+  FlashIdBlock flashId{};
+  DriveInfoBlock driveInfo{};
+  if (drive.ReadFlashId(&flashId, sizeof flashId, kFlashIdReadArgument) == 0 &&
+      drive.ReadDriveInfo(&driveInfo, sizeof driveInfo) == 0) {
+    const bool rom = flashId.runMode == kRunModeRom;
+    const uint8_t channelMask = rom ? kAllFourPresent : driveInfo.channelMask;
+    const uint8_t ceMask = rom ? kAllFourPresent : driveInfo.ceMask;
+    for (int ch = 0; ch < kFlashChannels; ++ch) {
       toolkit::Memo& memo = *MO_FlashMapCH[ch];
       memo.SetScrollBars(toolkit::ScrollBars::None);
       memo.Clear();

@@ -5,24 +5,21 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "config/PageComponent.h"
+#include "device/FlashIdBlock.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
 
-inline constexpr int kFlashMapChannels = 4;
-inline constexpr int kFlashMapChipEnables = 4;
-
 // The memo lines of one channel: one per CE, "CE%-2d" and the six id bytes (" %02X" each) of
 // that CE's entry of the flash-ID block, or " --" six times when the masks lack the channel or
 // the CE.
-std::vector<std::string> FlashMapChannelLines(std::span<const uint8_t> flashIdBlock, uint8_t channelMask,
-                                              uint8_t ceMask, int channel);
+std::vector<std::string> FlashMapChannelLines(const FlashIdBlock& flashIdBlock, uint8_t channelMask, uint8_t ceMask,
+                                              int channel);
 
 class FlashMapPanel {
  public:
@@ -37,7 +34,7 @@ class FlashMapPanel {
   PAGE_COMPONENT(Label, LB_FlashMapTitle);
   PAGE_COMPONENT(Button, BTN_FlashMapClose);
   PAGE_COMPONENT(SpeedButton, SpeedButton_FlashMap);
-  std::array<toolkit::Memo*, kFlashMapChannels> MO_FlashMapCH;
+  std::array<toolkit::Memo*, kFlashChannels> MO_FlashMapCH;
   // What stays disabled while the panel is shown; the list it clears.
   PAGE_COMPONENT(PageControl, PC_Main);
   PAGE_COMPONENT(Panel, PL_Device);

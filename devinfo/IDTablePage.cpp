@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
+#include "device/DriveInfoBlock.h"
 #include "device/MessageFunctions.h"
 #include "device/MsgBox.h"
 #include "device/PortMap.h"
 #include "device/TesterBoards.h"
-#include "device/VendorCommandBuilders.h"
 #include "devinfo/EraseCountPrint.h"
 #include "devinfo/HexDump.h"
 #include "devinfo/IDTablePageReads.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kDriveInfoBlockCount = 50;  // u16: blocks of the erase-count table
 constexpr int kDeviceInformationButtons = 12;
 
 void ShowErrorBox(const char* title, const char* text) { ShowTitledMessage(title, kMsgBoxErrorPicture, text); }
@@ -115,16 +113,16 @@ bool IDTablePage::ReadAndShow(int32_t page, const char* failure, bool (*read)(QV
 bool IDTablePage::ReadPage(int32_t page) {
   switch (page) {
     case kShownIdentifyController:
-      return ReadAndShow<kIdentifyDataBytes>(page, "Read Identify Controller command fail!", ReadIdentifyControllerPage,
-                                             IdentifyControllerPrint);
+      return ReadAndShow(page, "Read Identify Controller command fail!", ReadIdentifyControllerPage,
+                         IdentifyControllerPrint);
     case kShownIdentifyNamespace:
-      return ReadAndShow<kIdentifyNamespaceBytes>(page, "Read Identify Namespace command fail!",
-                                                  ReadIdentifyNamespacePage, IdentifyNameSpacePrint);
+      return ReadAndShow(page, "Read Identify Namespace command fail!", ReadIdentifyNamespacePage,
+                         IdentifyNameSpacePrint);
     case 2:
     case kShownSmart:
-      return ReadAndShow<kSmartLogBytes>(kShownSmart, "Read Smart command fail!", ReadSmartPage, SmartDataPrint);
+      return ReadAndShow(kShownSmart, "Read Smart command fail!", ReadSmartPage, SmartDataPrint);
     case kShownVendorLogC6:
-      return ReadAndShow<kVendorLogC6Bytes>(page, "Read C6 Page command fail!", ReadVendorLogC6Page, C6PageDataPrint);
+      return ReadAndShow(page, "Read C6 Page command fail!", ReadVendorLogC6Page, C6PageDataPrint);
     case kShownEraseCount:
       return ReadEraseCount();
     case kShownMpInfo:
@@ -149,12 +147,12 @@ bool IDTablePage::ReadEraseCount() {
     ShowFailedRead(failure->title, failure->text);
     return false;
   }
-  std::vector<uint8_t> driveInfo(kDriveInfoSize);
-  if (drive->ReadDriveInfo(driveInfo.data(), kDriveInfoSize) != 0) {
+  DriveInfoBlock driveInfo{};
+  if (drive->ReadDriveInfo(&driveInfo, sizeof driveInfo) != 0) {
     ShowFailedRead("Command Error", "Read Drive Info command fail!");
     return false;
   }
-  const int blocks = driveInfo[kDriveInfoBlockCount] | driveInfo[kDriveInfoBlockCount + 1] << 8;
+  const int blocks = driveInfo.flashBlocks;
   std::vector<uint8_t> table(kEraseCountTableBytes);
   if (drive->ReadGlobalEraseCount(table.data(), kEraseCountTableBytes) != 0) {
     ShowFailedRead("Command Error", "Read Global Erase Count command fail!");

@@ -15,12 +15,12 @@
 // block.
 inline constexpr size_t kEraseCountTableBytes = 8192;
 
-bool ReadIdentifyControllerPage(QV5813RN& drive, std::span<uint8_t, kIdentifyDataBytes> data);
+bool ReadIdentifyControllerPage(QV5813RN& drive, std::span<uint8_t, sizeof(IdentifyController)> data);
 // Namespace 1.
-bool ReadIdentifyNamespacePage(QV5813RN& drive, std::span<uint8_t, kIdentifyNamespaceBytes> data);
+bool ReadIdentifyNamespacePage(QV5813RN& drive, std::span<uint8_t, sizeof(IdentifyNamespace)> data);
 // Log pages 02h and C6h of all namespaces.
-bool ReadSmartPage(QV5813RN& drive, std::span<uint8_t, kSmartLogBytes> page);
-bool ReadVendorLogC6Page(QV5813RN& drive, std::span<uint8_t, kVendorLogC6Bytes> page);
+bool ReadSmartPage(QV5813RN& drive, std::span<uint8_t, sizeof(SmartHealthLog)> page);
+bool ReadVendorLogC6Page(QV5813RN& drive, std::span<uint8_t, sizeof(VendorLogC6)> page);
 
 // What stops a read, as its message box tells it.
 struct PageReadFailure {

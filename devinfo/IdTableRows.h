@@ -31,13 +31,33 @@ std::string HexFieldValue(std::span<const uint8_t> data, size_t offset, size_t w
 // The field's bytes up to the first zero byte, at most `width` of them; blanks stay.
 std::string TextFieldValue(std::span<const uint8_t> data, size_t offset, size_t width);
 
-// A sentence that a bit field adds under its field row: the value (byte >> shift) & mask of
-// byte `byte` selects it when it lies in [low, high]; a "%X" or "%d" in the text is filled with
-// that value. A capability bit that adds a sentence when set is {b, 1, 1, 1}; one with a second
-// sentence when clear adds a {b, 1, 0, 0} entry for it.
+// How a shown field's value is written.
+enum class FieldForm {
+  Hex,             // HexFieldValue
+  HexWithDecimal,  // HexFieldValue and, in parentheses, the little-endian value; a double word's signed
+  Text,            // TextFieldValue
+  HexBytes,        // each byte from the highest as "0x%.2X", one blank between
+};
+
+// A field of a data structure that a decoder shows: its label, where it lies in the structure
+// and the form of its value. LAYOUT_FIELD gives where a member of a layout lies.
+struct ShownField {
+  const char* label;
+  uint16_t offset;
+  uint16_t width;
+  FieldForm form = FieldForm::Hex;
+};
+#define LAYOUT_FIELD(Layout, member) \
+  static_cast<uint16_t>(offsetof(Layout, member)), static_cast<uint16_t>(sizeof(Layout::member))
+
+std::string ShownFieldValue(std::span<const uint8_t> data, const ShownField& field);
+
+// A sentence that a bit field adds under its field row: the value (field >> shift) & mask of
+// the field's little-endian value selects it when it lies in [low, high]; a "%X" or "%d" in the
+// text is filled with that value. A capability bit that adds a sentence when set is
+// {f, bit, 1, 1, 1}; one with a second sentence when clear adds a {f, bit, 1, 0, 0} entry for it.
 struct BitFieldSentence {
   uint16_t field;  // the offset of the field row the sentence follows
-  uint16_t byte;
   uint8_t shift;
   uint8_t mask;
   uint8_t low;
@@ -45,6 +65,7 @@ struct BitFieldSentence {
   const char* text;
 };
 
-// Appends the sentences of the table that follow the field at `field`, in table order.
-void AddBitFieldSentences(IdTableRows& rows, std::span<const uint8_t> data, std::span<const BitFieldSentence> table,
-                          uint16_t field);
+// Appends a row for each field, each followed by the sentences of the table that follow it, in
+// table order.
+void AddFieldRows(IdTableRows& rows, std::span<const uint8_t> data, std::span<const ShownField> fields,
+                  std::span<const BitFieldSentence> sentences = {});

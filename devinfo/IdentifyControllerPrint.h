@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "device/IdentifyController.h"
 #include "devinfo/IdTableRows.h"
 
-inline constexpr size_t kIdentifyDataBytes = 4096;
-
-void IdentifyControllerPrint(std::span<const uint8_t, kIdentifyDataBytes> data, IdTableRows& rows);
+void IdentifyControllerPrint(std::span<const uint8_t, sizeof(IdentifyController)> data, IdTableRows& rows);

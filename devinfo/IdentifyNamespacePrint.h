@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "device/IdentifyNamespace.h"
 #include "devinfo/IdTableRows.h"
 
-inline constexpr size_t kIdentifyNamespaceBytes = 4096;
-inline constexpr size_t kLbaFormatBytes = 4;
-
-void IdentifyNameSpacePrint(std::span<const uint8_t, kIdentifyNamespaceBytes> data, IdTableRows& rows);
+void IdentifyNameSpacePrint(std::span<const uint8_t, sizeof(IdentifyNamespace)> data, IdTableRows& rows);
 // Relative performance, data size and metadata size of one LBA format descriptor.
-void LBAFormatDetailPrint(std::span<const uint8_t, kLbaFormatBytes> descriptor, IdTableRows& rows);
+void LBAFormatDetailPrint(std::span<const uint8_t, sizeof(LbaFormat)> descriptor, IdTableRows& rows);

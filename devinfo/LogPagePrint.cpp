@@ -4,73 +4,58 @@
 
 namespace {
 
-// Hex digits of the field and, in parentheses, its little-endian value; a double word's value
-// is shown as a signed number.
-std::string WithDecimal(std::span<const uint8_t> page, size_t offset, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < width; ++i) value |= uint32_t{page[offset + i]} << (8 * i);
-  const int decimal = width == 4 ? static_cast<int32_t>(value) : static_cast<int>(value);
-  return platform::Format("%s (%d)", HexFieldValue(page, offset, width).c_str(), decimal);
-}
+#define SMART_FIELD(member) LAYOUT_FIELD(SmartHealthLog, member)
+#define C6_FIELD(member) LAYOUT_FIELD(VendorLogC6, member)
 
-struct SmartField {
-  const char* label;
-  uint16_t offset;
-  uint16_t width;
+constexpr ShownField kSmartFields[] = {
+    {"Byte 0 Critical Warning", SMART_FIELD(criticalWarning), FieldForm::HexWithDecimal},
+    {"Byte 2-1 Composite Temperature", SMART_FIELD(compositeTemperature), FieldForm::HexWithDecimal},
+    {"Byte 3 Available Spare", SMART_FIELD(availableSpare), FieldForm::HexWithDecimal},
+    {"Byte 4 Available Spare Threshold", SMART_FIELD(availableSpareThreshold), FieldForm::HexWithDecimal},
+    {"Byte 5 Percentage Used", SMART_FIELD(percentageUsed), FieldForm::HexWithDecimal},
+    {"Byte 47-32 Data Units Read", SMART_FIELD(dataUnitsRead)},
+    {"Byte 63-48 Data Units Write", SMART_FIELD(dataUnitsWritten)},
+    {"Byte 79-64 Host Read Commands", SMART_FIELD(hostReadCommands)},
+    {"Byte 95-80 Host Write Commands", SMART_FIELD(hostWriteCommands)},
+    {"Byte 111-96 Controller Busy Time", SMART_FIELD(controllerBusyTime)},
+    {"Byte 127-112 Power Cycles", SMART_FIELD(powerCycles)},
+    {"Byte 143-128 Power On Hours", SMART_FIELD(powerOnHours)},
+    {"Byte 159-144 Unsafe Shutdowns", SMART_FIELD(unsafeShutdowns)},
+    {"Byte 175-160 Media and Data Integrity Errors", SMART_FIELD(mediaErrors)},
+    {"Byte 191-176 Number of Error Information Log Entries", SMART_FIELD(errorLogEntries)},
+    {"Byte 195-192 Warning Composite Temperature Time", SMART_FIELD(warningTemperatureTime), FieldForm::HexWithDecimal},
+    {"Byte 199-196 Critical Composite Temperature Time", SMART_FIELD(criticalTemperatureTime),
+     FieldForm::HexWithDecimal},
 };
 
-constexpr SmartField kSmartFields[] = {
-    {"Byte 0 Critical Warning", 0, 1},
-    {"Byte 2-1 Composite Temperature", 1, 2},
-    {"Byte 3 Available Spare", 3, 1},
-    {"Byte 4 Available Spare Threshold", 4, 1},
-    {"Byte 5 Percentage Used", 5, 1},
-    {"Byte 47-32 Data Units Read", 32, 16},
-    {"Byte 63-48 Data Units Write", 48, 16},
-    {"Byte 79-64 Host Read Commands", 64, 16},
-    {"Byte 95-80 Host Write Commands", 80, 16},
-    {"Byte 111-96 Controller Busy Time", 96, 16},
-    {"Byte 127-112 Power Cycles", 112, 16},
-    {"Byte 143-128 Power On Hours", 128, 16},
-    {"Byte 159-144 Unsafe Shutdowns", 144, 16},
-    {"Byte 175-160 Media and Data Integrity Errors", 160, 16},
-    {"Byte 191-176 Number of Error Information Log Entries", 176, 16},
-    {"Byte 195-192 Warning Composite Temperature Time", 192, 4},
-    {"Byte 199-196 Critical Composite Temperature Time", 196, 4},
+constexpr ShownField kC6Counters[] = {
+    {"Reallocated Sector Count", C6_FIELD(reallocatedSectors)},
+    {"Total Host Write Sector Count", C6_FIELD(hostWriteSectors)},
+    {"Total Host Read Sector Count", C6_FIELD(hostReadSectors)},
+    {"Total TLC Write Sector Count", C6_FIELD(tlcWriteSectors)},
+    {"Total SLC Write Sector Count", C6_FIELD(slcWriteSectors)},
+    {"Average Erase Count", C6_FIELD(averageEraseCount)},
+    {"Max Erase Count", C6_FIELD(maxEraseCount)},
+    {"Min Erase Count", C6_FIELD(minEraseCount)},
+    {"WAI Integer", C6_FIELD(waiInteger)},
+    {"WAI Decimal", C6_FIELD(waiDecimal)},
 };
 
-constexpr size_t kTemperatureSensorsOffset = 200;
-constexpr int kTemperatureSensorCount = 8;
-
-struct VendorCounter {
-  const char* label;
-  uint16_t offset;
-};
-
-constexpr VendorCounter kC6Counters[] = {
-    {"Reallocated Sector Count", 8},       {"Total Host Write Sector Count", 96}, {"Total Host Read Sector Count", 104},
-    {"Total TLC Write Sector Count", 240}, {"Total SLC Write Sector Count", 248}, {"Average Erase Count", 368},
-    {"Max Erase Count", 376},              {"Min Erase Count", 384},              {"WAI Integer", 592},
-    {"WAI Decimal", 600},
-};
-constexpr size_t kC6CounterBytes = 8;
+#undef C6_FIELD
+#undef SMART_FIELD
 
 }  // namespace
 
-void SmartDataPrint(std::span<const uint8_t, kSmartLogBytes> page, IdTableRows& rows) {
-  for (const SmartField& field : kSmartFields) {
-    AddFieldRow(rows, field.label,
-                field.width == 16 ? HexFieldValue(page, field.offset, field.width)
-                                  : WithDecimal(page, field.offset, field.width));
-  }
+void SmartDataPrint(std::span<const uint8_t, sizeof(SmartHealthLog)> page, IdTableRows& rows) {
+  AddFieldRows(rows, page, kSmartFields);
+  constexpr uint16_t kSensorBytes = sizeof(SmartHealthLog::temperatureSensor[0]);
   for (int n = 1; n <= kTemperatureSensorCount; ++n) {
-    const size_t low = kTemperatureSensorsOffset + 2 * (n - 1);
-    AddFieldRow(rows, platform::Format("Byte %zu-%zu Temperature Sensor %d", low + 1, low, n), WithDecimal(page, low, 2));
+    const auto low = static_cast<uint16_t>(offsetof(SmartHealthLog, temperatureSensor) + kSensorBytes * (n - 1));
+    const std::string label = platform::Format("Byte %d-%d Temperature Sensor %d", low + 1, low, n);
+    AddFieldRow(rows, label, ShownFieldValue(page, {label.c_str(), low, kSensorBytes, FieldForm::HexWithDecimal}));
   }
 }
 
-void C6PageDataPrint(std::span<const uint8_t, kVendorLogC6Bytes> page, IdTableRows& rows) {
-  for (const VendorCounter& counter : kC6Counters) {
-    AddFieldRow(rows, counter.label, HexFieldValue(page, counter.offset, kC6CounterBytes));
-  }
+void C6PageDataPrint(std::span<const uint8_t, sizeof(VendorLogC6)> page, IdTableRows& rows) {
+  AddFieldRows(rows, page, kC6Counters);
 }

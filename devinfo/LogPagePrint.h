@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "device/NvmeLogPages.h"
 #include "devinfo/IdTableRows.h"
 
-inline constexpr size_t kSmartLogBytes = 512;
-inline constexpr size_t kVendorLogC6Bytes = 1024;
-
-void SmartDataPrint(std::span<const uint8_t, kSmartLogBytes> page, IdTableRows& rows);
-void C6PageDataPrint(std::span<const uint8_t, kVendorLogC6Bytes> page, IdTableRows& rows);
+void SmartDataPrint(std::span<const uint8_t, sizeof(SmartHealthLog)> page, IdTableRows& rows);
+void C6PageDataPrint(std::span<const uint8_t, sizeof(VendorLogC6)> page, IdTableRows& rows);

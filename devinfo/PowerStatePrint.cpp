@@ -1,5 +1,6 @@
 #include "devinfo/PowerStatePrint.h"
 
+#include "device/LayoutBytes.h"
 #include "platform/Format.h"
 
 namespace {
@@ -10,7 +11,7 @@ const char* const kWorkloadNames[8] = {"No Workload", "Workload #1", "Workload #
 
 }  // namespace
 
-void PowerStateRawValuePrint(std::span<const uint8_t, kPowerStateDescriptorBytes> d, std::string& text) {
+void PowerStateRawValuePrint(std::span<const uint8_t, sizeof(PowerStateDescriptor)> d, std::string& text) {
   text += "0x";
   for (int group = 7; group >= 0; --group) {
     const int low = group * 4;
@@ -18,21 +19,25 @@ void PowerStateRawValuePrint(std::span<const uint8_t, kPowerStateDescriptorBytes
   }
 }
 
-void PowerStateDetailPrint(std::span<const uint8_t, kPowerStateDescriptorBytes> d, IdTableRows& rows) {
-  AddSentenceRow(rows, platform::Format("Active Power Scale (APS): %s", kPowerScaleNames[d[22] >> 6]));
-  AddSentenceRow(rows, platform::Format("Active Power Workload(APW): %s", kWorkloadNames[d[22] & 0x07]));
-  AddSentenceRow(rows, platform::Format("Active Power (ACTP): 0x%.2X%.2X", d[21], d[20]));
-  AddSentenceRow(rows, platform::Format("Idle Power Scale (IPS): %s", kPowerScaleNames[d[18] >> 6]));
-  AddSentenceRow(rows, platform::Format("Idle Power (IDLP): 0x%.2X%.2X", d[17], d[16]));
-  AddSentenceRow(rows, platform::Format("Relative Write Latency (RWL): 0x%.2X", d[15] & 0x1F));
-  AddSentenceRow(rows, platform::Format("Relative Write Throughput (RWT): 0x%.2X", d[14] & 0x1F));
-  AddSentenceRow(rows, platform::Format("Relative Read Latency (RRL): 0x%.2X", d[13] & 0x1F));
-  AddSentenceRow(rows, platform::Format("Relative Read Throughput (RRT): 0x%.2X", d[12] & 0x1F));
-  AddSentenceRow(rows, platform::Format("Exit Latency (EXLAT): 0x%.2X%.2X%.2X%.2X", d[11], d[10], d[9], d[8]));
-  AddSentenceRow(rows, platform::Format("Entry Latency (ENLAT): 0x%.2X%.2X%.2X%.2X", d[7], d[6], d[5], d[4]));
-  AddSentenceRow(rows, (d[3] & 0x02) != 0 ? "Controller does not process I/O commands in this power state"
-                                          : "Controller process I/O commands in this power state");
-  AddSentenceRow(rows, (d[3] & 0x01) != 0 ? "The scale of the Maximum Power field is in 0.0001W"
-                                          : "The scale of the Maximum Power field is in 0.01W");
-  AddSentenceRow(rows, platform::Format("Maximum Power (MP): 0x%.2X%.2X", d[1], d[0]));
+void PowerStateDetailPrint(std::span<const uint8_t, sizeof(PowerStateDescriptor)> descriptor, IdTableRows& rows) {
+  const auto d = LayoutFrom<PowerStateDescriptor>(descriptor);
+  const auto byteOf = [](uint32_t value, int byte) { return value >> (8 * byte) & 0xFF; };
+  AddSentenceRow(rows, platform::Format("Active Power Scale (APS): %s", kPowerScaleNames[d.apwAps >> 6]));
+  AddSentenceRow(rows, platform::Format("Active Power Workload(APW): %s", kWorkloadNames[d.apwAps & 0x07]));
+  AddSentenceRow(rows, platform::Format("Active Power (ACTP): 0x%.2X%.2X", byteOf(d.actp, 1), byteOf(d.actp, 0)));
+  AddSentenceRow(rows, platform::Format("Idle Power Scale (IPS): %s", kPowerScaleNames[d.ips >> 6]));
+  AddSentenceRow(rows, platform::Format("Idle Power (IDLP): 0x%.2X%.2X", byteOf(d.idlp, 1), byteOf(d.idlp, 0)));
+  AddSentenceRow(rows, platform::Format("Relative Write Latency (RWL): 0x%.2X", d.rwl & 0x1F));
+  AddSentenceRow(rows, platform::Format("Relative Write Throughput (RWT): 0x%.2X", d.rwt & 0x1F));
+  AddSentenceRow(rows, platform::Format("Relative Read Latency (RRL): 0x%.2X", d.rrl & 0x1F));
+  AddSentenceRow(rows, platform::Format("Relative Read Throughput (RRT): 0x%.2X", d.rrt & 0x1F));
+  AddSentenceRow(rows, platform::Format("Exit Latency (EXLAT): 0x%.2X%.2X%.2X%.2X", byteOf(d.exlat, 3),
+                                        byteOf(d.exlat, 2), byteOf(d.exlat, 1), byteOf(d.exlat, 0)));
+  AddSentenceRow(rows, platform::Format("Entry Latency (ENLAT): 0x%.2X%.2X%.2X%.2X", byteOf(d.enlat, 3),
+                                        byteOf(d.enlat, 2), byteOf(d.enlat, 1), byteOf(d.enlat, 0)));
+  AddSentenceRow(rows, (d.flags & 0x02) != 0 ? "Controller does not process I/O commands in this power state"
+                                             : "Controller process I/O commands in this power state");
+  AddSentenceRow(rows, (d.flags & 0x01) != 0 ? "The scale of the Maximum Power field is in 0.0001W"
+                                             : "The scale of the Maximum Power field is in 0.01W");
+  AddSentenceRow(rows, platform::Format("Maximum Power (MP): 0x%.2X%.2X", byteOf(d.mp, 1), byteOf(d.mp, 0)));
 }

@@ -80,6 +80,7 @@ void RDTPage::ClearRDTResultPage() {
                                &Edit_RDTFWVer}) {
     value->Clear();
   }
+  Edit1.Clear();
   ListView_RDTSetting.ClearItems();
   MM_RdtBadInfo.Clear();
   for (auto& channel : RdtBadCountEdits) {
@@ -113,15 +114,16 @@ void RDTPage::ShowRDTResultOfSelectedDisk() {
     box.ShowMsgBox(nullptr, "Disk Null Error", kMsgBoxErrorPicture, "Disk is null, maybe disconnect, please rescan again");
     return;
   }
-  // The page's sort works on the block that the read left in the port's stored result.
+  // The page's sort works on the block that the read left in the port's stored result: only
+  // a finished one is left there.
   RdtResultBlock* stored = EnsureRdtResultMemory() ? StoredRdtResult(port) : nullptr;
   if (stored) std::memset(stored, 0, sizeof *stored);
   auto block = std::make_unique<RdtResultBlock>();
   const RdtDriveReadPage page{window_, Edit_RDTResult, Edit_RDTFWVer, RunFiles ? RunFiles() : RunFileInputs{}};
   if (!ReadRDTResultFromDrive(page, port, PortMap[port].DeviceId, *block)) return;
-  if (stored) *stored = *block;
   if (!HasRDTSignature(*block)) return ShowResultLine("RDT Result no exist(No RDT Signature)", false);
   if (!IsRDTFinished(*block)) return ShowResultLine("RDT is not Finish", false);
+  if (stored) *stored = *block;
   ShowBlock(*block);
 }
 
@@ -172,12 +174,12 @@ void RDTPage::ShowRDTEccAndBadBlocks(const RdtResultBlock& block) {
   }
 }
 
-void RDTPage::SaveRDTResultToTxt(bool afterSort) {
+bool RDTPage::SaveRDTResultToTxt(bool afterSort, std::vector<std::string>* unwritten) {
   const int port = SelectedPort();
-  if (port < 0) return;
+  if (port < 0) return false;
   // A label without a serial gives no name for the report.
   const std::string serial = SerialFileName(GetPortSerialFromLabel(window_, port));
-  if (serial.empty()) return;
+  if (serial.empty()) return false;
   std::string text = "RDT Result ==> " + Edit_RDTResult.Text() + "\r\n\r\n";
   const std::pair<const char*, const toolkit::Edit*> values[] = {
       {"RDT Error Code = ", &Edit_RDTErrorCode},
@@ -204,15 +206,19 @@ void RDTPage::SaveRDTResultToTxt(bool afterSort) {
   }
   for (int line = 0; line < MM_RdtBadInfo.LineCount(); ++line) text += MM_RdtBadInfo.Line(line) + "\r\n";
   const std::string path = GetExeFolder() + kRdtFolder + serial + (afterSort ? "_RDT_AfterSort.txt" : "_RDT.txt");
-  WriteBinaryFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (WriteBinaryFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) return true;
+  if (unwritten) unwritten->push_back(path);
+  return false;
 }
 
-void RDTPage::SaveUIResultOfRDTResultToTxt() {
+bool RDTPage::SaveUIResultOfRDTResultToTxt(std::vector<std::string>* unwritten) {
+  bool written = false;
   for (int entry = ComboBox_RDTDiskIndex.ItemCount() - 1; entry >= 0; --entry) {
     ComboBox_RDTDiskIndex.SetItemIndex(entry);
     ComboBox_RDTDiskIndexChange(ComboBox_RDTDiskIndex);
-    SaveRDTResultToTxt(false);
+    written |= SaveRDTResultToTxt(false, unwritten);
   }
+  return written;
 }
 
 void RDTPage::Button_ShowRDTResultClick(toolkit::Component&) {
@@ -262,22 +268,24 @@ void RDTPage::ComboBox_RDTDiskIndexKeyDown(toolkit::Component& Sender, uint16_t&
 }
 
 void RDTPage::Button_SaveRDTResultClick(toolkit::Component&) {
-  if (RunMode()) {
-    SaveUIResultOfRDTResultToTxt();
-    ShowInformationMessage("Save All Port RDT Result File");
-    return;
-  }
+  // The saves are told only when a report was written, and a report that could not be.
+  std::vector<std::string> unwritten;
+  const auto tell = [&unwritten](bool written, const std::string& saved) {
+    if (!unwritten.empty()) ShowErrorMessage(CannotWriteMessage(unwritten));
+    if (written) ShowInformationMessage(saved);
+  };
+  if (RunMode()) return tell(SaveUIResultOfRDTResultToTxt(&unwritten), "Save All Port RDT Result File");
   if (CheckBox_RDTResultSaveAll.Checked()) {
+    bool written = false;
     for (int entry = ComboBox_RDTDiskIndex.ItemCount() - 1; entry >= 0; --entry) {
       ComboBox_RDTDiskIndex.SetItemIndex(entry);
       ShowRDTResultOfSelectedDisk();
-      SaveRDTResultToTxt(false);
+      written |= SaveRDTResultToTxt(false, &unwritten);
     }
-    ShowInformationMessage("Save All Port RDT Result File");
-    return;
+    return tell(written, "Save All Port RDT Result File");
   }
-  SaveRDTResultToTxt(false);
-  ShowInformationMessage(platform::Format("Save Port%d RDT Result File", ComboBox_RDTDiskIndex.ItemIndex()));
+  tell(SaveRDTResultToTxt(false, &unwritten),
+       platform::Format("Save Port%d RDT Result File", ComboBox_RDTDiskIndex.ItemIndex()));
 }
 
 void RDTPage::Button_OneButtonRDTResultClick(toolkit::Component& Sender) {

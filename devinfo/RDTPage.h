@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/PageComponent.h"
 #include "engine/LoadMPFiles.h"
@@ -80,9 +81,11 @@ class RDTPage {
   // fixture, else from 0); the first selected.
   void FillRDTDiskIndexList();
   void MapRDTBadCountEdits();
+  // Every value of the page emptied, Edit1 with them: nothing is left to sort.
   void ClearRDTResultPage();
 
-  // Direct mode: reads the chosen port's drive and shows its block.
+  // Direct mode: reads the chosen port's drive and shows its block; a finished block with its
+  // signature is kept as the port's stored result, which the sort works on.
   void ShowRDTResultOfSelectedDisk();
   // Run mode: shows a stored block by its read status.
   void ShowRDTResultOfPort(const RdtResultBlock& block, const RdtReadStatusRecord& status);
@@ -94,9 +97,11 @@ class RDTPage {
   void ShowRDTEccAndBadBlocks(const RdtResultBlock& block);
 
   // The selected port's text report: "RDT File/<serial>_RDT.txt", or "..._RDT_AfterSort.txt".
-  void SaveRDTResultToTxt(bool afterSort);
-  // Every listed port, from the last to the first, shown and written.
-  void SaveUIResultOfRDTResultToTxt();
+  // True when it was written; without a port or a serial on its label there is none, and the
+  // path of a file that cannot be written goes to `unwritten` when given.
+  bool SaveRDTResultToTxt(bool afterSort, std::vector<std::string>* unwritten = nullptr);
+  // Every listed port, from the last to the first, shown and written; true when a report was.
+  bool SaveUIResultOfRDTResultToTxt(std::vector<std::string>* unwritten = nullptr);
 
   // The UI port of the selected entry; -1 when none is selected.
   int SelectedPort() const;

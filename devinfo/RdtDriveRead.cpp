@@ -9,7 +9,11 @@
 #include <string>
 
 #include "device/CommonServices.h"
+#include "device/DriveInfoBlock.h"
 #include "device/FileHelpers.h"
+#include "device/FlashIdBlock.h"
+#include "device/LayoutBytes.h"
+#include "device/MessageFunctions.h"
 #include "devinfo/PortSerialLabel.h"
 #include "devinfo/RdtReadError.h"
 #include "engine/DllEntryPoints.h"
@@ -30,8 +34,6 @@ constexpr size_t kConnectivityBytes = 1024;
 constexpr size_t kParameterTableBytes = 1024;
 constexpr size_t kCardModeBytes = 9216;
 constexpr size_t kTranAdjBytes = 4608;
-constexpr size_t kFirmwareVersionAt = 512, kFirmwareVersionLength = 8;
-constexpr uint8_t kMpispRunMode = 1;
 constexpr const char* kRdtFolder = "RDT File/";
 constexpr const char* kRdtDebugFolder = "RDT File/DBG/";
 
@@ -72,7 +74,7 @@ class RdtDriveRead {
       Fail("Total Bad Block Memory Init Fail");
       return false;
     }
-    if (!LoadMPFiles(MPFileStore, page_.RunFiles)) {
+    if (!LoadMPFiles(MPFileStore, page_.RunFiles, ShowOperatorMessage)) {
       Fail("Load Bin File Fail");
       return false;
     }
@@ -85,44 +87,49 @@ class RdtDriveRead {
     }
     uint8_t* status = status_.get();
     uint8_t* table = driveSetting.data();
-    if (!Called(dll_QvxDataInVendorCmdReadDriveInfo(slot_, driveInfo_.data(), kDriveInfoSectors, status),
+    if (!Called(DllEntryPoints.dll_QvxDataInVendorCmdReadDriveInfo(slot_, driveInfo_.data(), kDriveInfoSectors, status),
                 "Read Drive Info Fail(0x%.2X/0x%.2X)"))
       return false;
     const size_t mpispLength = std::clamp<int32_t>(MPFileStore.MpIspLength, 0, int32_t{kMpIspImageSize});
-    if (!Called(dll_QvxPtestDownloadMpisp(slot_, MPFileStore.MpIspImage, SectorsFor(mpispLength), status),
-                "Download MPISP Fail(0x%.2X/0x%.2X)"))
+    if (!Called(
+            DllEntryPoints.dll_QvxPtestDownloadMpisp(slot_, MPFileStore.MpIspImage, SectorsFor(mpispLength), status),
+            "Download MPISP Fail(0x%.2X/0x%.2X)"))
       return false;
     uint8_t runMode = 0xFF;
-    if (!Called(dll_QvxPtestCheckRunMode(slot_, &runMode, status), "Check Run Mode Fail(0x%.2X/0x%.2X)")) return false;
-    if (runMode != kMpispRunMode) {
+    if (!Called(DllEntryPoints.dll_QvxPtestCheckRunMode(slot_, &runMode, status), "Check Run Mode Fail(0x%.2X/0x%.2X)"))
+      return false;
+    if (runMode != kRunModeMpisp) {
       Fail("Not MPISP mode");
       return false;
     }
     std::array<uint8_t, kGpioBytes> gpio{};
     std::array<uint8_t, kConnectivityBytes> connectivity{};
-    if (!Called(dll_QvxPtestChkGPIOSetting(slot_, table, gpio.data(), 1, status),
+    if (!Called(DllEntryPoints.dll_QvxPtestChkGPIOSetting(slot_, table, gpio.data(), 1, status),
                 "Check GPIO Setting Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestFlashConnectivityTest(slot_, table, connectivity.data(), 2, status),
+        !Called(DllEntryPoints.dll_QvxPtestFlashConnectivityTest(slot_, table, connectivity.data(), 2, status),
                 "Check Flash Connectivity Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestSetChCeMap(slot_, table, connectivity.data(), parameterTable_.data(), status),
-                "Gen CH/CE Map Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestTranDriveSettingTableToParamTable(slot_, table, parameterTable_.data(), status),
-                "Gen Database to Parameter Fail(0x%.2X/0x%.2X)"))
+        !Called(
+            DllEntryPoints.dll_QvxPtestSetChCeMap(slot_, table, connectivity.data(), parameterTable_.data(), status),
+            "Gen CH/CE Map Fail(0x%.2X/0x%.2X)") ||
+        !Called(
+            DllEntryPoints.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, table, parameterTable_.data(), status),
+            "Gen Database to Parameter Fail(0x%.2X/0x%.2X)"))
       return false;
     const size_t seedLength = std::clamp<int32_t>(MPFileStore.SeedTableLength, 0, int32_t{kSeedTableSize});
     std::memcpy(cardMode_.data(), parameterTable_.data(), kParameterTableBytes);
     std::memcpy(cardMode_.data() + kParameterTableBytes, MPFileStore.SeedTable, seedLength);
     std::array<uint8_t, kTranAdjBytes> tranAdj{};
-    if (!Called(dll_QvxPtestSetCardMode(slot_, cardMode_.data(), SectorsFor(kParameterTableBytes + seedLength), status),
+    if (!Called(DllEntryPoints.dll_QvxPtestSetCardMode(slot_, cardMode_.data(),
+                                                       SectorsFor(kParameterTableBytes + seedLength), status),
                 "Set Card Mode Fail(0x%.2X/0x%.2X)") ||
-        !Called(dll_QvxPtestTranAdj(slot_, tranAdj.data(), parameterTable_.data(), table, status),
+        !Called(DllEntryPoints.dll_QvxPtestTranAdj(slot_, tranAdj.data(), parameterTable_.data(), table, status),
                 "Tran Adj Fail(0x%.2X/0x%.2X)"))
       return false;
     const std::string debugFolder = GetExeFolder() + kRdtDebugFolder;
     WriteBinaryFile(debugFolder + "Param.bin", parameterTable_);
     WriteBinaryFile(debugFolder + "CardMode.bin", cardMode_);
-    if (!dll_QvxPtestCheckRDTReport(slot_, reinterpret_cast<uint8_t*>(&block), badBlocks_.get(),
-                                    parameterTable_.data(), MPFileStore.SeedTable, status)) {
+    if (!DllEntryPoints.dll_QvxPtestCheckRDTReport(slot_, reinterpret_cast<uint8_t*>(&block), badBlocks_.get(),
+                                                   parameterTable_.data(), MPFileStore.SeedTable, status)) {
       ShowRDTReadError(page_.Edit_RDTResult, status[1]);
       ok_ = false;
       return false;
@@ -141,13 +148,14 @@ class RdtDriveRead {
       Fail("Cannot write " + path);
       return;
     }
-    const char* version = reinterpret_cast<const char*>(driveInfo_.data() + kFirmwareVersionAt);
-    page_.Edit_RDTFWVer.SetText(std::string(version, strnlen(version, kFirmwareVersionLength)));
+    const auto driveInfo = LayoutFrom<DriveInfoBlock>(driveInfo_);
+    page_.Edit_RDTFWVer.SetText(
+        std::string(driveInfo.firmwareVersion, strnlen(driveInfo.firmwareVersion, kRdtFirmwareVersionChars)));
   }
 
   void EndSteps() {
     uint8_t* status = status_.get();
-    Called(dll_QvxPtestResetDrive(slot_, 0, status), "Reset CPU Fail(0x%.2X/0x%.2X)");
+    Called(DllEntryPoints.dll_QvxPtestResetDrive(slot_, 0, status), "Reset CPU Fail(0x%.2X/0x%.2X)");
     const std::span<const uint8_t> table(status, statusBytes_);
     const std::string debugFolder = GetExeFolder() + kRdtDebugFolder;
     if (ok_) {
@@ -157,7 +165,8 @@ class RdtDriveRead {
       const std::string name = SerialFileName(GetPortSerialFromLabel(page_.Window, port_));
       if (!name.empty()) WriteBinaryFile(debugFolder + name + "_Fail_Status.bin", table);
     }
-    if (!dll_QvxNVMeClosePCIeDrive(status)) ShowRdtReadFailure(page_.Edit_RDTResult, "QvxNVMeClosePCIeDrive Fail");
+    if (!DllEntryPoints.dll_QvxNVMeClosePCIeDrive(status))
+      ShowRdtReadFailure(page_.Edit_RDTResult, "QvxNVMeClosePCIeDrive Fail");
   }
 
   const RdtDriveReadPage& page_;
@@ -179,7 +188,7 @@ bool ReadRDTResultFromDrive(const RdtDriveReadPage& page, int port, uint32_t con
     ShowRdtReadFailure(page.Edit_RDTResult, text);
     return false;
   };
-  if (!ScanDevicesByVendorLibraries(false)) return fail("DLL Scan No Device Fail");
+  if (!ScanDevicesByVendorLibraries(false, ShowOperatorMessage)) return fail("DLL Scan No Device Fail");
   std::string why;
   QvxDriveHandle* slot = FindHandleSlotOfController(controllerId, why);
   if (!slot) return fail(why);

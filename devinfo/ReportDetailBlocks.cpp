@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <functional>
 
+#include "device/DriveInfoBlock.h"
+#include "device/LayoutBytes.h"
 #include "devinfo/RdtResultText.h"
 #include "platform/Format.h"
 
 namespace {
+
+// The summary keeps the start of the drive information, with the bytes read here.
+static_assert(offsetof(DriveInfoBlock, flashId) < sizeof(PortRunSummary::DriveInfo));
 
 int Die(int channel, int ce) { return channel * kSummaryCes + ce; }
 
@@ -91,8 +96,9 @@ void AppendSlcSpeedTable(const PortRunSummary& summary, std::string& text) {
 
 void AppendShallowEraseFixMap(const PortRunSummary& summary, std::string& text) {
   text += "\r\n\r\nShallow Erase Fixed for each CH/CE: \r\n";
-  const uint8_t channelsPresent = summary.DriveInfo[16];
-  const uint8_t cesPresent = summary.DriveInfo[17];
+  const auto driveInfo = LayoutFrom<DriveInfoBlock>(summary.DriveInfo);
+  const uint8_t channelsPresent = driveInfo.channelMask;
+  const uint8_t cesPresent = driveInfo.ceMask;
   AppendTable(text, "     CH0   CH1   CH2   CH3\r\n", [&](int channel, int ce) -> std::string {
     if ((channelsPresent >> channel & 1) == 0 || (cesPresent >> ce & 1) == 0) return " -    ";
     switch (summary.ShallowEraseFixMap[channel * 32 + ce * 8]) {
@@ -109,7 +115,7 @@ void AppendShallowEraseFixMap(const PortRunSummary& summary, std::string& text) 
 
 void AppendGradeDieMap(const PortRunSummary& summary, std::string& text) {
   text += "\r\n\r\nDifferent Grade Die: \r\n";
-  const bool shortForm = summary.DriveInfo[240] == 0x89;
+  const bool shortForm = LayoutFrom<DriveInfoBlock>(summary.DriveInfo).FlashMakerCode() == 0x89;
   AppendTable(
       text, shortForm ? "     CH0  CH1  CH2  CH3\r\n" : "     CH0           CH1           CH2           CH3\r\n",
       [&summary, shortForm](int channel, int ce) -> std::string {

@@ -1,43 +1,19 @@
 #include "devinfo/TFM_DeviceInfomation.h"
 
-#include <vector>
+#include <algorithm>
+#include <string>
 
-#include "device/BufferHelpers.h"
+#include "device/DriveInfoBlock.h"
+#include "device/IdentifyController.h"
+#include "device/LayoutBytes.h"
 #include "device/MessageFunctions.h"
 #include "device/MsgBox.h"
 #include "device/PortMap.h"
-#include "device/VendorCommandBuilders.h"
-#include "devinfo/IDTablePageReads.h"
-#include "devinfo/IdTableRows.h"
 #include "devinfo/TFM_DisplayAllFlashID.h"
+#include "platform/FixedText.h"
 #include "platform/Format.h"
 
 namespace {
-
-// Identify Controller.
-constexpr size_t kSerialOffset = 4, kSerialChars = 20;
-constexpr size_t kModelOffset = 24, kModelChars = 40;
-constexpr size_t kFirmwareOffset = 64, kFirmwareChars = 8;
-
-// The drive-information block.
-namespace driveinfo {
-constexpr size_t kCardMode = 11;
-constexpr size_t kFlashParameter = 12;
-constexpr size_t kFlashOption = 13;
-constexpr size_t kPlanes = 19;
-constexpr size_t kChannels = 20;
-constexpr size_t kChipEnables = 21;
-constexpr size_t kInterleaveChannels = 22;
-constexpr size_t kDiesPerChipEnable = 23;
-constexpr size_t kFlashBlocks = 50;
-constexpr size_t kOriginalBad = 60;
-constexpr size_t kPretestBad = 62;
-constexpr size_t kPageKilobytes = 66;
-constexpr size_t kPages = 70;
-constexpr size_t kIspVersion = 512, kIspVersionChars = 16;
-}  // namespace driveinfo
-
-int U16At(std::span<const uint8_t> data, size_t offset) { return data[offset] | data[offset + 1] << 8; }
 
 // A line for each set bit that has one, or its "else" line for a clear bit that has one.
 struct BitLine {
@@ -81,33 +57,33 @@ void ShowCommandError(const char* text) { ShowTitledMessage("Command Error", kMs
 
 }  // namespace
 
-std::string CardModeText(std::span<const uint8_t> d) {
-  using namespace driveinfo;
+std::string CardModeText(std::span<const uint8_t> driveInfo) {
+  const auto d = LayoutFrom<DriveInfoBlock>(driveInfo);
   std::string text;
-  text += platform::Format("Total %d Channel\r\n", d[kChannels]);
-  text += platform::Format("Total %d CE\r\n", d[kChipEnables]);
-  text += platform::Format("Total %d Die Per CE\r\n", d[kDiesPerChipEnable]);
-  text += platform::Format("%d Plane\r\n", d[kPlanes]);
-  text += platform::Format("Total %d Intlv Ch Num\r\n", d[kInterleaveChannels]);
-  text += platform::Format("%dK Page Flash\r\n", d[kPageKilobytes]);
-  text += platform::Format("Page Number: %d\r\n", U16At(d, kPages));
-  text += platform::Format("Total FBlock Number: %d\r\n", U16At(d, kFlashBlocks));
+  text += platform::Format("Total %d Channel\r\n", d.channels);
+  text += platform::Format("Total %d CE\r\n", d.chipEnables);
+  text += platform::Format("Total %d Die Per CE\r\n", d.diesPerChipEnable);
+  text += platform::Format("%d Plane\r\n", d.planes);
+  text += platform::Format("Total %d Intlv Ch Num\r\n", d.interleaveChannels);
+  text += platform::Format("%dK Page Flash\r\n", d.pageKilobytes);
+  text += platform::Format("Page Number: %d\r\n", d.pages);
+  text += platform::Format("Total FBlock Number: %d\r\n", d.flashBlocks);
   text += "=============================\r\n";
-  text += platform::Format("Card Mode = 0x%.2X\r\n", d[kCardMode]);
-  AppendBitLines(text, d[kCardMode], kCardModeBits);
+  text += platform::Format("Card Mode = 0x%.2X\r\n", d.cardMode);
+  AppendBitLines(text, d.cardMode, kCardModeBits);
   text += "_____________________________\r\n";
-  text += platform::Format("Flash Param = 0x%.2X\r\n", d[kFlashParameter]);
-  AppendBitLines(text, d[kFlashParameter], kFlashParameterBits);
+  text += platform::Format("Flash Param = 0x%.2X\r\n", d.flashParameter);
+  AppendBitLines(text, d.flashParameter, kFlashParameterBits);
   text += "_____________________________\r\n";
-  text += platform::Format("Flash Option = 0x%.2X\r\n", d[kFlashOption]);
-  AppendBitLines(text, d[kFlashOption], kFlashOptionBits);
+  text += platform::Format("Flash Option = 0x%.2X\r\n", d.flashOption);
+  AppendBitLines(text, d.flashOption, kFlashOptionBits);
   return text;
 }
 
 TFM_DeviceInfomation::TFM_DeviceInfomation() : Form("TFM_DeviceInfomation") {
-  for (int ce = 0; ce < kDeviceInfoChipEnables; ++ce) ComboBox_CE.AddItem(platform::Format("CE%d", ce));
-  for (int channel = 0; channel < kDeviceInfoChannels; ++channel) {
-    for (uint32_t b = 0; b < kFlashIdBytes; ++b) {
+  for (int ce = 0; ce < kFlashChipEnables; ++ce) ComboBox_CE.AddItem(platform::Format("CE%d", ce));
+  for (int channel = 0; channel < kFlashChannels; ++channel) {
+    for (uint32_t b = 0; b < FlashIdEdits[channel].size(); ++b) {
       FlashIdEdits[channel][b] = &Find<toolkit::Edit>(platform::Format("Edit_CH%d_ID%u", channel, b + 1));
     }
   }
@@ -128,46 +104,47 @@ void TFM_DeviceInfomation::FormShow(toolkit::Component&) {
   if (port_ < 0 || port_ >= kUiPortCount || PortMap[port_].Controller == nullptr) return;
   QV5813RN& drive = *PortMap[port_].Controller;
 
-  std::vector<uint8_t> flashId(kFlashIdBlockLength);
-  if (drive.ReadFlashId(flashId.data(), kFlashIdBlockLength, 0) != 0) {
+  FlashIdBlock flashId{};
+  if (drive.ReadFlashId(&flashId, sizeof flashId, 0) != 0) {
     ShowCommandError("Read Flash ID vendor command fail!");
     return;
   }
-  if (flashId[kFlashIdRunModeOffset] != kRunModeIsp) {
+  if (flashId.runMode != kRunModeIsp) {
     ShowTitledMessage("FW Mode Error", kMsgBoxWarningPicture, "It's not ISP mode!");
     Button_GetCardMode.SetEnabled(false);
     Button_GetCID.SetEnabled(false);
   }
-  std::vector<uint8_t> identify(kIdentifyDataBytes);
-  if (!drive.ReadIdentify(identify.data(), 0, true)) {
+  IdentifyController identify{};
+  if (!drive.ReadIdentify(LayoutBytes(identify).data(), 0, true)) {
     ShowCommandError("Identify Controller command fail!");
     return;
   }
-  std::vector<uint8_t> driveInfo(kDriveInfoSize);
-  if (drive.ReadDriveInfo(driveInfo.data(), kDriveInfoSize) != 0) {
+  DriveInfoBlock driveInfo{};
+  if (drive.ReadDriveInfo(&driveInfo, sizeof driveInfo) != 0) {
     ShowCommandError("Read Drive Info vendor command fail!");
     return;
   }
-  EDT_ModelName.SetText(TextFieldValue(identify, kModelOffset, kModelChars));
-  EDT_SN.SetText(TextFieldValue(identify, kSerialOffset, kSerialChars));
-  EDT_FWVersion.SetText(TextFieldValue(identify, kFirmwareOffset, kFirmwareChars));
-  EDT_RealISPVersion.SetText(TextFieldValue(driveInfo, driveinfo::kIspVersion, driveinfo::kIspVersionChars));
-  Edit_OriginalBadCount.SetText(platform::Format("%d", U16At(driveInfo, driveinfo::kOriginalBad)));
-  Edit_PretestBadCount.SetText(platform::Format("%d", U16At(driveInfo, driveinfo::kPretestBad)));
+  EDT_ModelName.SetText(std::string(platform::FieldText(identify.mn)));
+  EDT_SN.SetText(std::string(platform::FieldText(identify.sn)));
+  EDT_FWVersion.SetText(std::string(platform::FieldText(identify.fr)));
+  EDT_RealISPVersion.SetText(std::string(platform::FieldText(driveInfo.firmwareVersion)));
+  Edit_OriginalBadCount.SetText(platform::Format("%d", driveInfo.originalBadBlocks));
+  Edit_PretestBadCount.SetText(platform::Format("%d", driveInfo.pretestBadBlocks));
 
   ComboBox_CE.SetItemIndex(0);
-  for (int ce = 0; ce < kDeviceInfoChipEnables; ++ce) {
-    for (int channel = 0; channel < kDeviceInfoChannels; ++channel) {
-      std::copy_n(flashId.begin() + FlashIdEntryOffset(ce, channel), kFlashIdBytes, flashIds_[ce][channel].begin());
+  for (int ce = 0; ce < kFlashChipEnables; ++ce) {
+    for (int channel = 0; channel < kFlashChannels; ++channel) {
+      const FlashIdEntry& entry = flashId.Entry(ce, channel);
+      std::copy(std::begin(entry.id), std::end(entry.id), flashIds_[ce][channel].begin());
     }
   }
   ShowChipEnable(0);
 }
 
 void TFM_DeviceInfomation::ShowChipEnable(int ce) {
-  if (ce < 0 || ce >= kDeviceInfoChipEnables) return;
-  for (int channel = 0; channel < kDeviceInfoChannels; ++channel) {
-    for (uint32_t b = 0; b < kFlashIdBytes; ++b) {
+  if (ce < 0 || ce >= kFlashChipEnables) return;
+  for (int channel = 0; channel < kFlashChannels; ++channel) {
+    for (uint32_t b = 0; b < FlashIdEdits[channel].size(); ++b) {
       FlashIdEdits[channel][b]->SetText(platform::Format("%.2X", flashIds_[ce][channel][b]));
     }
   }
@@ -177,10 +154,10 @@ void TFM_DeviceInfomation::ComboBox_CEChange(toolkit::Component&) { ShowChipEnab
 
 void TFM_DeviceInfomation::Button_DisplayAllFlashIDClick(toolkit::Component&) {
   if (FM_DisplayAllFlashID == nullptr) return;
-  for (int channel = 0; channel < kDeviceInfoChannels; ++channel) {
+  for (int channel = 0; channel < kFlashChannels; ++channel) {
     toolkit::Memo& memo = *FM_DisplayAllFlashID->Memo_Channel[channel];
     memo.Clear();
-    for (int ce = 0; ce < kDeviceInfoChipEnables; ++ce) {
+    for (int ce = 0; ce < kFlashChipEnables; ++ce) {
       const auto& id = flashIds_[ce][channel];
       memo.AddLine(platform::Format("%.2X, %.2X, %.2X, %.2X, %.2X, %.2X", id[0], id[1], id[2], id[3], id[4], id[5]));
     }
@@ -190,12 +167,12 @@ void TFM_DeviceInfomation::Button_DisplayAllFlashIDClick(toolkit::Component&) {
 
 void TFM_DeviceInfomation::Button_GetCardModeClick(toolkit::Component&) {
   if (port_ < 0 || port_ >= kUiPortCount || PortMap[port_].Controller == nullptr) return;
-  std::vector<uint8_t> driveInfo(kDriveInfoSize);
-  if (PortMap[port_].Controller->ReadDriveInfo(driveInfo.data(), kDriveInfoSize) != 0) {
+  DriveInfoBlock driveInfo{};
+  if (PortMap[port_].Controller->ReadDriveInfo(&driveInfo, sizeof driveInfo) != 0) {
     ShowCommandError("Read Drive Info vendor command fail!");
     return;
   }
-  CardModeParsing(driveInfo);
+  CardModeParsing(LayoutBytes(driveInfo));
 }
 
 void TFM_DeviceInfomation::CardModeParsing(std::span<const uint8_t> driveInfo) {

@@ -9,18 +9,16 @@
 #include <span>
 #include <string>
 
-#include "device/VendorCommandBuilders.h"
+#include "device/FlashIdBlock.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/Form.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
 
-inline constexpr int kDeviceInfoChannels = 4;
-inline constexpr int kDeviceInfoChipEnables = 4;
 // The flash ids of the drive: CE, channel, id byte.
-using DeviceFlashIds =
-    std::array<std::array<std::array<uint8_t, kFlashIdBytes>, kDeviceInfoChannels>, kDeviceInfoChipEnables>;
+using DeviceFlashId = std::array<uint8_t, sizeof(FlashIdEntry::id)>;
+using DeviceFlashIds = std::array<std::array<DeviceFlashId, kFlashChannels>, kFlashChipEnables>;
 
 // The card mode of a drive-information block in words: the flash geometry, then the card mode,
 // flash parameter and flash option bytes with a line for each bit that has one, CR LF after each
@@ -47,7 +45,7 @@ class TFM_DeviceInfomation : public toolkit::Form {
   COMPONENT(Button, Button_GetCID);
 #undef COMPONENT
   // Edit_CH<c>_ID<b + 1>: id byte b of channel c.
-  std::array<std::array<toolkit::Edit*, kFlashIdBytes>, kDeviceInfoChannels> FlashIdEdits;
+  std::array<std::array<toolkit::Edit*, sizeof(FlashIdEntry::id)>, kFlashChannels> FlashIdEdits;
 
   // The UI port shown by the next show.
   void SetPort(int port);
@@ -62,8 +60,6 @@ class TFM_DeviceInfomation : public toolkit::Form {
   void Button_GetCardModeClick(toolkit::Component& Sender);
   // Replaces the card-mode memo's text with CardModeText of the block.
   void CardModeParsing(std::span<const uint8_t> driveInfo);
-
-  const DeviceFlashIds& FlashIds() const { return flashIds_; }
 
  private:
   void ShowChipEnable(int ce);

@@ -10,6 +10,7 @@
 #include "devinfo/StepErrorTexts.h"
 #include "engine/PortRunSummary.h"
 #include "platform/Format.h"
+#include "toolkit/KeyCodes.h"
 #include "toolkit/Application.h"
 
 namespace {
@@ -27,6 +28,15 @@ std::string StatusLabelCaption(int port) {
 
 TFM_ReportStatus::TFM_ReportStatus() : Form("TFM_ReportStatus") {
   OnShow = [this](toolkit::Component& sender) { FormShow(sender); };
+  OnKeyDown = [this](toolkit::Component& sender, uint16_t& key, toolkit::ShiftState shift) {
+    FormKeyDown(sender, key, shift);
+  };
+}
+
+void TFM_ReportStatus::FormKeyDown(toolkit::Component&, uint16_t& Key, toolkit::ShiftState) {
+  if (Key != toolkit::VK_ESCAPE) return;
+  Key = 0;
+  Close();
 }
 
 void TFM_ReportStatus::SetReportPort(int port) {

@@ -25,6 +25,8 @@ class TFM_ReportStatus : public toolkit::Form {
 
   void SetReportPort(int port);
   void FormShow(toolkit::Component& Sender);
+  // Escape closes the window (it has no button to press).
+  void FormKeyDown(toolkit::Component& Sender, uint16_t& Key, toolkit::ShiftState Shift);
   // The failed step, its sub error with their detail blocks and the failed library call.
   void BuildFailReport();
   // Pretest bad and spare blocks, good block summary and the bad block tables.

@@ -5,7 +5,8 @@
 // The page is a tab sheet's name (TS_Parameter by default, TS_MultiDevice the main page), the
 // dialog a form's name (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication,
 // TFM_About, TFM_MPFinishPopChangeDevice, TFM_Barcode, TFM_ErrorCodeDefine, TFM_DeviceInfomation,
-// TFM_DisplayAllFlashID), shown as its button opens it; the configuration one of Config/.
+// TFM_DisplayAllFlashID), shown as its button opens it; the configuration one of Config/. The
+// main page can show the end of a production run of the bench's drives (TS_MultiDevice:Run).
 // Another program folder brings its own bench,
 // System.ini (the options decide which optional rows a dialog shows) and Config/. The
 // light-switch page shows the configuration's table; a light-switch editor
@@ -28,6 +29,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/LightSwitchItem.h"
+#include "config/LightSwitchPage.h"
 #include "config/TFM_FWAuthentication.h"
 #include "config/TFM_LightSwitchComboboxOption.h"
 #include "config/TFM_LightSwitchEditOption.h"
@@ -39,6 +41,7 @@
 #include "device/VendorCommandBuilders.h"
 #include "engine/MPInfoBlock.h"
 #include "device/CommonServices.h"
+#include "device/MessageBoxes.h"
 #include "devinfo/TFM_DeviceInfomation.h"
 #include "devinfo/TFM_DisplayAllFlashID.h"
 #include "devinfo/TFM_ErrorCodeDefine.h"
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
   if (folder.back() != '/') folder += '/';
 
   toolkit::Application application(argc, argv);
+  UseMessageBoxes();
   toolkit::SetLayoutFolder(STATION_PROGRAM_FOLDER "/ui/");
   platform::SetProgramFolder(folder);
   AppDir = GetExeFolder();
@@ -190,6 +194,10 @@ int main(int argc, char** argv) {
   if (&shown == &form.TS_IDTable && rowName == "PL_FlashMap") {
     form.Find<toolkit::SpeedButton>("SBT_Device%d", firstDrivePort + 1).SetDown(true);
     form.flashMapPanel.SpeedButton_FlashMap.Click();
+  }
+  if (&shown == &form.TS_MultiDevice && rowName == "Run") {
+    form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+    while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(100);
   }
   if (&shown == &form.TS_IDTable && rowName == "Button_GetMPInfo") {
     WriteSampleMPInfo(*PortMap[firstDrivePort].Controller);

@@ -76,6 +76,7 @@ Bytes Core0Image(int code, std::string_view name, size_t size, bool rdt) {
   Put(image, 0, title.substr(0, 16));
   Put(image, kRevisionMarkOffset, kRevisionMark);
   Put(image, kRevisionMarkOffset + kRevisionMark.size(), VersionText(rdt ? "RDT" : "ISP", code));
+  Zero(image, kFirmwareRevisionOffset, kFirmwareRevisionFieldSize);
   Put(image, kFirmwareRevisionOffset, (rdt ? "Q0100RDT" : "Q0100" + FamilyTag(code)));
   const Bytes lightSwitch = LightSwitchImage(code);
   std::copy(lightSwitch.begin(), lightSwitch.end(), image.end() - static_cast<std::ptrdiff_t>(kLightSwitchFromEnd));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/SystemIni.h"
+#include "device/MessageBoxes.h"
 #include "devinfo/TFM_ReportStatus.h"
 #include "engine/PortRunSummary.h"
 #include "toolkit/Application.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   const std::string status = argc > 7 ? argv[7] : "Pretest Fail(30)/Scan Erase Bad Block Fail(0D/15.03)";
 
   toolkit::Application application(argc, argv);
+  UseMessageBoxes();
   toolkit::SetLayoutFolder(STATION_PROGRAM_FOLDER "/ui/");
   bool failed = false;
   application.SetTestMode([&failed](const std::string& failure) {

@@ -18,13 +18,15 @@ inline constexpr size_t kRxBistSize = 0x20000;      // the station reads at most
 inline constexpr size_t kRxMpIspSize = 0x20000;     // the station reads at most 0x40000
 
 // Core 0: a 16-byte name at 0, the revision mark "ISP Rev:" and the 16-byte version text at
-// kRevisionMarkOffset, the 8-byte firmware revision at kFirmwareRevisionOffset, and the
+// kRevisionMarkOffset, the 16-byte firmware revision field at kFirmwareRevisionOffset (an
+// 8-character revision, NULs after it), and the
 // light-switch block (the family's LightSwitch5813.bin) 64 KB before the end. The station
 // writes the flash vendor command record (11 bytes at 0x60000 + 0x17E0, or at size - 0x20000
 // + 0x17E0) and, into the RDT core 0, the BIST image at 0x60000; those bytes are zero.
 inline constexpr size_t kRevisionMarkOffset = 0xFC00;  // a multiple of 1024
 inline constexpr std::string_view kRevisionMark = "ISP Rev:";
 inline constexpr size_t kFirmwareRevisionOffset = 0xFFF0;
+inline constexpr size_t kFirmwareRevisionFieldSize = 16;
 inline constexpr size_t kLightSwitchFromEnd = 0x10000;
 inline constexpr size_t kVendorCommandRecordOffset = 0x17E0;
 inline constexpr size_t kVendorCommandRecordSize = 11;

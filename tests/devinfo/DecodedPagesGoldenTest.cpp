@@ -38,7 +38,7 @@ class DecodedPagesGoldenTest : public devinfo_test::IDTablePageTest {
 };
 
 TEST_F(DecodedPagesGoldenTest, IdentifyController) {
-  std::array<uint8_t, kIdentifyDataBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyController)> data{};
   ASSERT_TRUE(Drive().ReadIdentify(data.data(), 0, true));
   IdTableRows rows;
   IdentifyControllerPrint(data, rows);
@@ -46,7 +46,7 @@ TEST_F(DecodedPagesGoldenTest, IdentifyController) {
 }
 
 TEST_F(DecodedPagesGoldenTest, IdentifyNamespace) {
-  std::array<uint8_t, kIdentifyNamespaceBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyNamespace)> data{};
   ASSERT_TRUE(Drive().ReadIdentify(data.data(), 1, false));
   IdTableRows rows;
   IdentifyNameSpacePrint(data, rows);
@@ -54,7 +54,7 @@ TEST_F(DecodedPagesGoldenTest, IdentifyNamespace) {
 }
 
 TEST_F(DecodedPagesGoldenTest, SmartHealthLog) {
-  std::array<uint8_t, kSmartLogBytes> page{};
+  std::array<uint8_t, sizeof(SmartHealthLog)> page{};
   ASSERT_EQ(Drive().ReadLogPage(page.data(), 0x02, page.size(), 0xFFFFFFFF), 0);
   IdTableRows rows;
   SmartDataPrint(page, rows);
@@ -62,7 +62,7 @@ TEST_F(DecodedPagesGoldenTest, SmartHealthLog) {
 }
 
 TEST_F(DecodedPagesGoldenTest, VendorLogC6) {
-  std::array<uint8_t, kVendorLogC6Bytes> page{};
+  std::array<uint8_t, sizeof(VendorLogC6)> page{};
   ASSERT_EQ(Drive().ReadLogPage(page.data(), 0xC6, page.size(), 0xFFFFFFFF), 0);
   IdTableRows rows;
   C6PageDataPrint(page, rows);

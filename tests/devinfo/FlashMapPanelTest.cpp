@@ -51,9 +51,9 @@ TEST_P(FlashMapCaseTest, ShowsEachChannelsCEs) {
   MapPorts({0});
   ShowFlashMapOf(0);
   EXPECT_TRUE(FlashMap().PL_FlashMap.Visible());
-  for (int channel = 0; channel < kFlashMapChannels; ++channel) {
+  for (int channel = 0; channel < kFlashChannels; ++channel) {
     std::vector<std::string> expected;
-    for (int ce = 0; ce < kFlashMapChipEnables; ++ce) {
+    for (int ce = 0; ce < kFlashChipEnables; ++ce) {
       expected.push_back("CE" + std::to_string(ce) + " " + GetParam().channels[channel][ce]);
     }
     EXPECT_EQ(MemoLines(channel), expected) << "channel " << channel;

@@ -243,7 +243,7 @@ TEST_F(IDTablePageTest, APortTextThatNamesNoEntryOrADriveThatIsGoneReadsNothing)
 }
 
 TEST_F(IDTablePageTest, TheEnDashOfASentenceReadsBackFromTheListAsItsTwoBytes) {
-  std::array<uint8_t, kIdentifyNamespaceBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyNamespace)> data{};
   data[31] = 0x40;  // RESCAP: Exclusive Access, All Registrants
   IdTableRows rows;
   IdentifyNameSpacePrint(data, rows);

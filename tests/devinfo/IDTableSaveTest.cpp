@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, SavedFileTest,
 
 TEST_F(IDTableSaveTest, ATextSaveKeepsTheEnDashBytesAndCutsALongCaption) {
   // The reservation sentences of a namespace that offers all four kinds with an en dash.
-  std::array<uint8_t, kIdentifyNamespaceBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyNamespace)> data{};
   data[31] = 0x78;
   IdTableRows rows;
   IdentifyNameSpacePrint(data, rows);

@@ -18,7 +18,7 @@ using devinfo_test::Structure;
 using devinfo_test::ValueOf;
 using Strings = std::vector<std::string>;
 
-IdTableRows ControllerRows(const std::array<uint8_t, kIdentifyDataBytes>& data) {
+IdTableRows ControllerRows(const std::array<uint8_t, sizeof(IdentifyController)>& data) {
   IdTableRows rows;
   IdentifyControllerPrint(data, rows);
   return rows;
@@ -59,7 +59,7 @@ struct ControllerCase {
 class ControllerFieldTest : public testing::TestWithParam<ControllerCase> {};
 
 TEST_P(ControllerFieldTest, ShowsTheFieldAndItsSentences) {
-  std::array<uint8_t, kIdentifyDataBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyController)> data{};
   for (const auto& [offset, value] : GetParam().patches) data[offset] = value;
   const IdTableRows rows = ControllerRows(data);
   EXPECT_EQ(ValueOf(rows, GetParam().label), GetParam().value);
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ControllerCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(IdentifyControllerPrintTest, ASubsystemNameOfAllItsBytesShowsExactlyThose) {
-  std::array<uint8_t, kIdentifyDataBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyController)> data{};
   std::fill(data.begin() + 768, data.begin() + 1024, uint8_t{'n'});
   data[1024] = 'X';  // the byte after the field is not part of it
   EXPECT_EQ(ValueOf(ControllerRows(data), "Byte 1023-768 NVM Subsystem NVMe Qualified Name(SUBNQN)"),
@@ -138,7 +138,7 @@ TEST(IdentifyControllerPrintTest, ASubsystemNameOfAllItsBytesShowsExactlyThose) 
 }
 
 TEST(IdentifyControllerPrintTest, EachPowerStateRowHoldsItsOwnDescriptor) {
-  std::array<uint8_t, kIdentifyDataBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyController)> data{};
   data[2048 + 5 * 32] = 0xC4;  // descriptor 5, maximum power
   data[2048 + 5 * 32 + 1] = 0x09;
   const IdTableRows rows = ControllerRows(data);
@@ -156,7 +156,7 @@ struct DescriptorCase {
 class PowerStateDetailTest : public testing::TestWithParam<DescriptorCase> {};
 
 TEST_P(PowerStateDetailTest, DecodesTheDescriptorFields) {
-  std::array<uint8_t, kPowerStateDescriptorBytes> descriptor{};
+  std::array<uint8_t, sizeof(PowerStateDescriptor)> descriptor{};
   for (const auto& [offset, value] : GetParam().patches) descriptor[offset] = value;
   IdTableRows rows;
   PowerStateDetailPrint(descriptor, rows);
@@ -195,14 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "Exit Latency (EXLAT): 0x20000010", "Active Power (ACTP): 0x1234"}}));
 
 TEST(PowerStateRawValueTest, EightGroupsFromTheHighestByteEachEndingInABlank) {
-  std::array<uint8_t, kPowerStateDescriptorBytes> descriptor{};
+  std::array<uint8_t, sizeof(PowerStateDescriptor)> descriptor{};
   for (size_t i = 0; i < descriptor.size(); ++i) descriptor[i] = static_cast<uint8_t>(i);
   std::string text;
   PowerStateRawValuePrint(descriptor, text);
   EXPECT_EQ(text, "0x1F1E1D1C 1B1A1918 17161514 13121110 0F0E0D0C 0B0A0908 07060504 03020100 ");
   EXPECT_EQ(text.size(), 74u);
   std::string zero = "kept";
-  PowerStateRawValuePrint(Structure<kPowerStateDescriptorBytes>({}), zero);
+  PowerStateRawValuePrint(Structure<sizeof(PowerStateDescriptor)>({}), zero);
   EXPECT_EQ(zero, "kept0x00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 ");
 }
 

@@ -16,7 +16,7 @@ using devinfo_test::ValueOf;
 using Strings = std::vector<std::string>;
 
 IdTableRows NamespaceRows(const std::vector<devinfo_test::BytePatch>& patches) {
-  std::array<uint8_t, kIdentifyNamespaceBytes> data{};
+  std::array<uint8_t, sizeof(IdentifyNamespace)> data{};
   for (const auto& [offset, value] : patches) data[offset] = value;
   IdTableRows rows;
   IdentifyNameSpacePrint(data, rows);

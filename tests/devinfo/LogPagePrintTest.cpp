@@ -14,7 +14,7 @@ namespace {
 using devinfo_test::ValueOf;
 
 IdTableRows SmartRows(const std::vector<devinfo_test::BytePatch>& patches) {
-  std::array<uint8_t, kSmartLogBytes> page{};
+  std::array<uint8_t, sizeof(SmartHealthLog)> page{};
   for (const auto& [offset, value] : patches) page[offset] = value;
   IdTableRows rows;
   SmartDataPrint(page, rows);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SmartCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(C6PageDataPrintTest, TenCountersInTheirOrderAsEightBytes) {
-  std::array<uint8_t, kVendorLogC6Bytes> page{};
+  std::array<uint8_t, sizeof(VendorLogC6)> page{};
   page[8] = 0x01;
   page[600 + 7] = 0xA5;  // the last byte of the last counter
   page[16] = 0xFF;       // beside the counters: not shown

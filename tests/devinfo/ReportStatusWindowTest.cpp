@@ -11,6 +11,9 @@
 #include "tests/devinfo/ReportTestSummaries.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 #include "toolkit/Application.h"
+#include "toolkit/KeyCodes.h"
+#include "toolkit/ModalAnswers.h"
+#include "toolkit/Operator.h"
 
 namespace {
 
@@ -157,6 +160,20 @@ TEST_F(ReportStatusWindowTest, EveryShowRebuildsTheReportFromTheSummary) {
   ShowReport(0);
   EXPECT_EQ(FM_ReportStatus->Edit_Status.Text(), "Ready");
   EXPECT_EQ(FM_ReportStatus->Memo_Information.Text(), "");
+}
+
+// The window has no button: Escape, with the focus in its report, closes it.
+TEST_F(ReportStatusWindowTest, EscapeClosesTheWindow) {
+  PortRunSummaries[0] = PassedDrive();
+  toolkit::ModalAnswers answers;
+  bool keyTaken = false;
+  answers.Next().Inspect([&keyTaken](toolkit::ModalTarget&) {
+    FM_ReportStatus->Memo_Information.SetFocus();
+    keyTaken = toolkit::Operator::PressKey(*FM_ReportStatus, toolkit::VK_ESCAPE);
+  });
+  EXPECT_EQ(FM_ReportStatus->ShowModal(), toolkit::mrCancel);
+  EXPECT_TRUE(keyTaken);
+  EXPECT_EQ(answers.Unused(), 0u);
 }
 
 TEST_F(ReportStatusWindowTest, PortsOutsideTheTwelveAreRefused) {
