@@ -1,6 +1,7 @@
-// What the platform's file and hash services cost: loading the sample configuration against one
-// plain read of the same file, and SHA-256 against the system's sha256sum program on the same
-// data. Run build/tests/station_benchmarks; it is not part of the test run.
+// What the platform's file and hash services cost: loading the sample configuration and reading
+// the station options of the built program folder, each against one plain read and one read and
+// parse of the same file, and SHA-256 against the system's sha256sum program on the same data.
+// Run build/tests/station_benchmarks; it is not part of the test run.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "config/ConfigFile.h"
+#include "config/SystemIni.h"
+#include "device/CommonServices.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/Sha256.h"
 
 extern char** environ;
@@ -23,6 +27,8 @@ extern char** environ;
 namespace {
 
 const std::string kSampleConfig = STATION_SAMPLE_FOLDER "Config/Default.ini";
+const std::string kProgramFolder = STATION_BUILT_PROGRAM_FOLDER;
+const std::string kSystemIni = kProgramFolder + "System.ini";
 constexpr size_t kHashedBytes = 64 << 20;
 
 void LoadConfigIniOfTheSample(benchmark::State& state) {
@@ -41,6 +47,25 @@ void OneReadAndParseOfTheSample(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(platform::IniFile(kSampleConfig).ReadSections());
 }
 BENCHMARK(OneReadAndParseOfTheSample)->Unit(benchmark::kMicrosecond);
+
+// The station options as the main window's construction reads them, firmware images measured.
+void ReadSystemIniOfTheProgramFolder(benchmark::State& state) {
+  platform::SetProgramFolder(kProgramFolder);
+  AppDir = kProgramFolder;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadSystemIni());
+  platform::SetProgramFolder("");
+}
+BENCHMARK(ReadSystemIniOfTheProgramFolder)->Unit(benchmark::kMicrosecond);
+
+void OneReadOfTheSystemIni(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(platform::ReadFileBytes(kSystemIni));
+}
+BENCHMARK(OneReadOfTheSystemIni)->Unit(benchmark::kMicrosecond);
+
+void OneReadAndParseOfTheSystemIni(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(platform::IniFile(kSystemIni).ReadSections());
+}
+BENCHMARK(OneReadAndParseOfTheSystemIni)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint8_t> HashedData() {
   std::vector<uint8_t> data(kHashedBytes);

@@ -36,14 +36,16 @@ void TwelvePortRunWithoutLatency(benchmark::State& state) {
 BENCHMARK(TwelvePortRunWithoutLatency)->Setup(Setup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Twelve drives against one on drives of a fixed latency, measured in the same run: 1 when the
-// ports run fully side by side.
+// ports run fully side by side. The time is the twelve-drive run's.
 void TwelveToOnePortRatioWithLatency(benchmark::State& state) {
   const int latencyMs = static_cast<int>(state.range(0));
   double one = 0, twelve = 0;
   for (auto _ : state) {
-    one += RunSeconds(1, latencyMs);
-    twelve += RunSeconds(12, latencyMs);
-    state.SetIterationTime(twelve);
+    const double oneRun = RunSeconds(1, latencyMs);
+    const double twelveRun = RunSeconds(12, latencyMs);
+    state.SetIterationTime(twelveRun);
+    one += oneRun;
+    twelve += twelveRun;
   }
   state.counters["one_port_s"] = one / static_cast<double>(state.iterations());
   state.counters["twelve_port_s"] = twelve / static_cast<double>(state.iterations());
