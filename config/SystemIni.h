@@ -163,6 +163,25 @@ extern int32_t IspCore1Size;
 extern int32_t RdtIspCore0Size;
 extern int32_t RdtIspCore1Size;
 
+// The layout flags of the options record that the ISP images decide: a core-1 image above
+// 20000h is large (LargeCore1Isp); a core-0 image above A0000h in a B17 folder is the variant-2
+// firmware (Fw2Firmware), with a large core 1 also Fw2LargeCore1. [OPTION] ChannelFW2 makes the
+// firmware variant 2 whatever the sizes, and Fw2LargeCore1 then stays 0.
+struct IspImageLayout {
+  bool LargeCore1Isp = false;
+  bool Fw2Firmware = false;
+  bool Fw2LargeCore1 = false;
+  bool operator==(const IspImageLayout&) const = default;
+};
+
+// The layout that the normal core-0 and core-1 images of `folder` (their byte lengths) imply;
+// ReadSystemIni measures the chosen firmware folder by it, and a run's load its part's folder.
+IspImageLayout IspImageLayoutOf(std::string_view folder, int64_t core0Size, int64_t core1Size, bool channelFw2);
+// The layout flags as the options record holds them.
+IspImageLayout IspImageLayoutOf(const __SYSTEM_INI& options);
+// "LargeCore1Isp=1, Fw2Firmware=0, Fw2LargeCore1=0".
+std::string IspImageLayoutText(const IspImageLayout& layout);
+
 // Leave the fixture powered after a run: set by its check box, 0 at every start (its key is
 // written, never read).
 extern uint8_t DoNotPowerOff;

@@ -122,6 +122,25 @@ bool LoadIspImages(RunFileStore& store, bool programRdt, const OperatorMessageSi
   return true;
 }
 
+// Refuses, naming both, a run whose images imply another layout than the one measured at
+// start. The images judged are those the rule measures: the normal core-0 and core-1 images of
+// the part's family, as the load copied them up into Firmware/ (an RDT run's images stand in
+// for them, the SLC-mode ones take their place), with the family folder's name.
+bool CheckLoadedLayout(int flashType, const RunFileInputs& inputs, const OperatorMessageSink& tell) {
+  const std::string family = AppDir + std::string(FlashTypeFolder(flashType));
+  const IspImageLayout loaded =
+      IspImageLayoutOf(family, platform::FileSize(AppDir + "Firmware/ISP5813RN_core0.bin"),
+                       platform::FileSize(AppDir + "Firmware/ISP5813RN_core1.bin"), inputs.Options.ChannelFW2 != 0);
+  const IspImageLayout measured = IspImageLayoutOf(inputs.Options);
+  if (loaded == measured) return true;
+  const std::string& measuredFolder = inputs.MeasuredFirmwareFolder;
+  return Refuse(platform::Format("The ISP images of %s (%s) do not have the layout measured at start in %s (%s)",
+                                 family.c_str(), IspImageLayoutText(loaded).c_str(),
+                                 measuredFolder.empty() ? "no firmware folder" : measuredFolder.c_str(),
+                                 IspImageLayoutText(measured).c_str()),
+                tell);
+}
+
 }  // namespace
 
 bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs, const OperatorMessageSink& tell) {
@@ -168,6 +187,7 @@ bool LoadMPFiles(RunFileStore& store, const RunFileInputs& inputs, const Operato
   if (!CopyIspFirmwareFiles(slcMode ? kSlcModeFlashType : flashType, 0)) return false;
 
   if (!LoadIspImages(store, programRdt, tell)) return false;
+  if (!CheckLoadedLayout(flashType, inputs, tell)) return false;
   const size_t core0Length = static_cast<size_t>(store.IspCore0Length);
   const size_t core1Length = static_cast<size_t>(store.IspCore1Length);
 

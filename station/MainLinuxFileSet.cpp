@@ -10,6 +10,7 @@ RunFileInputs TMainForm::RunFileInputsFromPage() {
   inputs.FlashPartName = flashSelection.CMB_FlashList.Text();
   inputs.DownloadEfuseKey = parameterPage.CB_DownloadEfuseKey.Visible() && parameterPage.CB_DownloadEfuseKey.Checked();
   inputs.Options = SystemIniSetting;
+  inputs.MeasuredFirmwareFolder = FirmwareFolder;
   inputs.Config = MPParameter;
   inputs.BuildLightSwitchBlock = [this] {
     return lightSwitchPage.LoadLightSwitchCSV() && lightSwitchPage.BuildLightSwitchBin();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "device/CommonServices.h"
 #include "platform/Files.h"
@@ -337,6 +338,37 @@ TEST_F(SystemIniTest, ImageSizesAndTheFlagsTheyDecide) {
     EXPECT_EQ(SystemIniSetting.Fw2LargeCore1, c.fw2LargeCore1) << label;
     EXPECT_EQ(SystemIniSetting.ShowMultiNameSpace, c.showMultiNameSpace) << label;
   }
+}
+
+// Each read takes System.ini and the images as they are then: a file without any section is
+// a System.ini all the same, a key or an image changed since the last read is seen, and a file
+// removed since reads as missing.
+TEST_F(SystemIniTest, EachReadSeesTheFilesAsTheyAreThen) {
+  OtherProgramFolder folder;
+  platform::WriteTextFile(folder / "System.ini", "");
+  EXPECT_TRUE(ReadSystemIni());
+  EXPECT_EQ(SystemIniSetting.Port, 20000);
+
+  const std::string images = folder / "Firmware/B17/";
+  platform::CreateDirectories(images);
+  platform::WriteFileBytes(images + "ISP5813RN_core0.bin", std::vector<uint8_t>(655361, 0));
+  platform::WriteFileBytes(images + "ISP5813RN_core1.bin", std::vector<uint8_t>(131072, 0));
+  platform::WriteTextFile(folder / "System.ini", "[TCP/IP]\r\nPort=1\r\n");
+  EXPECT_TRUE(ReadSystemIni());
+  EXPECT_EQ(SystemIniSetting.Port, 1);
+  EXPECT_EQ(SystemIniSetting.LargeCore1Isp, 0);
+
+  platform::WriteTextFile(folder / "System.ini", "[TCP/IP]\r\nPort=2\r\n");  // of the same size
+  platform::WriteFileBytes(images + "ISP5813RN_core1.bin", std::vector<uint8_t>(131073, 0));
+  EXPECT_TRUE(ReadSystemIni());
+  EXPECT_EQ(SystemIniSetting.Port, 2);
+  EXPECT_EQ(IspCore1Size, 131073);
+  EXPECT_EQ(SystemIniSetting.LargeCore1Isp, 1);
+  EXPECT_EQ(SystemIniSetting.Fw2LargeCore1, 1);
+
+  platform::DeleteFile(folder / "System.ini");
+  EXPECT_FALSE(ReadSystemIni());
+  EXPECT_EQ(SystemIniSetting.Port, 0);
 }
 
 TEST_F(SystemIniTest, SingleKeyWritersWriteOnlyIntoAnExistingFile) {

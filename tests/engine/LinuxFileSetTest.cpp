@@ -160,7 +160,11 @@ TEST_F(LinuxFileSetTest, AuthenticationWritesOnlyTheAuthenticatedPackages) {
 }
 
 TEST_F(LinuxFileSetTest, LargeCore1PackagesCarryTheirDigest) {
-  options_.LargeCore1Isp = 1;
+  options_.LargeCore1Isp = 1;  // as measured of a core 1 above 20000h
+  Bytes core1 = File("Firmware/B16/ISP5813RN_core1.bin");
+  core1.resize(layout::kLargeCore1Size, 0x5A);
+  ASSERT_TRUE(platform::WriteFileBytes(InFolder("Firmware/B16/ISP5813RN_core1.bin"), core1));
+  const size_t total = layout::kLargeCore1Size + layout::kCore0Size;
   WithoutVariant("A1");
   WithoutVariant("A2");
   ASSERT_EQ(Write(0), 1);
@@ -170,7 +174,7 @@ TEST_F(LinuxFileSetTest, LargeCore1PackagesCarryTheirDigest) {
   std::memcpy(&start, package.data() + 0x294, 4);
   std::memcpy(&length, package.data() + 0x298, 4);
   EXPECT_EQ(start, 0x4000u);
-  EXPECT_EQ(length, kTotal - 0x4000);
+  EXPECT_EQ(length, total - 0x4000);
   std::array<uint8_t, 32> digest{};
   Sha256Digest(std::span(package).subspan(start, length), digest);
   EXPECT_EQ(Part(package.data(), 0x2A0, 32), Bytes(digest.begin(), digest.end()));

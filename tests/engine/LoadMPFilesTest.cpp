@@ -277,15 +277,62 @@ TEST_F(LoadMPFilesTest, IspImagesThatCannotHoldTheirPartsAreRefused) {
   Resize("Firmware/B16/ISP5813RN_core1.bin", kIspImageBufferSize - 0x100000 + 1);
   EXPECT_THAT(Load(1, false), ElementsAre(HasSubstr("exceed the ISP image buffer")));
   Resize("Firmware/B16/ISP5813RN_core1.bin", kIspImageBufferSize - 0x100000);
+  inputs_.Options.LargeCore1Isp = 1;  // the layout of a core 1 this large
   Load(0, true);
   EXPECT_EQ(store_->IspTotalLength, static_cast<int32_t>(kIspImageBufferSize));
 
+  inputs_.Options.LargeCore1Isp = 0;
   inputs_.FlashPartName = "Toshiba_bics2";  // TSB BiCS2, code 4
   inputs_.Options.ShowRXBIST = 1;
   inputs_.Config.EnableRXBIST = 1;
   inputs_.Config.ProgramRDT = 1;
   Resize("Firmware/TSB/BiCS2/ISP5813RN_RDT_core0.bin", 0x8FFFF);
   EXPECT_THAT(Load(1, false), ElementsAre(HasSubstr("too small for the BIST image")));
+}
+
+// The layout that the part's family images imply, by the rule System.ini's read measures with
+// (the family folder and its normal core 0 and core 1, also in an RDT run), must be the layout
+// measured at start; else the load is refused, naming both.
+TEST_F(LoadMPFilesTest, ImagesOfAnotherLayoutThanTheMeasuredOneAreRefused) {
+  struct Case {
+    const char* what;
+    const char* part;
+    IspImageLayout measured;
+    int32_t channelFw2, programRdt;
+    const char* refusedFolder;  // the family folder the refusal names; nullptr: loaded
+    const char* loaded;         // the layout it names for the loaded images
+  };
+  const Case cases[] = {
+      {"B16 images as measured", kB16Part, {}, 0, 0, nullptr, ""},
+      {"B17 images as measured", "B17A_TLC_1Tb", {true, true, true}, 0, 0, nullptr, ""},
+      {"variant 2 by ChannelFW2", kB16Part, {false, true, false}, 1, 0, nullptr, ""},
+      {"B17 images on a B16 station", "B17A_TLC_1Tb", {}, 0, 0, "Firmware/B17/",
+       "LargeCore1Isp=1, Fw2Firmware=1, Fw2LargeCore1=1"},
+      {"an RDT run by its normal images", "B17A_TLC_1Tb", {}, 0, 1, "Firmware/B17/",
+       "LargeCore1Isp=1, Fw2Firmware=1, Fw2LargeCore1=1"},
+      {"B16 images on a B17 station", kB16Part, {true, true, true}, 0, 0, "Firmware/B16/",
+       "LargeCore1Isp=0, Fw2Firmware=0, Fw2LargeCore1=0"},
+      {"one flag apart", "Micron_B27A", {true, false, false}, 0, 0, "Firmware/B27A/",
+       "LargeCore1Isp=0, Fw2Firmware=0, Fw2LargeCore1=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    inputs_.FlashPartName = c.part;
+    inputs_.Options = __SYSTEM_INI{};
+    inputs_.Options.LargeCore1Isp = c.measured.LargeCore1Isp;
+    inputs_.Options.Fw2Firmware = c.measured.Fw2Firmware;
+    inputs_.Options.Fw2LargeCore1 = c.measured.Fw2LargeCore1;
+    inputs_.Options.ChannelFW2 = c.channelFw2;
+    inputs_.Config.ProgramRDT = static_cast<uint32_t>(c.programRdt);
+    inputs_.MeasuredFirmwareFolder = InFolder("Firmware/B16/");
+    if (!c.refusedFolder) {
+      Load(0, true);
+      continue;
+    }
+    EXPECT_THAT(Load(1, false), ElementsAre("The ISP images of " + InFolder(c.refusedFolder) + " (" + c.loaded +
+                                            ") do not have the layout measured at start in " +
+                                            InFolder("Firmware/B16/") + " (" + IspImageLayoutText(c.measured) + ")"));
+  }
 }
 
 TEST_F(LoadMPFilesTest, LightSwitchPageBuildsTheBlockAfterTheFamilyCopy) {

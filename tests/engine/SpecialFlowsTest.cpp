@@ -229,18 +229,19 @@ TEST_F(FirmwareUpdateTest, TheImageGoesInPiecesOf32KbAndSlotOneIsActivated) {
                                                  {100, "FFU Pass", PortColor::Green}}));
 }
 
-// A part of another family than the one System.ini's folder measured: the whole image the run
-// loaded goes to the drive.
+// A part of another family than the one System.ini's folder measured, with the measured layout
+// but smaller images (the run start refuses images of another layout): the whole image the run
+// loaded goes to the drive, not the measured sizes.
 TEST_F(FirmwareUpdateTest, TheImageOfTheLoadedFamilyGoesWhole) {
-  IspImageSize = 0xA0000;  // measured: the smaller family
+  IspImageSize = 0xA0000;  // measured: the other family's
   IspCore1Size = 0x20000;
-  UseImage(0xC0000, 0x30000);
+  UseImage(0x90000, 0x18000);
   ASSERT_TRUE(RunUpdate());
   const std::vector<std::pair<uint32_t, uint32_t>> pieces = Pieces();
-  ASSERT_EQ(pieces.size(), 30u);
-  EXPECT_EQ(pieces.back(), (std::pair<uint32_t, uint32_t>{32768, 0xE8000}));
+  ASSERT_EQ(pieces.size(), 21u);
+  EXPECT_EQ(pieces.back(), (std::pair<uint32_t, uint32_t>{32768, 0xA0000}));
   const std::vector<uint8_t>& stored = Drive().Slot(1).image;
-  ASSERT_EQ(stored.size(), 0xF0000u);
+  ASSERT_EQ(stored.size(), 0xA8000u);
   EXPECT_TRUE(std::equal(stored.begin(), stored.end(), PortMPContexts[0].IspImage));
 }
 

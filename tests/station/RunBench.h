@@ -39,6 +39,7 @@ class RunBenchTest : public test_support::MainFormTest {
     WaitForRunEnd();
     for (auto& worker : PortThreads) worker.reset();
     IspImageSize = IspCore1Size = 0;
+    FirmwareFolder.clear();
   }
 
   TMainForm& Show(const std::string& bench) {

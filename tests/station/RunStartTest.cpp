@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ class RunStartTest : public station_test::RunBenchTest {
     for (const sim::LogEntry& entry : bench_->Log().Entries(sim::Layer::Scsi, 0x2A)) devices.push_back(entry.device);
     return devices;
   }
-  void ExpectRefused(TMainForm& form, const std::vector<std::string>& messages);
+  // Presses Start, or does `press`, and expects a refused run.
+  void ExpectRefused(TMainForm& form, const std::vector<std::string>& messages,
+                     const std::function<void()>& press = {});
 };
 
 TEST_F(RunStartTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
@@ -59,8 +62,9 @@ TEST_F(RunStartTest, TwelveWorkersStartTogetherEachOnItsOwnPort) {
 }
 
 // A refused run: the messages, no worker, and the Start button as it was.
-void RunStartTest::ExpectRefused(TMainForm& form, const std::vector<std::string>& messages) {
-  EXPECT_EQ(Start(form, messages.size()), messages);
+void RunStartTest::ExpectRefused(TMainForm& form, const std::vector<std::string>& messages,
+                                 const std::function<void()>& press) {
+  EXPECT_EQ(press ? OkEachMessage(messages.size(), press) : Start(form, messages.size()), messages);
   EXPECT_EQ(RunningPortMask, 0u);
   EXPECT_EQ(TotalTestCount, 0u);
   for (auto& worker : PortThreads) EXPECT_EQ(worker, nullptr);
@@ -157,13 +161,46 @@ TEST_F(RunStartTest, EveryRunAsksForItsOwnBarcodes) {
   EXPECT_FALSE(form.TM_WaitInitializeCardFinish.Enabled());
 }
 
-// A part of another family than the one System.ini's folder measured (the larger B17 images
-// while the station measured the B16 ones): the run and the firmware update take the layout of
-// the images they loaded. The option block stands 64 KB before the end of the B17 core 0, the
-// core-0 code where the smaller layout would put it stays, and the update sends the whole image.
-TEST_F(RunStartTest, APartOfAnotherFamilyRunsWithItsImagesOwnLayout) {
+// A part of another family whose images imply another layout than the one measured at start
+// (the B17 images, a large core 1 and the variant-2 core 0, on a station that measured the B16
+// ones): the run and the firmware update are refused, naming both folders and both layouts.
+TEST_F(RunStartTest, APartWhoseImagesHaveAnotherLayoutIsRefused) {
   TMainForm& form = Show(MiniportDrives(1, 0, "FlashId=2C,D4,0C,32,AA,00\n"));
-  ASSERT_EQ(IspCore1Size + IspImageSize, static_cast<int32_t>(sample_images::kCore1Size + sample_images::kCore0Size));
+  FirmwareFolder = InFolder("Firmware/B16/");
+  form.flashSelection.CMB_FlashList.SetItems({"B17A_TLC_1Tb"});
+  form.flashSelection.CMB_FlashList.SetItemIndex(0);
+  const std::string refusal = "The ISP images of " + InFolder("Firmware/B17/") +
+                              " (LargeCore1Isp=1, Fw2Firmware=1, Fw2LargeCore1=1) do not have the layout measured at "
+                              "start in " + InFolder("Firmware/B16/") +
+                              " (LargeCore1Isp=0, Fw2Firmware=0, Fw2LargeCore1=0)";
+  // Told by the Linux tool's file set (with its own failure) and by the run files' load.
+  const std::vector<std::string> messages = {refusal, "Load Bin File Fail", refusal};
+  SCOPED_TRACE("Start");
+  ExpectRefused(form, messages);
+  SCOPED_TRACE("firmware update");
+  ExpectRefused(form, messages, [&form] { form.Button_FFUClick(form.Button_FFU); });
+}
+
+// A part of another family whose images have the measured layout but other sizes (the B17
+// folder with a core 0 of 90000h and a core 1 of 18000h, on a station that measured the B16
+// images of A0000h and 20000h): the run and the firmware update take the positions and lengths
+// of the images they loaded. The option block stands 64 KB before the end of the loaded core 0,
+// and the update sends the whole loaded image.
+TEST_F(RunStartTest, APartOfAnotherFamilyWithTheSameLayoutRunsWithItsImagesPositions) {
+  constexpr size_t kCore0 = 0x90000, kCore1 = 0x18000, kTotal = kCore1 + kCore0;
+  const auto cut = [this](const std::string& name, size_t head, size_t tail) {
+    const std::vector<uint8_t> image = *platform::ReadFileBytes(InFolder("Firmware/B17/" + name));
+    std::vector<uint8_t> smaller(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(head));
+    smaller.insert(smaller.end(), image.end() - static_cast<std::ptrdiff_t>(tail), image.end());
+    ASSERT_TRUE(platform::WriteFileBytes(InFolder("Firmware/B17/" + name), smaller));
+  };
+  // A core 0 keeps its head (name, revision, vendor record) and its last 64 KB (the light-switch block).
+  for (const char* core0 : {"ISP5813RN_core0.bin", "ISP5813RN_core0_A1.bin", "ISP5813RN_core0_A2.bin"}) {
+    cut(core0, kCore0 - 0x10000, 0x10000);
+  }
+  cut("ISP5813RN_core1.bin", kCore1, 0);
+  TMainForm& form = Show(MiniportDrives(1, 0, "FlashId=2C,D4,0C,32,AA,00\n"));
+  FirmwareFolder = InFolder("Firmware/B16/");
   form.flashSelection.CMB_FlashList.SetItems({"B17A_TLC_1Tb"});
   form.flashSelection.CMB_FlashList.SetItemIndex(0);
   MPParameter.DoPretest = MPParameter.ProgramISP = 1;  // the main flow down to the ISP download
@@ -172,25 +209,16 @@ TEST_F(RunStartTest, APartOfAnotherFamilyRunsWithItsImagesOwnLayout) {
   while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
   ASSERT_EQ(PortRunSummaries[0].Result, kSummaryPass) << PortContextControls[0].DeviceStatusLabel->Caption();
 
-  const size_t core1 = sample_images::kLargeCore1Size, total = core1 + sample_images::kLargeCore0Size;
-  // The core 0 that went to the drive: the variant that matches its ROM.
-  const char* variant = PortMPContexts[0].RomIsA1 ? "A1" : "A2";
-  const std::vector<uint8_t> core0 =
-      *platform::ReadFileBytes(InFolder(std::string("Firmware/B17/ISP5813RN_core0_") + variant + ".bin"));
   const std::vector<uint8_t>& downloaded = bench_->NvmeDriveOfDisk(1)->IspImage();
-  ASSERT_EQ(downloaded.size(), total);
-  const auto at = [&downloaded](size_t offset) { return downloaded.begin() + static_cast<std::ptrdiff_t>(offset); };
+  ASSERT_EQ(downloaded.size(), kTotal);
   const uint8_t* optionBlock = PortMPContexts[0].MPInfoBlock;
-  EXPECT_TRUE(std::equal(at(total - 0x10000), at(total - 0x10000 + 0x1000), optionBlock));
-  const size_t smallerLayoutsPlace = sample_images::kCore1Size + sample_images::kCore0Size - 0x10000;
-  EXPECT_TRUE(std::equal(at(smallerLayoutsPlace), at(smallerLayoutsPlace + 0x1000),
-                         core0.begin() + static_cast<std::ptrdiff_t>(smallerLayoutsPlace - core1)));
+  EXPECT_TRUE(std::equal(downloaded.end() - 0x10000, downloaded.end() - 0x10000 + 0x1000, optionBlock));
 
   form.Button_FFUClick(form.Button_FFU);
   while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
   EXPECT_EQ(PassCount, 2u) << PortContextControls[0].DeviceStatusLabel->Caption();
   const std::vector<uint8_t>& updated = bench_->NvmeDriveOfDisk(1)->Slot(1).image;
-  ASSERT_EQ(updated.size(), total);
+  ASSERT_EQ(updated.size(), kTotal);
   EXPECT_TRUE(std::equal(updated.begin(), updated.end(), PortMPContexts[0].IspImage));
   DoNotPowerOff = 0;
 }
