@@ -27,8 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A run of twelve drives takes a few seconds.
-constexpr uint32_t kLongestRunRealMs = 120000;
+// A run of twelve drives takes a few seconds, and up to a minute under a sanitizer on a busy
+// machine: only a program that hangs comes near this.
+constexpr uint32_t kLongestRunRealMs = 600000;
 
 class StationProgramTest : public test_support::StationFolderTest {
  protected:
