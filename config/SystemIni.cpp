@@ -1,10 +1,7 @@
 #include "config/SystemIni.h"
 
 #include <algorithm>
-#include <bitset>
-#include <cctype>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 
 #include "device/CommonServices.h"
@@ -216,107 +213,25 @@ static_assert(std::size(kOptionKeys) + 4 == 97);
 #undef NUMBER
 #undef TEXT
 
-// The four customer keys of [OPTION], read while the firmware folder is chosen.
-enum CustomerKey : size_t { kBrevik, kHalvard2, kHalvard, kChannelFw2, kCustomerKeyCount };
-constexpr std::string_view kCustomerKeyNames[kCustomerKeyCount] = {"Brevik", "Halvard2", "Halvard", "ChannelFW2"};
-
-// Every key read, numbered: the customer keys, then the station keys, then the OPTION keys.
-constexpr size_t kStationKeysFrom = kCustomerKeyCount;
-constexpr size_t kOptionKeysFrom = kStationKeysFrom + std::size(kStationKeys);
-constexpr size_t kKeyCount = kOptionKeysFrom + std::size(kOptionKeys);
-constexpr std::string_view kSections[] = {kOption, kInitial, kRs232, kTcpIp, kFunction};
-
-// A section and key name as IniFile matches them: without regard to case.
-std::string FoldedName(std::string_view section, std::string_view key) {
-  std::string folded;
-  folded.reserve(section.size() + 1 + key.size());
-  for (char c : section) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  folded += '\n';  // no name holds a line end
-  for (char c : key) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded;
-}
-
-// The number of each key read: by its section and its name as written here, and by its folded
-// section and name for a file that writes a name in another case.
-struct KeyNumbers {
-  std::unordered_map<std::string_view, size_t> written[std::size(kSections)];
-  std::unordered_map<std::string, size_t> folded;
-
-  static const KeyNumbers& Get() {
-    static const KeyNumbers numbers;
-    return numbers;
-  }
-  // The number of the key `name` of kSections[section], or kKeyCount for a key not read.
-  size_t Find(size_t section, std::string_view name) const {
-    if (const auto found = written[section].find(name); found != written[section].end()) return found->second;
-    const auto found = folded.find(FoldedName(kSections[section], name));
-    return found != folded.end() ? found->second : kKeyCount;
-  }
-
- private:
-  KeyNumbers() {
-    for (size_t i = 0; i < kCustomerKeyCount; ++i) Add(kOption, kCustomerKeyNames[i], i);
-    for (size_t i = 0; i < std::size(kStationKeys); ++i) {
-      Add(kStationKeys[i].section, kStationKeys[i].name, kStationKeysFrom + i);
-    }
-    for (size_t i = 0; i < std::size(kOptionKeys); ++i) {
-      Add(kOptionKeys[i].section, kOptionKeys[i].name, kOptionKeysFrom + i);
-    }
-  }
-  void Add(std::string_view section, std::string_view name, size_t number) {
-    const auto at = std::find(std::begin(kSections), std::end(kSections), section);
-    written[static_cast<size_t>(at - std::begin(kSections))].emplace(name, number);
-    folded.emplace(FoldedName(section, name), number);
-  }
-};
-
-// The reads of System.ini's keys, as IniFile reads them. The key names of each section are
-// listed once, so a key the file does not hold (most of them) takes its default without a
-// search of the file; only the keys it holds are read.
-class KeyReader {
- public:
-  explicit KeyReader(const platform::IniFile& ini) : ini_(ini) {
-    const KeyNumbers& numbers = KeyNumbers::Get();
-    for (size_t section = 0; section < std::size(kSections); ++section) {
-      for (const std::string& name : ini.ReadSection(kSections[section])) {
-        if (const size_t number = numbers.Find(section, name); number < kKeyCount) held_[number] = true;
-      }
-    }
-  }
-
-  int32_t Integer(size_t number, std::string_view section, std::string_view key, int32_t defaultValue) const {
-    return held_[number] ? ini_.ReadInteger(section, key, defaultValue) : defaultValue;
-  }
-  std::string Text(size_t number, std::string_view section, std::string_view key) const {
-    return held_[number] ? ini_.ReadString(section, key, "") : std::string();
-  }
-
- private:
-  const platform::IniFile& ini_;
-  std::bitset<kKeyCount> held_;
-};
-
-// Reads the table key numbered `number`.
-void ReadKey(const KeyReader& keys, size_t number, const OptionKey& key, Options& s) {
-  if (auto* field = std::get_if<int32_t Options::*>(&key.field)) {
+void ReadKey(const platform::IniFile& ini, const OptionKey& key, Options& s) {
+  if (auto* number = std::get_if<int32_t Options::*>(&key.field)) {
     if (key.readOnlyWhen && !(s.*key.readOnlyWhen)) {
-      s.**field = 0;
+      s.**number = 0;
       return;
     }
-    int32_t value =
-        keys.Integer(number, key.section, key.name, key.defaultRule ? key.defaultRule(s) : key.defaultValue);
+    int32_t value = ini.ReadInteger(key.section, key.name, key.defaultRule ? key.defaultRule(s) : key.defaultValue);
     if (key.kind == Kind::Flag) value = value != 0 ? 1 : 0;
     if (key.minimum) value = std::max(value, *key.minimum);
-    s.**field = value;
+    s.**number = value;
   } else if (auto* text = std::get_if<std::string Options::*>(&key.field)) {
-    s.**text = keys.Text(number, key.section, key.name);
+    s.**text = ini.ReadString(key.section, key.name, "");
   } else {
-    platform::CopyToField(s.*std::get<char (Options::*)[520]>(key.field), keys.Text(number, key.section, key.name));
+    platform::CopyToField(s.*std::get<char (Options::*)[520]>(key.field), ini.ReadString(key.section, key.name, ""));
   }
 }
 
-bool ReadOptionFlag(const KeyReader& keys, CustomerKey key) {
-  return keys.Integer(key, kOption, kCustomerKeyNames[key], 0) != 0;
+bool ReadOptionFlag(const platform::IniFile& ini, std::string_view name) {
+  return ini.ReadInteger(kOption, name, 0) != 0;
 }
 
 std::string FirstExistingFolder(std::initializer_list<const char*> relatives) {
@@ -329,22 +244,22 @@ std::string FirstExistingFolder(std::initializer_list<const char*> relatives) {
 
 // The customer mode picks the firmware folder; without one the first family folder present
 // is taken, and without those the variant-2 families.
-void ChooseFirmwareFolder(const KeyReader& keys, Options& s) {
-  s.Brevik = ReadOptionFlag(keys, kBrevik);
+void ChooseFirmwareFolder(const platform::IniFile& ini, Options& s) {
+  s.Brevik = ReadOptionFlag(ini, "Brevik");
   if (s.Brevik) {
     s.Halvard = 1;
     FirmwareFolder = AppDir + "Firmware/TSB/BiCS4/";
     return;
   }
-  s.Halvard2 = ReadOptionFlag(keys, kHalvard2);
-  s.Halvard = s.Halvard2 ? 1 : ReadOptionFlag(keys, kHalvard);
+  s.Halvard2 = ReadOptionFlag(ini, "Halvard2");
+  s.Halvard = s.Halvard2 ? 1 : ReadOptionFlag(ini, "Halvard");
   if (s.Halvard) {
     FirmwareFolder = AppDir + "Firmware/RX/BiCS3/";
     return;
   }
   FirmwareFolder = FirstExistingFolder({"Firmware/RX/BiCS3/", "Firmware/TSB/BiCS3/", "Firmware/SamsungV4/"});
   if (!FirmwareFolder.empty()) return;
-  s.ChannelFW2 = ReadOptionFlag(keys, kChannelFw2);
+  s.ChannelFW2 = ReadOptionFlag(ini, "ChannelFW2");
   FirmwareFolder = FirstExistingFolder({"Firmware/B17/", "Firmware/B16/"});
   if (FirmwareFolder.empty()) FirmwareFolder = AppDir + "Firmware/B27A/";
 }
@@ -401,19 +316,13 @@ bool ReadSystemIni() {
   FirmwareFolder.clear();
   IspImageSize = IspCore1Size = RdtIspCore0Size = RdtIspCore1Size = 0;
   const std::string path = SystemIniPath();
+  if (!platform::FileExists(path)) return false;
   const platform::IniFile ini(path);
   const platform::IniFile::BatchedReads reads(ini);
-  // Only a file without any section may be a missing one; a present but empty file is read.
-  if (ini.ReadSections().empty() && !platform::FileExists(path)) return false;
-  const KeyReader keys(ini);
-  ChooseFirmwareFolder(keys, SystemIniSetting);
+  ChooseFirmwareFolder(ini, SystemIniSetting);
   MeasureIspImages(SystemIniSetting);
-  for (size_t i = 0; i < std::size(kStationKeys); ++i) {
-    ReadKey(keys, kStationKeysFrom + i, kStationKeys[i], SystemIniSetting);
-  }
-  for (size_t i = 0; i < std::size(kOptionKeys); ++i) {
-    ReadKey(keys, kOptionKeysFrom + i, kOptionKeys[i], SystemIniSetting);
-  }
+  for (const OptionKey& key : kStationKeys) ReadKey(ini, key, SystemIniSetting);
+  for (const OptionKey& key : kOptionKeys) ReadKey(ini, key, SystemIniSetting);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -159,6 +160,7 @@ void IniFile::MarkUnreadable(const std::filesystem::path& file, int error, const
 
 void IniFile::Parse(std::string_view contents) const {
   lines_.clear();
+  indexed_ = false;
   contents_ = std::string(contents);
   loaded_ = true;
   byteOrderMark_ = contents.starts_with(kByteOrderMark);
@@ -196,12 +198,46 @@ void IniFile::RefuseLineEnds(std::string_view section, std::string_view key, std
   throw IniWriteError(ResolvePath(path_).string(), "a section, key or value holds a line end");
 }
 
-std::optional<size_t> IniFile::FindSection(std::string_view section) const {
-  section = Trim(section);
+namespace {
+
+// Names fold by ASCII letters alone, in the hash and the compare alike.
+unsigned char FoldedByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
+}  // namespace
+
+size_t IniFile::FoldedHash::operator()(std::string_view name) const {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : name) hash = (hash ^ FoldedByte(c)) * 1099511628211ull;
+  return static_cast<size_t>(hash);
+}
+
+bool IniFile::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return FoldedByte(x) == FoldedByte(y); });
+}
+
+void IniFile::IndexLines() const {
+  if (indexed_) return;
+  sections_.clear();
+  SectionLines* section = nullptr;  // keys before any header, or below a repeated one, are not found
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Line::Kind::Section && EqualsIgnoreCase(lines_[i].name, section)) return i;
+    if (lines_[i].kind == Line::Kind::Section) {
+      const auto [entry, first] = sections_.try_emplace(lines_[i].name, SectionLines{i, {}});
+      section = first ? &entry->second : nullptr;
+    } else if (lines_[i].kind == Line::Kind::Key && section) {
+      section->keys.try_emplace(lines_[i].name, i);
+    }
   }
-  return std::nullopt;
+  indexed_ = true;
+}
+
+std::optional<size_t> IniFile::FindSection(std::string_view section) const {
+  IndexLines();
+  const auto found = sections_.find(Trim(section));
+  return found != sections_.end() ? std::optional(found->second.header) : std::nullopt;
 }
 
 size_t IniFile::SectionEnd(size_t header) const {
@@ -211,13 +247,11 @@ size_t IniFile::SectionEnd(size_t header) const {
 }
 
 std::optional<size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
-  auto header = FindSection(section);
-  if (!header) return std::nullopt;
-  key = Trim(key);
-  for (size_t i = *header + 1, end = SectionEnd(*header); i < end; ++i) {
-    if (lines_[i].kind == Line::Kind::Key && EqualsIgnoreCase(lines_[i].name, key)) return i;
-  }
-  return std::nullopt;
+  IndexLines();
+  const auto found = sections_.find(Trim(section));
+  if (found == sections_.end()) return std::nullopt;
+  const auto line = found->second.keys.find(Trim(key));
+  return line != found->second.keys.end() ? std::optional(line->second) : std::nullopt;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
@@ -284,6 +318,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     lines_.push_back(ParseLine("[" + std::string(section) + "]"));
     lines_.push_back(ParseLine(std::move(text)));
   }
+  indexed_ = false;
   Store();
 }
 
@@ -300,6 +335,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   auto index = FindKey(section, key);
   if (!index) return;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*index));
+  indexed_ = false;
   Store();
 }
 
@@ -309,6 +345,7 @@ void IniFile::EraseSection(std::string_view section) {
   if (!header) return;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*header),
                lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*header)));
+  indexed_ = false;
   Store();
 }
 

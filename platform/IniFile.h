@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -105,6 +106,8 @@ class IniFile {
   void MarkUnreadable(const std::filesystem::path& file, int error, const Stamp& stamp) const;
   void Store();
   void RefuseLineEnds(std::string_view section, std::string_view key, std::string_view value) const;
+  // Builds the lookup index of lines_ unless it stands; every change of lines_ drops it.
+  void IndexLines() const;
   // Index of the section's header line, or nullopt.
   std::optional<size_t> FindSection(std::string_view section) const;
   std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
@@ -114,6 +117,23 @@ class IniFile {
   std::string path_;
   mutable std::filesystem::path resolved_;  // the host name of path_ as last found
   mutable std::vector<Line> lines_;
+  // Names that match without regard to case, looked up as string_views.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  template <class Value>
+  using ByName = std::unordered_map<std::string, Value, FoldedHash, FoldedEqual>;
+  struct SectionLines {
+    size_t header;        // the line of the section's first header
+    ByName<size_t> keys;  // the first line of each key below that header
+  };
+  mutable ByName<SectionLines> sections_;
+  mutable bool indexed_ = false;
   mutable std::string contents_;  // the file's bytes that lines_ were parsed from
   mutable bool loaded_ = false;
   mutable bool byteOrderMark_ = false;

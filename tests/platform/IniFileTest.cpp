@@ -176,6 +176,22 @@ TEST_F(IniFileTest, ListsSectionsAndKeysInFileOrder) {
   EXPECT_EQ(ReadFile("Settings.ini"), "[B]\r\na=2\r\n");
 }
 
+// A name given twice: the first section of a name and the first line of a key count, also
+// after writes that move the lines below them.
+TEST_F(IniFileTest, TheFirstOfARepeatedSectionOrKeyIsRead) {
+  WriteFile("Settings.ini", "k=0\n[A]\nk=1\nK=2\n[b]\nx=5\n[a]\nk=3\nm=4\n");
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("a", "k", 99), 1);
+  EXPECT_EQ(ini.ReadInteger("A", "m", 99), 99) << "below the repeated header";
+  ini.WriteInteger("B", "y", 6);
+  ini.DeleteKey("A", "k");
+  EXPECT_EQ(ini.ReadInteger("a", "k", 99), 2);
+  EXPECT_EQ(ini.ReadInteger("b", "Y", 99), 6);
+  ini.EraseSection("A");
+  EXPECT_EQ(ini.ReadInteger("a", "k", 99), 3) << "the other header is the first now";
+  EXPECT_EQ(ini.ReadInteger("A", "m", 99), 4);
+}
+
 // Files as other tools write them, one operation each: what it reads and what the file holds after.
 TEST_F(IniFileTest, FilesOfOtherToolsReadAndWriteAsTheirLinesSay) {
   struct Read {
