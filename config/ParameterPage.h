@@ -282,7 +282,9 @@ class ParameterPage {
 
   // Record and page (ParameterPageTransfer.cpp).
   void UpdateParameterPageUI(toolkit::Component& Sender);
-  // The page into MPParameter; nothing else changes.
+  // The page into MPParameter; nothing else changes. A drop-down list's field changes only when
+  // the operator has chosen another item than the one showing selected, so a value that the
+  // list cannot show is kept.
   void UpdateParameterFromPageUI();
 
   // The lock: every control of the page enabled or disabled, with the controls that boxes

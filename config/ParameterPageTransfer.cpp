@@ -27,7 +27,7 @@ using option_tests::When;
 
 enum class Kind {
   Check,             // ticked exactly when the field is not 0; stored as 1 or 0
-  Index,             // the selected position, -1 for none
+  Index,             // the selected position; kept while the operator has not chosen one (below)
   Text,              // a fixed text field of `width` bytes, kept NUL-terminated
   FullText,          // a fixed text field that a text of its full width fills without terminator
   Decimal,           // a signed number as decimal text; parsed up to the first non-digit, 0 without one
@@ -37,7 +37,7 @@ enum class Kind {
   FlashList,         // the configured part as the list's only item
   SerialLength,      // SNINDEX, also SerialLength; showing runs the list's change handler
   CapacityMethod,    // showing rebuilds the disk-size list for the method
-  SlcNsPercentage,   // list positions 0 to 6 for 0, 10, ..., 50 and 100 percent
+  SlcNsPercentage,   // list positions 0 to 6 for 0, 10, ..., 50 and 100 percent; kept likewise
   FormatFileSystem,  // one byte: 0 FAT32, 1 NTFS, 2 exFAT, from three radio buttons
   CopyCompareRange,  // 0 by percentage, 1 by megabytes, from two radio buttons
 };
@@ -226,6 +226,19 @@ int SlcNsPercentagePosition(int32_t value) {
   return position > 5 ? 6 : position;
 }
 
+// The item that showing selects for a position: none for a position beyond the list.
+int ShownPosition(const toolkit::ComboBox& list, int position) {
+  return position >= 0 && position < list.ItemCount() ? position : -1;
+}
+
+// A list stores the operator's choice only: while it stands where showing its field put it, the
+// field keeps its value, so that a value the list cannot show (one beyond it, from a station
+// whose lists are longer or from a file edited by hand) is saved as it was, never as -1 or as the
+// item it was shown as. `fieldPosition` is the position that the field's value stands for.
+bool Chosen(const toolkit::ComboBox& list, int fieldPosition) {
+  return list.ItemIndex() != ShownPosition(list, fieldPosition);
+}
+
 void ShowRow(ParameterPage& form, const toolkit::Form& window, const Binding& b, int element,
              toolkit::Component& sender) {
   const size_t offset = b.offset + static_cast<size_t>(element) * b.width;
@@ -285,8 +298,11 @@ void StoreRow(const ParameterPage& form, const toolkit::Form& window, const Bind
       WriteNumber(offset, b.width, Control<toolkit::CheckBox>(window, b, element).Checked() ? 1 : 0);
       break;
     case Kind::Index:
-      WriteNumber(offset, b.width, Control<toolkit::ComboBox>(window, b, element).ItemIndex());
+    case Kind::CapacityMethod: {
+      const toolkit::ComboBox& list = Control<toolkit::ComboBox>(window, b, element);
+      if (Chosen(list, ReadNumber(offset, b.width))) WriteNumber(offset, b.width, list.ItemIndex());
       break;
+    }
     case Kind::Text:
       WriteRecordText(MPParameter, offset, b.width, Control<toolkit::Edit>(window, b, element).Text());
       break;
@@ -313,10 +329,8 @@ void StoreRow(const ParameterPage& form, const toolkit::Form& window, const Bind
       MPParameter.SerialLength = SerialLengthOfListIndex(form.ComboBox_SNLength.ItemIndex());
       MPParameter.SNINDEX = MPParameter.SerialLength - kMinSerialLength;
       break;
-    case Kind::CapacityMethod:
-      WriteNumber(offset, b.width, form.ComboBox_CapacityMethod.ItemIndex());
-      break;
     case Kind::SlcNsPercentage: {
+      if (!Chosen(form.CMB_SlcNsPercentage, SlcNsPercentagePosition(ReadNumber(offset, b.width)))) break;
       const int32_t percentage = form.CMB_SlcNsPercentage.ItemIndex() * 10;
       WriteNumber(offset, b.width, percentage > 50 ? 100 : percentage);
       break;

@@ -2,13 +2,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/ConfigFile.h"
 #include "config/ParameterPage.h"
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "platform/FixedText.h"
+#include "platform/IniFile.h"
 #include "tests/config/MainWindowPagesTest.h"
+#include "toolkit/Operator.h"
 
 namespace {
 
@@ -315,15 +318,15 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
         test_support::MainWindowPages&);  // what the operator changes before the page is taken back; may be null
     void (*expect)(const test_support::MainWindowPages&, const _TestProcedureStruct&);
   } cases[] = {
-      {"SLC namespace 55 shows 50%", [](auto& r) { r.SlcNsPercentage = 55; }, nullptr,
+      {"SLC namespace 55 shows 50% and is kept", [](auto& r) { r.SlcNsPercentage = 55; }, nullptr,
        [](const test_support::MainWindowPages& f, const auto& r) {
          EXPECT_EQ(f.parameterPage.CMB_SlcNsPercentage.Text(), "50%");
-         EXPECT_EQ(+r.SlcNsPercentage, 50);
+         EXPECT_EQ(+r.SlcNsPercentage, 55);
        }},
-      {"SLC namespace 101 shows 0%", [](auto& r) { r.SlcNsPercentage = 101; }, nullptr,
+      {"SLC namespace 101 shows 0% and is kept", [](auto& r) { r.SlcNsPercentage = 101; }, nullptr,
        [](const test_support::MainWindowPages& f, const auto& r) {
          EXPECT_EQ(f.parameterPage.CMB_SlcNsPercentage.Text(), "0%");
-         EXPECT_EQ(+r.SlcNsPercentage, 0);
+         EXPECT_EQ(+r.SlcNsPercentage, 101);
        }},
       {"SLC namespace 100 shows 100%", [](auto& r) { r.SlcNsPercentage = 100; }, nullptr,
        [](const test_support::MainWindowPages& f, const auto& r) {
@@ -385,10 +388,10 @@ TEST_F(ParameterPageTransferTest, ConversionsOfSingleFields) {
          EXPECT_EQ(+r.Percentage, 40);
          EXPECT_EQ(+r.MB, 700);
        }},
-      {"a list position outside the list selects nothing and stores -1", [](auto& r) { r.FormFactor = 9; }, nullptr,
+      {"a list position outside the list selects nothing and is kept", [](auto& r) { r.FormFactor = 9; }, nullptr,
        [](const test_support::MainWindowPages& f, const auto& r) {
          EXPECT_EQ(f.parameterPage.ComboBox_FormFactor.ItemIndex(), -1);
-         EXPECT_EQ(+r.FormFactor, -1);
+         EXPECT_EQ(+r.FormFactor, 9);
        }},
   };
   for (const Case& c : cases) {
@@ -454,7 +457,91 @@ TEST_F(ParameterPageTransferTest, DiskSizeListIsRebuiltForTheMethodBeforeItsPosi
   Pages().parameterPage.UpdateParameterPageUI(Window());
   EXPECT_EQ(Pages().parameterPage.ComboBox_DiskSize.ItemIndex(), -1);
   Pages().parameterPage.UpdateParameterFromPageUI();
-  EXPECT_EQ(+MPParameter.DiskSizeIndex, -1);
+  EXPECT_EQ(+MPParameter.DiskSizeIndex, 25);
+}
+
+// Every drop-down list of the page with a value beyond it in the file, as a station with longer
+// lists or a hand edit leaves it: saved without the operator choosing in that list, the file
+// keeps the value (a serial-number length is refused when it is loaded, naming the key and the
+// lengths there are); once the operator chooses an item, the file takes the choice.
+TEST_F(ParameterPageTransferTest, ListValuesBeyondTheirListsAreKeptUntilTheOperatorChooses) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* beyond;     // the file's value
+    const char* list;       // the key's list on the page
+    int chosen;             // the position the operator then chooses
+    const char* choice;     // and the value that the file then holds
+    bool halvard = false;   // with the Halvard mode's lists (the ASIC shutdown level is one)
+    const char* refused = nullptr;  // the loader's message for a value it does not keep
+    const char* used = nullptr;     // and the value it uses instead
+  };
+  const Case cases[] = {
+      {"TESTPROCEDURE", "PretestOption", "4", "ComboBox_PretestOption", 1, "1"},
+      {"TESTPROCEDURE", "FormFactor", "8", "ComboBox_FormFactor", 4, "4"},
+      {"TESTPROCEDURE", "FlashClock", "9", "ComboBox_FlashClock", 2, "2"},
+      {"TESTPROCEDURE", "ScanBadCount", "6", "ComboBox_ScanBadCount", 1, "1"},
+      {"TESTPROCEDURE", "SNRULE", "5", "CMB_UpdateSN", 2, "2"},
+      {"TESTPROCEDURE", "SNINDEX", "30", "ComboBox_SNLength", 4, "4", false,
+       "SNINDEX=30: serial numbers have 4 to 20 characters, 20 are used", "16"},
+      {"TESTPROCEDURE", "CapacityMethod", "7", "ComboBox_CapacityMethod", 2, "2"},
+      {"TESTPROCEDURE", "DiskSizeIndex", "30", "ComboBox_DiskSize", 3, "3"},
+      {"TESTPROCEDURE", "InternalIntlvIndex", "4", "ComboBox_InternalIntv", 1, "1"},
+      {"TESTPROCEDURE", "ExternalIntlvIndex", "6", "ComboBox_ExternalIntv", 3, "3"},
+      {"TESTPROCEDURE", "SpareRatioIndex", "5", "ComboBox_SpareRatio", 1, "1"},  // a Brevik ratio
+      {"TESTPROCEDURE", "PCIeSpeedIndex", "3", "ComboBox_PCIeSpeed", 0, "0"},
+      {"TESTPROCEDURE", "PCIeLaneIndex", "3", "ComboBox_PCIeLane", 1, "1"},
+      {"TESTPROCEDURE", "SlcNsPercentage", "55", "CMB_SlcNsPercentage", 6, "100"},
+      {"TESTPROCEDURE", "SlcNsPercentage", "101", "CMB_SlcNsPercentage", 1, "10"},
+      {"CID", "ASPMSupport", "4", "ComboBox_ASPMSupport", 3, "3"},
+      {"CID", "PS0SysClock", "13", "ComboBox_PS0SysClock", 1, "1"},
+      {"CID", "PS0LDPCClock", "11", "ComboBox_PS0LDPCClock", 2, "2"},
+      {"CID", "PS0FlashClock", "11", "ComboBox_PS0FlashClock", 2, "2"},
+      {"CID", "MT1", "75", "ComboBox_MT1", 10, "10"},  // 125 degrees, listed in the Halvard mode
+      {"CID", "MT2", "80", "ComboBox_MT2", 20, "20"},
+      {"CID", "MT3", "90", "ComboBox_MT3", 30, "30"},
+      {"CID", "NPSS", "5", "ComboBox_NPSS", 4, "4"},
+      {"CID", "SmartTemperatureOption", "3", "ComboBox_SmartTemperature", 2, "2"},
+      {"CID", "AsicShutdown", "86", "ComboBox_ASIC_Level_SD", 5, "5", true},
+      {"CID", "Security", "4", "ComboBox_OEMSecurity", 1, "1"},
+      {"CopyCompare", "Pattern", "8", "ComboBox_CCPattern", 7, "7"},
+  };
+  // What enables every list once the page is unlocked: the boxes that govern some of them, the
+  // IDEMA sizes, and "Modify CID" for the identity lists.
+  const std::string base =
+      "[TESTPROCEDURE]\r\nSNINDEX=16\r\nCapacityMethod=1\r\nEnableInternalIntlv=1\r\nEnableExternalIntlv=1\r\n"
+      "SlcNsPercentageCheck=1\r\nDoCopyCompare=1\r\n[CID]\r\nModifyISPCID=1\r\n";
+  WriteFile("System.ini", "[INITIAL]\r\nIniName=Prod\r\n");
+  ShowPage(Pages().parameterPage.TS_Parameter);
+  const std::string path = InFolder("Config/Prod.ini");
+  auto saved = [&](const Case& c) {
+    Pages().configList.BTN_ConfigSaveClick(Window());
+    return platform::IniFile(path).ReadString(c.section, c.key, "<none>");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.beyond);
+    SystemIniSetting = __SYSTEM_INI{};
+    EveryGate(SystemIniSetting);
+    SystemIniSetting.Halvard = c.halvard ? 1 : 0;
+    InitParameterPage();
+    MPParameter.Clear();
+    WriteFile("Config/Prod.ini", base);
+    platform::IniFile(path).WriteString(c.section, c.key, c.beyond);
+    const std::vector<std::string> told =
+        OkEachMessage(c.refused != nullptr ? 1 : 0, [this] { Pages().configList.LoadConfigList(); });
+    if (c.refused != nullptr) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(c.refused), std::string::npos) << told[0];
+    }
+    Pages().parameterPage.UpdateParameterPageUI(Window());
+
+    EXPECT_EQ(saved(c), c.used != nullptr ? c.used : c.beyond);
+    Pages().parameterPage.ParameterItemEnableOrNot(Window(), true);
+    toolkit::ComboBox& list = Window().Find<toolkit::ComboBox>(c.list);
+    if (c.halvard) list.SetVisible(true);  // as the station's options show the ASIC level in this mode
+    ASSERT_TRUE(toolkit::Operator::Choose(list, c.chosen));
+    EXPECT_EQ(saved(c), c.choice);
+  }
 }
 
 }  // namespace
