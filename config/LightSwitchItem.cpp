@@ -59,29 +59,34 @@ bool LightSwitchValuesMatch(std::string_view a, std::string_view b, bool hex) {
   return a == b;
 }
 
-int FindLightSwitchOptionByValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value) {
+LightSwitchShown LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value) {
   const bool hex = IsLightSwitchHexFormat(item.Format);
   for (int i = 0; i < item.OptionTotal(); ++i) {
-    if (HasValuePart(item.Option(i)) && LightSwitchValuesMatch(TextBeforeSlash(item.Option(i)), value, hex)) return i;
+    if (HasValuePart(item.Option(i)) && LightSwitchValuesMatch(TextBeforeSlash(item.Option(i)), value, hex)) {
+      return LightSwitchShownOption(item, i, value);
+    }
   }
-  return -1;
+  // A number is the item's own value; a value that is none may be an option's label written in
+  // its place, and then names that option.
+  if (!ReadLightSwitchNumber(value, hex)) {
+    for (int i = 0; i < item.OptionTotal(); ++i) {
+      if (HasValuePart(item.Option(i)) && TextAfterSlash(item.Option(i)) == value) {
+        return LightSwitchShownOption(item, i, value);
+      }
+    }
+  }
+  return {std::string(value), -1};
 }
 
-int FindLightSwitchOptionByLabel(const __LIGHT_SWITCH_ITEM& item, std::string_view label) {
-  for (int i = 0; i < item.OptionTotal(); ++i) {
-    if (TextAfterSlash(item.Option(i)) == label) return i;
-  }
-  return -1;
-}
-
-std::string LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value) {
-  const int option = FindLightSwitchOptionByValue(item, value);
-  return option >= 0 ? TextAfterSlash(item.Option(option)) : std::string(value);
+LightSwitchShown LightSwitchShownOption(const __LIGHT_SWITCH_ITEM& item, int option, std::string_view value) {
+  if (option < 0 || option >= item.OptionTotal()) return {std::string(value), -1};
+  return {TextAfterSlash(item.Option(option)), option};
 }
 
 std::string LightSwitchValueText(const __LIGHT_SWITCH_ITEM& item) {
-  const int option = FindLightSwitchOptionByLabel(item, item.ItemValue);
-  return option >= 0 && HasValuePart(item.Option(option)) ? TextBeforeSlash(item.Option(option)) : item.ItemValue;
+  const int option = item.ShownOption;
+  const bool shown = option >= 0 && option < item.OptionTotal() && HasValuePart(item.Option(option));
+  return shown ? TextBeforeSlash(item.Option(option)) : item.ItemValue;
 }
 
 uint64_t GetLightSwitchOptionValue(const __LIGHT_SWITCH_ITEM& item) {

@@ -4,8 +4,12 @@
 // label and has an empty value); a check-box or drop-list row shows the label of the option its
 // value stands for. A value is matched to an option as a whole: as numbers when both read as
 // numbers in the item's format (hexadecimal "1Fh", decimal "31"), else as equal texts; so 13h
-// stands for the option 13h, never for 3h. A value that matches no option is shown, and kept,
-// as it stands.
+// stands for the option 13h, never for 3h. A value that is no number in the item's format and
+// matches no option's value, but equals an option's label (a table that holds the label in place
+// of the value), stands for that option. Any other value is shown, and kept, as it stands. A row
+// remembers which option it shows, and its value is taken from that option alone: a value shown
+// as it stands is never read as an option whose label it happens to equal (4 stays 4 beside an
+// option 3/4).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +31,7 @@ enum LightSwitchSubItem : int {
   kLsBitCount,
   kLsUIType,
   kLsOptionCount,
+  kLsShownOption,  // hidden: the position of the option whose label the row shows, empty for none
   kLsFirstOption,
 };
 
@@ -42,6 +47,10 @@ struct __LIGHT_SWITCH_ITEM {
   // The row is a group line's (table name, second field, base offset): set from the row's shape
   // when filled from the list; rows handed over as data set it themselves.
   bool GroupRow = false;
+  // The position of the option whose label ItemValue is, -1 when ItemValue is the value itself:
+  // set from the row's kLsShownOption when filled from the list; rows handed over as data set it
+  // themselves.
+  int ShownOption = -1;
   // The option texts, NUL-terminated; the slots beyond the option count are empty.
   char Options[kLightSwitchMaxOptions][kLightSwitchOptionSize] = {};
 
@@ -78,15 +87,21 @@ std::optional<uint64_t> ReadLightSwitchNumber(std::string_view text, bool hex);
 // True when the two values are the same number in the format, or the same text.
 bool LightSwitchValuesMatch(std::string_view a, std::string_view b, bool hex);
 
-// The first option with a "/" whose value part matches the value, or -1.
-int FindLightSwitchOptionByValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
-// The first option whose label equals the text (case-sensitive, whole text), or -1.
-int FindLightSwitchOptionByLabel(const __LIGHT_SWITCH_ITEM& item, std::string_view label);
-// The label of the option the value stands for, or the value itself.
-std::string LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
+// What a check-box or drop-list row shows for a value: the label of the option with a "/" that
+// the value stands for (the first whose value part matches it, else, for a value that is no
+// number, the first whose label equals it), with that option's position, or the value itself
+// with none (-1).
+struct LightSwitchShown {
+  std::string text;
+  int option;
+};
+LightSwitchShown LightSwitchShownValue(const __LIGHT_SWITCH_ITEM& item, std::string_view value);
+// The label of the option at a position, shown with it; the value itself for a position that
+// names no option.
+LightSwitchShown LightSwitchShownOption(const __LIGHT_SWITCH_ITEM& item, int option, std::string_view value);
 
-// The value text behind the shown value: the value part of the option with a "/" whose label it
-// is, else the shown value itself (a value that matched no option keeps its value).
+// The value text behind the shown value: the value part of the option the row shows, else the
+// shown value itself (a value that matched no option keeps its value).
 std::string LightSwitchValueText(const __LIGHT_SWITCH_ITEM& item);
 // The number behind the shown value (the option-value rule): the value text read as a number
 // in the item's format; 0 when it is none.

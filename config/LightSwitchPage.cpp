@@ -20,15 +20,13 @@
 namespace {
 
 // What the row shows for the value a dialog stored: an option's label where the value names one.
-std::string ShownAfterEdit(const __LIGHT_SWITCH_ITEM& item, int uiType) {
-  if (uiType == kLightSwitchEditBox) return item.ItemValue;
+LightSwitchShown ShownAfterEdit(const __LIGHT_SWITCH_ITEM& item, int uiType) {
+  if (uiType == kLightSwitchEditBox) return {item.ItemValue, -1};
   if (uiType == kLightSwitchDropList && IsLightSwitchHexFormat(item.Format)) {
     // The hexadecimal drop list stores the chosen position.
     const std::optional<uint64_t> position = ReadLightSwitchNumber(item.ItemValue, true);
-    if (position && *position < static_cast<uint64_t>(item.OptionTotal())) {
-      return TextAfterSlash(item.Option(static_cast<int>(*position)));
-    }
-    return item.ItemValue;
+    const bool listed = position && *position < static_cast<uint64_t>(item.OptionTotal());
+    return LightSwitchShownOption(item, listed ? static_cast<int>(*position) : -1, item.ItemValue);
   }
   return LightSwitchShownValue(item, item.ItemValue);
 }
@@ -38,6 +36,8 @@ std::string ShownAfterEdit(const __LIGHT_SWITCH_ITEM& item, int uiType) {
 std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem) {
   return subItem < list.SubItemCount(row) ? list.SubItem(row, subItem) : std::string();
 }
+
+std::string LightSwitchShownOptionText(int option) { return option >= 0 ? std::to_string(option) : std::string(); }
 
 void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row) {
   item.Clear();
@@ -52,6 +52,8 @@ void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListVi
   item.GroupRow = list.SubItemCount(row) < kLsFirstOption;
   const int options = std::min(list.SubItemCount(row) - kLsFirstOption, item.OptionTotal());
   for (int i = 0; i < options; ++i) platform::CopyToField(item.Options[i], list.SubItem(row, kLsFirstOption + i));
+  const std::optional<uint64_t> shown = ReadLightSwitchNumber(LightSwitchRowText(list, row, kLsShownOption), false);
+  if (shown && options > 0 && *shown < static_cast<uint64_t>(options)) item.ShownOption = static_cast<int>(*shown);
 }
 
 LightSwitchPage::LightSwitchPage(toolkit::Form& window) : window_(window) {
@@ -88,7 +90,9 @@ void LightSwitchPage::EditLightSwitchItem() {
       ShowErrorMessage("Unknown UI type");
       return;
   }
-  list.SetSubItem(row, kLsItemValue, ShownAfterEdit(item, uiType));
+  const LightSwitchShown shown = ShownAfterEdit(item, uiType);
+  list.SetSubItem(row, kLsItemValue, shown.text);
+  list.SetSubItem(row, kLsShownOption, LightSwitchShownOptionText(shown.option));
 }
 
 void LightSwitchPage::ListView_LightSwitchDblClick(toolkit::Component&) { EditLightSwitchItem(); }

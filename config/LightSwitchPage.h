@@ -16,9 +16,12 @@
 
 struct __LIGHT_SWITCH_ITEM;
 
-// Clears the record and fills it from the row: the eight texts and as many of the row's option
-// texts as the option count gives (at most kLightSwitchMaxOptions, each cut to its slot).
+// Clears the record and fills it from the row: the eight texts, as many of the row's option
+// texts as the option count gives (at most kLightSwitchMaxOptions, each cut to its slot) and the
+// position of the option the row shows.
 void FillLightSwitchItemFromRow(__LIGHT_SWITCH_ITEM& item, const toolkit::ListView& list, int row);
+// The row's kLsShownOption text of an option position: empty for none (-1).
+std::string LightSwitchShownOptionText(int option);
 // The row's sub-item, empty when the row has none there.
 std::string LightSwitchRowText(const toolkit::ListView& list, int row, int subItem);
 

@@ -90,11 +90,13 @@ bool LightSwitchPage::ParseLightSwitchGroupLine(std::string_view line) {
 
 bool LightSwitchPage::ParseLightSwitchItemLine(std::string_view line) {
   const std::vector<std::string> fields = SplitLightSwitchFields(line);
-  // Field 0 is the marker "1"; the item's fields follow in the order of the row's sub-items, and
-  // everything after the option count is kept as the row's options.
+  // Field 0 is the marker "1"; the item's fields follow in the order of the row's sub-items up to
+  // the option count, and everything after the option count is kept as the row's options.
+  constexpr size_t kFirstOptionField = kLsOptionCount + 2;
   std::vector<std::string> subItems;
-  for (size_t i = 1; i <= kLsOptionCount + 1; ++i) subItems.push_back(FieldOf(fields, i));
-  for (size_t i = kLsFirstOption + 1; i < fields.size(); ++i) subItems.push_back(fields[i]);
+  for (size_t i = 1; i < kFirstOptionField; ++i) subItems.push_back(FieldOf(fields, i));
+  subItems.emplace_back();  // kLsShownOption, set below
+  for (size_t i = kFirstOptionField; i < fields.size(); ++i) subItems.push_back(fields[i]);
 
   __LIGHT_SWITCH_ITEM item;
   item.Format = subItems[kLsFormat];
@@ -106,7 +108,11 @@ bool LightSwitchPage::ParseLightSwitchItemLine(std::string_view line) {
   std::string mirrorText;
   if (SystemIniSetting.ShowMostUsedCID != 0 && GetPcieItemText(subItems[kLsItemName], mirrorText)) shown = mirrorText;
   const int uiType = GetLightSwitchUIType(subItems[kLsUIType]);
-  if (uiType == kLightSwitchCheckBox || uiType == kLightSwitchDropList) shown = LightSwitchShownValue(item, shown);
+  if (uiType == kLightSwitchCheckBox || uiType == kLightSwitchDropList) {
+    const LightSwitchShown option = LightSwitchShownValue(item, shown);
+    shown = option.text;
+    subItems[kLsShownOption] = LightSwitchShownOptionText(option.option);
+  }
   subItems[kLsItemValue] = shown;
   ListView_LightSwitch.AddItem("", subItems);
   return true;

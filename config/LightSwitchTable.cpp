@@ -108,8 +108,8 @@ bool GetPcieItemText(std::string_view itemName, std::string& text) {
 void SetPcieItemFromList(const __LIGHT_SWITCH_ITEM& item) {
   const Mirror mirror = MirrorOf(item.ItemName);
   if (mirror == Mirror::None) return;
-  const int option = FindLightSwitchOptionByLabel(item, item.ItemValue);
-  if (option < 0) return;
+  const int option = item.ShownOption;
+  if (option < 0 || option >= item.OptionTotal()) return;
   const uint32_t value =
       static_cast<uint32_t>(ReadLightSwitchNumber(TextBeforeSlash(item.Option(option)), true).value_or(0));
   _TestProcedureStruct& p = MPParameter;

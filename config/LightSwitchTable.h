@@ -44,5 +44,5 @@ bool IsLightSwitchGroupLine(std::string_view line);
 bool GetPcieItemText(std::string_view itemName, std::string& text);
 // Stores the option the row shows into the configuration field of a mirror item: the option's
 // position for the link speed, link width and power-management support, its value part read as
-// hexadecimal for the others. A shown value that is no option's label changes nothing.
+// hexadecimal for the others. A row that shows no option (its value as read) changes nothing.
 void SetPcieItemFromList(const __LIGHT_SWITCH_ITEM& item);

@@ -20,10 +20,9 @@ void TFM_LightSwitchComboboxOption::FormShow(toolkit::Component&) {
   list.ClearItems();
   Label_LightSwitchComboBoxTemplate.SetCaption(item.ItemName);
   for (int i = 0; i < item.OptionTotal(); ++i) list.AddItem(TextAfterSlash(item.Option(i)));
-  // The entry of the shown label, or of the value when it matched no option when it was read.
-  int selected = item.ItemValue.empty() ? -1 : FindLightSwitchOptionByLabel(item, item.ItemValue);
-  if (selected < 0 && !item.ItemValue.empty()) selected = FindLightSwitchOptionByValue(item, item.ItemValue);
-  list.SetItemIndex(selected < 0 ? 0 : selected);
+  // The entry of the option the row shows; the first one for a row that shows its value as read,
+  // which no entry stands for (an entry whose label equals that value has another value).
+  list.SetItemIndex(item.ShownOption >= 0 ? item.ShownOption : 0);
 }
 
 void TFM_LightSwitchComboboxOption::Button_LightSwitchComboBoxTemplateSaveClick(toolkit::Component&) { Close(); }

@@ -258,6 +258,7 @@ TEST_F(LightSwitchBlockTest, RowsHandedOverAsDataBuildTheBlock) {
   rows[0].Offset = "200h";
   rows[1].ItemName = "Bit";
   rows[1].ItemValue = "Enable";
+  rows[1].ShownOption = 1;
   rows[1].Format = "hex";
   rows[1].Offset = "10h";
   rows[1].BitPosition = "3";

@@ -3,16 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "config/ConfigList.h"
+#include "config/LightSwitchBlock.h"
 #include "config/LightSwitchPage.h"
 #include "config/LightSwitchTable.h"
 #include "config/SettingsPassword.h"
 #include "config/SystemIni.h"
 #include "config/TFM_LightSwitchEditOption.h"
+#include "device/Crc16.h"
+#include "platform/Files.h"
 #include "tests/config/LightSwitchTest.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
@@ -218,6 +223,39 @@ TEST_F(LightSwitchPageTest, RowsWithoutAnEditorAndDialogsLeftWithoutSaveKeepThei
   EXPECT_EQ(ShownValues(), before);
 }
 
+// A row's value is the option it shows or, when no option stands for it, the value as read; an
+// option whose label equals that value, or an earlier option of the same label, never takes its
+// place: neither in the table saved (with the option block's CRC, as a run's start writes it) nor
+// in the option block, nor when the drop list's dialog is opened and closed on the row.
+TEST_F(LightSwitchPageTest, RowsKeepTheirValueWhicheverOptionLabelItEquals) {
+  const std::vector<std::string> table = {
+      "QVX-KEEP,,,",
+      "1,Ratio,4,dec,40h,0,8,drop,2,1/2,3/4,",    // 4 is no option's value, but option 3's label
+      "1,Pair,2,dec,41h,0,2,check,2,0/1,1/2,",    // likewise 2 for option 1
+      "1,Mode,2h,hex,42h,0,8,drop,2,1h/On,2h/On,",  // the second of two options labelled On
+  };
+  WriteTable(table);
+  ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
+  EXPECT_EQ(ShownValues(), (std::vector<std::string>{"4", "2", "On"}));
+  {
+    toolkit::ModalAnswers answers;
+    ModalAnswer& mode = answers.Next();
+    Inspect(mode, [](toolkit::Form& d) {
+      EXPECT_EQ(d.Find<toolkit::ComboBox>("ComboBox_LightSwitchComboBoxTemplate").ItemIndex(), 1);
+    });
+    mode.Close();
+    DoubleClick("Mode");
+  }
+  platform::CreateDirectories(InFolder("Firmware"));
+  ASSERT_TRUE(platform::WriteFileBytes(InFolder("Firmware/LightSwitch5813.bin"), std::vector<uint8_t>(kLightSwitchBlockSize)));
+  ASSERT_TRUE(Pages().lightSwitchPage.BuildLightSwitchBin());
+  const std::vector<uint8_t> block = platform::ReadFileBytes(InFolder("Firmware/LightSwitch5813.bin")).value();
+  EXPECT_EQ(+block[0x40], 4);
+  EXPECT_EQ(+block[0x41], 2);
+  EXPECT_EQ(+block[0x42], 2);
+  EXPECT_EQ(ReadTable(), TableText(table, Crc16(std::span<const uint8_t>(block))));
+}
+
 // The edit box's range check: a value must fit in the item's bits; 64-bit fields take every
 // 64-bit value, wider ones any hexadecimal digits; texts are not checked.
 TEST_F(LightSwitchPageTest, EditBoxValuesMustFitTheirBits) {
@@ -318,7 +356,7 @@ TEST_F(LightSwitchPageTest, TheConfigurationListCarriesTheTable) {
                           }),
             std::vector<std::string>{});
   EXPECT_EQ(f.lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-OTHER");
-  EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0"});
+  EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0|"});
   // A configuration without a table is told; the page keeps the table it had.
   EXPECT_EQ(OkEachMessage(1,
                           [&] {
@@ -326,7 +364,7 @@ TEST_F(LightSwitchPageTest, TheConfigurationListCarriesTheTable) {
                                                          f.configList.CMB_ConfigList.IndexOf("Bare")));
                           }),
             std::vector<std::string>{"Light switch file not found"});
-  EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0"});
+  EXPECT_EQ(Rows(), std::vector<std::string>{"|Other Item|1|dec|0h|0|8|text|0|"});
 
   ASSERT_TRUE(Operator::Choose(f.configList.CMB_ConfigList, f.configList.CMB_ConfigList.IndexOf("Prod")));
   f.lightSwitchPage.ListView_LightSwitch.SetSubItem(RowOf("Tag"), kLsItemValue, "UNSAVED");

@@ -51,8 +51,8 @@ TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) 
   const std::vector<std::string> rows = Rows();
   EXPECT_EQ(rows[0], "General|||GEN|180h");
   EXPECT_EQ(rows[12], "Spare||||300h");
-  EXPECT_EQ(rows[10], "|Empty Value||dec|28h|0|8|text|0");
-  EXPECT_EQ(rows[14], "|Gap Option|Two|hex|1h|0|4|drop|3|1h/One||2h/Two");
+  EXPECT_EQ(rows[10], "|Empty Value||dec|28h|0|8|text|0|");
+  EXPECT_EQ(rows[14], "|Gap Option|Two|hex|1h|0|4|drop|3|2|1h/One||2h/Two");
 
   ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.SaveLightSwitchCSV(TablePath(), 0)); }),
             std::vector<std::string>{});
@@ -126,7 +126,7 @@ TEST_F(LightSwitchTableTest, ReadingEndsAtTheCrcLineAndTakesLinesOfAnyLength) {
   WriteFile("Config/Prod_LightSwitch.csv", "QVX-1,,,\r\nA,a,0h,\r\n1," + longName +
                                                ",1,dec,0h,0,1,text,0,\r\nCRCX,1234h,0000h,\r\nB,b,10h,\r\n");
   ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"A|||a|0h", "|" + longName + "|1|dec|0h|0|1|text|0"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"A|||a|0h", "|" + longName + "|1|dec|0h|0|1|text|0|"}));
 }
 
 // A failed save leaves the old table whole and is told; nothing is left beside it.
