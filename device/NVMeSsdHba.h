@@ -29,7 +29,6 @@ class NVMeSsdHba {
  public:
   NVMeSsdHba() = default;
   virtual ~NVMeSsdHba() = default;
-  NVMeSsdHba(const NVMeSsdHba&) = delete;
   NVMeSsdHba& operator=(const NVMeSsdHba&) = delete;
 
   // Offers a scanned device: true when the object recognises the controller behind it.
@@ -72,6 +71,9 @@ class NVMeSsdHba {
   StorageDevice* BoundDevice() const { return device_; }
 
  protected:
+  // A copy bound to the same device: the controller classes' copies onto a device of their own.
+  NVMeSsdHba(const NVMeSsdHba&) = default;
+
   // Opens the device for a detection unless it is open: by its path on the system NVMe driver
   // and behind the USB-NVMe bridge, by its SCSI port otherwise. `openedHere` tells whether this
   // call opened it. False when it cannot be opened.

@@ -84,6 +84,8 @@ class QV5810 : public NVMeSsdHba {
   void GetFirmwareRevision(char* out, uint32_t size) const;
 
  protected:
+  QV5810(const QV5810&) = default;
+
   // Detection by the flash-ID signature without identity (QV5810 and QV5810RN).
   bool DetectBySignature(StorageDevice* device, bool requireNvmeFlags);
   // Reads the flash-ID block; 0 when read, and whether it carries this object's signature.

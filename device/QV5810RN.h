@@ -12,4 +12,7 @@ class QV5810RN : public QV5810 {
   // and `page` (16 bits each), the read `mode` and three further bytes.
   int ReadFlashPage(void* buffer, uint32_t length, uint32_t block, uint32_t page, uint8_t mode, uint8_t b1,
                     uint8_t b2, uint8_t b3, uint8_t selector);
+
+ protected:
+  QV5810RN(const QV5810RN&) = default;
 };

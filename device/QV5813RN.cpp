@@ -4,6 +4,8 @@
 
 QV5813RN::QV5813RN() { SetSignature("QV5813", 6); }
 
+QV5813RN::QV5813RN(const QV5813RN& other, StorageDevice* device) : QV5810RN(other) { device_ = device; }
+
 bool QV5813RN::Detect(StorageDevice* device) {
   detected_ = false;
   device_ = device;

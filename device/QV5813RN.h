@@ -10,6 +10,11 @@
 class QV5813RN : public QV5810RN {
  public:
   QV5813RN();
+  // An object of its own for the drive that `other` is bound to, with its detection, identity
+  // and last status, reached through `device` (a copy of other's device, or null while `other`
+  // is unbound).
+  QV5813RN(const QV5813RN& other, StorageDevice* device);
+  QV5813RN(const QV5813RN&) = delete;
 
   // Binds the device when its flash-ID block carries "QV5813" and reads the drive's identity;
   // a drive behind the maker's USB-NVMe bridge whose vendor read fails is taken with empty

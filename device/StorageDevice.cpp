@@ -11,8 +11,10 @@
 #include "device/IdentifyController.h"
 #include "device/LayoutBytes.h"
 #include "platform/Clock.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
+#include "platform/LastError.h"
 #include "platform/UsbNvmeBridge.h"
 
 namespace {
@@ -52,25 +54,54 @@ void CopyDeviceText(char (&field)[N], const void* bytes, size_t length, bool swa
 
 StorageDevice::StorageDevice() : osVersion_(platform::GetOsVersion()) {}
 
+// Every field but the handle and the revocation.
+StorageDevice::StorageDevice(const StorageDevice& other)
+    : port_(other.port_),
+      target_(other.target_),
+      lun_(other.lun_),
+      locationCode_(other.locationCode_),
+      flags_(other.flags_),
+      sectorsPerBlock_(other.sectorsPerBlock_),
+      blockLengthRefused_(other.blockLengthRefused_),
+      usbInfo_(other.usbInfo_),
+      diskNumber_(other.diskNumber_),
+      busType_(other.busType_),
+      capacity_(other.capacity_),
+      osVersion_(other.osVersion_),
+      timeoutSeconds_(other.timeoutSeconds_) {
+  std::memcpy(path_, other.path_, sizeof path_);
+  std::memcpy(name_, other.name_, sizeof name_);
+  std::memcpy(serial_, other.serial_, sizeof serial_);
+  std::memcpy(model_, other.model_, sizeof model_);
+  std::memcpy(firmware_, other.firmware_, sizeof firmware_);
+}
+
 bool StorageDevice::OpenByPath() {
+  if (revoked_) return platform::FailWith(platform::ERROR_ACCESS_DENIED);
   handle_ = platform::DeviceHandle::Open(path_);
   return handle_.IsValid();
 }
 
 bool StorageDevice::OpenScsiPortHandle(uint32_t portNumber) {
+  if (revoked_) return platform::FailWith(platform::ERROR_ACCESS_DENIED);
   handle_ = platform::DeviceHandle::Open(platform::Format("%s%u:", "\\\\.\\Scsi", portNumber));
   return handle_.IsValid();
+}
+
+bool StorageDevice::Control(uint32_t code, const void* input, size_t inputLength, void* output, size_t outputLength) {
+  if (revoked_) return platform::FailWith(platform::ERROR_ACCESS_DENIED);
+  return handle_.IoControl(code, input, inputLength, output, outputLength);
 }
 
 void StorageDevice::QueryBusTypeAndAddress() {
   platform::StoragePropertyQuery query{platform::StorageDeviceProperty, platform::PropertyStandardQuery};
   uint8_t reply[1060] = {};
-  if (handle_.IoControl(platform::IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply, sizeof reply)) {
+  if (Control(platform::IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply, sizeof reply)) {
     busType_ = reinterpret_cast<const platform::StorageDeviceDescriptor*>(reply)->BusType;
   }
   if (busType_ == platform::BusTypeUsb) return;
   platform::ScsiAddress address{};
-  if (handle_.IoControl(platform::IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, sizeof address)) {
+  if (Control(platform::IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address, sizeof address)) {
     port_ = address.PortNumber;
     target_ = address.TargetId;
     lun_ = address.Lun;
@@ -123,7 +154,7 @@ bool StorageDevice::OpenDriveLetter(char letter, uint32_t scanFlags, uint32_t* d
   platform::CopyToField(name_, platform::Format("%c:", letter));
   if (!OpenByPath()) return false;
   platform::VolumeDiskExtents extents{};
-  if (!handle_.IoControl(platform::IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, &extents, sizeof extents)) {
+  if (!Control(platform::IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, &extents, sizeof extents)) {
     Close();
     return false;
   }
@@ -262,18 +293,18 @@ void StorageDevice::Close() {
 }
 
 bool StorageDevice::LockVolume() {
-  if (!handle_.IoControl(platform::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0)) return false;
-  if (osVersion_.majorVersion <= 5 || handle_.IoControl(platform::FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0)) {
+  if (!Control(platform::FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0)) return false;
+  if (osVersion_.majorVersion <= 5 || Control(platform::FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0)) {
     flags_ |= DEVICE_VOLUME_LOCKED;
     return true;
   }
-  handle_.IoControl(platform::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
+  Control(platform::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0);
   return false;
 }
 
 void StorageDevice::UnlockVolume() {
-  if (handle_.IoControl(platform::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0) && osVersion_.majorVersion > 5) {
-    handle_.IoControl(platform::FSCTL_IS_VOLUME_MOUNTED, nullptr, 0, nullptr, 0);
+  if (Control(platform::FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0) && osVersion_.majorVersion > 5) {
+    Control(platform::FSCTL_IS_VOLUME_MOUNTED, nullptr, 0, nullptr, 0);
   }
   flags_ &= ~DEVICE_VOLUME_LOCKED;
 }

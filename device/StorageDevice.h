@@ -7,8 +7,9 @@
 // commands through the transport that the flag word chooses.
 //
 // The handle is open only while a caller opened it explicitly: a request that finds it closed
-// opens it and closes it again before it returns.
+// opens it and closes it again before it returns. A revoked device reaches its target no more.
 
+#include <atomic>
 #include <cstdint>
 
 #include "device/AspiRequestBlock.h"
@@ -57,7 +58,10 @@ inline constexpr uint32_t kAtaIdentifyLength = 512;
 class StorageDevice {
  public:
   StorageDevice();
-  StorageDevice(const StorageDevice&) = delete;
+  // A device of its own on `other`'s target, with its classification, identity and time-out
+  // and a handle of its own, closed, not revoked: what the device list does to `other` later
+  // leaves it alone.
+  explicit StorageDevice(const StorageDevice& other);
   StorageDevice& operator=(const StorageDevice&) = delete;
 
   // Construction, classification and reset (the device list).
@@ -69,6 +73,10 @@ class StorageDevice {
   void SetUsbInfo(UsbDiskInfo info) { usbInfo_ = info; }
   void SetLocationCode(uint32_t code) { locationCode_ = code; }
   uint32_t SetTimeout(uint32_t seconds);
+  // For good, from any thread: from now on no handle is opened and an open one carries no
+  // control code, so every request fails (ERROR_ACCESS_DENIED) without reaching the target; a
+  // request under way finishes.
+  void Revoke() { revoked_ = true; }
 
   // Handles.
   bool Open(bool ignoreLockFailure);
@@ -171,6 +179,8 @@ class StorageDevice {
 
   bool OpenByPath();
   bool OpenScsiPortHandle(uint32_t portNumber);
+  // A control code on the handle, refused once the device is revoked.
+  bool Control(uint32_t code, const void* input, size_t inputLength, void* output, size_t outputLength);
   // Steps shared by both disk classifications.
   void QueryBusTypeAndAddress();
   void ClassifyNvmeAndAta(uint32_t scanFlags, bool resumeDriver);
@@ -204,4 +214,5 @@ class StorageDevice {
   char serial_[21] = {};
   char model_[41] = {};
   char firmware_[9] = {};
+  std::atomic<bool> revoked_{false};
 };

@@ -78,7 +78,7 @@ bool StorageDevice::NvmeProtocolCommand(NvmePassThroughPacket* packet, uint32_t 
     command->DataFromDeviceTransferLength = dataLength;
     command->DataFromDeviceBufferOffset = kProtocolDataOffset;
   }
-  bool ok = handle_.IoControl(platform::IOCTL_STORAGE_PROTOCOL_COMMAND, buffer.get(), size, buffer.get(), size);
+  bool ok = Control(platform::IOCTL_STORAGE_PROTOCOL_COMMAND, buffer.get(), size, buffer.get(), size);
   if (NvmeOpcodeReadsData(opcode)) std::memcpy(packet->DataBuffer(), buffer.get() + kProtocolDataOffset, dataLength);
   std::memcpy(&packet->CplEntry, buffer.get() + kProtocolErrorInfoOffset, sizeof packet->CplEntry);
   return ok;
@@ -93,8 +93,8 @@ bool StorageDevice::NvmeFirmwareActivate(NvmePassThroughPacket*, uint32_t, uint3
   activate.Size = sizeof activate;
   activate.Flags = platform::STORAGE_HW_FIRMWARE_REQUEST_FLAG_CONTROLLER;
   activate.Slot = 1;
-  return handle_.IoControl(platform::IOCTL_STORAGE_FIRMWARE_ACTIVATE, &activate, sizeof activate, &activate,
-                           sizeof activate);
+  return Control(platform::IOCTL_STORAGE_FIRMWARE_ACTIVATE, &activate, sizeof activate, &activate,
+                 sizeof activate);
 }
 
 bool StorageDevice::NvmeFirmwareDownload(NvmePassThroughPacket* packet, uint32_t dataLength, uint32_t, bool,
@@ -106,7 +106,7 @@ bool StorageDevice::NvmeFirmwareDownload(NvmePassThroughPacket* packet, uint32_t
   query.Size = sizeof query;
   query.Flags = platform::STORAGE_HW_FIRMWARE_REQUEST_FLAG_CONTROLLER;
   uint8_t info[kFirmwareInfoReplyLength] = {};
-  if (!handle_.IoControl(platform::IOCTL_STORAGE_FIRMWARE_GET_INFO, &query, sizeof query, info, sizeof info)) {
+  if (!Control(platform::IOCTL_STORAGE_FIRMWARE_GET_INFO, &query, sizeof query, info, sizeof info)) {
     return false;
   }
   uint32_t size = dataLength + kFirmwareDownloadExtra;
@@ -120,7 +120,7 @@ bool StorageDevice::NvmeFirmwareDownload(NvmePassThroughPacket* packet, uint32_t
   download->Offset = uint64_t{packet->NVMeCmd.cdw11} * 4;
   download->BufferSize = dataLength;
   std::memcpy(buffer.get() + kFirmwareDownloadHeader, packet->DataBuffer(), dataLength);
-  return handle_.IoControl(platform::IOCTL_STORAGE_FIRMWARE_DOWNLOAD, buffer.get(), size, buffer.get(), size);
+  return Control(platform::IOCTL_STORAGE_FIRMWARE_DOWNLOAD, buffer.get(), size, buffer.get(), size);
 }
 
 bool StorageDevice::NvmeQueryProtocolData(NvmePassThroughPacket* packet, uint32_t dataLength, uint32_t, bool,
@@ -150,7 +150,7 @@ bool StorageDevice::NvmeQueryProtocolData(NvmePassThroughPacket* packet, uint32_
     query->protocol.ProtocolDataRequestValue = nvme.cdw10;
     query->protocol.ProtocolDataRequestSubValue = nvme.nsid;
   }
-  bool ok = handle_.IoControl(platform::IOCTL_STORAGE_QUERY_PROPERTY, buffer.get(), size, buffer.get(), size);
+  bool ok = Control(platform::IOCTL_STORAGE_QUERY_PROPERTY, buffer.get(), size, buffer.get(), size);
   std::memcpy(packet->DataBuffer(), buffer.get() + kProtocolQueryDataOffset, dataLength);
   return ok;
 }
@@ -232,7 +232,7 @@ bool StorageDevice::NvmeMiniportPassThrough(NvmePassThroughPacket* packet, uint3
   packet->DataBufferLen = payload;
   packet->MetaDataLen = metaLength;
   header.Timeout = timeoutSeconds_;
-  return handle_.IoControl(IOCTL_SCSI_MINIPORT, packet, inputLength, packet, packet->ReturnBufferLen);
+  return Control(IOCTL_SCSI_MINIPORT, packet, inputLength, packet, packet->ReturnBufferLen);
 }
 
 bool StorageDevice::ReadNvmeIdentify(uint8_t* out, uint32_t nsid, bool controller) {

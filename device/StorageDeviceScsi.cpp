@@ -112,7 +112,7 @@ uint8_t StorageDevice::ExecScsiCmd(SRB_ExecSCSICmd* block) {
 }
 
 bool StorageDevice::ScsiPassThroughDirect(SRB_ExecSCSICmd*, ScsiPassThroughBuffer* buffer) {
-  return handle_.IoControl(platform::IOCTL_SCSI_PASS_THROUGH_DIRECT, buffer, sizeof *buffer, buffer, sizeof *buffer);
+  return Control(platform::IOCTL_SCSI_PASS_THROUGH_DIRECT, buffer, sizeof *buffer, buffer, sizeof *buffer);
 }
 
 bool StorageDevice::ReadCapacity(uint64_t* blocks, uint32_t* blockLength) {
@@ -297,8 +297,8 @@ bool StorageDevice::AtaPassThrough(uint8_t* buffer, uint32_t length, platform::A
 
   bool carried = (flags_ & DEVICE_SAT)
                      ? SatPassThrough(registers)
-                     : handle_.IoControl(IOCTL_ATA_PASS_THROUGH_DIRECT, registers, sizeof *registers, registers,
-                                         sizeof *registers);
+                     : Control(IOCTL_ATA_PASS_THROUGH_DIRECT, registers, sizeof *registers, registers,
+                               sizeof *registers);
   if (!carried || (registers->CurrentTaskFile[AtaRegister::Status] & kAtaStatusErr)) return false;
   if (length > 0 && (registers->AtaFlags & ATA_FLAGS_DATA_IN)) std::memcpy(buffer, aligned, length);
   return true;
