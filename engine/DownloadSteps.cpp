@@ -99,7 +99,7 @@ class StepFrame {
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
   const RunSnapshot& run_;
-  QvxDriveHandle* slot_;
+  HandleSlotRef slot_;
   uint8_t* status_;
 };
 

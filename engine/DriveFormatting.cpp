@@ -127,6 +127,9 @@ bool AssignFormatDriveLetter(InitQvxDiskThread& worker) {
   entry.Controller->BridgePowerOn(static_cast<uint32_t>(worker.Run().Options.FormatPowerOnDelay));
   worker.FormatDriveLetter = 0;
   worker.FormatFileSystem = kFileSystemExfat;
+  // The look-up and the formatting tool reach the system's disks past the worker's own hold on
+  // its drive: a worker that its run left behind meanwhile goes no further.
+  if (worker.Abandoned()) return false;
   // The system may have numbered its disks anew: the script must select this drive's disk.
   const auto disk = FindBridgeDiskNumber(static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16)),
                                          [&identity](QV5813RN& found) { return IsSameRunDrive(identity, found); });
@@ -161,6 +164,7 @@ bool FormatTargetDisk(InitQvxDiskThread& worker, uint32_t disk, int32_t fileSyst
     worker.ShowStepStatus("Format refused: the drive got no drive letter", kFormatProgress, false);
     return false;
   }
+  if (worker.Abandoned()) return false;
   const std::string path = FormatScriptPath(port);
   if (!WriteFormatScript(path, script)) return false;
   worker.ShowStepStatus(platform::Format("Format Disk%d to %c:", static_cast<int>(disk), letter), kFormatProgress,

@@ -130,7 +130,7 @@ class EraseSystemBlock {
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
   const DllEntryTable& entries_;
-  QvxDriveHandle* slot_;
+  HandleSlotRef slot_;
   uint8_t* status_;
   EraseBuffers buffers_;
 };

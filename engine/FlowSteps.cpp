@@ -5,6 +5,7 @@
 
 bool RunFlowSteps(InitQvxDiskThread& worker, std::span<const FlowStep> steps) {
   for (const FlowStep& step : steps) {
+    if (worker.Abandoned()) return false;
     if (step.RunsWhen && !step.RunsWhen(worker)) continue;
     if (step.TraceLine) worker.AppendTrace(step.TraceLine);
     if (step.StepCode != kKeepStepCode) RecordStepCode(worker.Context(), step.StepCode);

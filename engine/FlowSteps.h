@@ -1,8 +1,9 @@
 #pragma once
 // A flow as a table of steps. Each step runs when its condition holds: it writes its step code,
 // announces itself in the trace file and does its work; the first failing step ends the flow
-// as failed, after its failure handler recorded what the work did not. A flow's own opening and
-// closing stay around the table.
+// as failed, after its failure handler recorded what the work did not. A worker that its run's
+// end left behind ends its flow as failed before its next step, recording nothing. A flow's own
+// opening and closing stay around the table.
 
 #include <cstdint>
 #include <span>

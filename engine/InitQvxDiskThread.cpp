@@ -18,9 +18,29 @@ constexpr std::string_view kTraceHeader = "============ Log MP initial card flow
 
 InitQvxDiskThread::InitQvxDiskThread(PortRunDisplay& display) : display_(display), thread_([this] { Execute(); }) {}
 
+InitQvxDiskThread::~InitQvxDiskThread() {
+  if (thread_.Started()) thread_.WaitFor(platform::INFINITE);
+  if (PortContext != nullptr && drive_) PortContext->PortMapEntry = mappedEntry_;
+}
+
 void InitQvxDiskThread::SetPortContext(PortMPContext* context) {
+  if (PortContext != nullptr && drive_) PortContext->PortMapEntry = mappedEntry_;
+  drive_.reset();
   PortContext = context;
-  handleSlot_ = context != nullptr && context->HandleSlot != nullptr ? *context->HandleSlot : 0;
+  handleSlot_ = context != nullptr ? context->HandleSlot : nullptr;
+  if (context == nullptr || context->PortMapEntry == nullptr) return;
+  mappedEntry_ = context->PortMapEntry;
+  drive_.emplace(*mappedEntry_);
+  context->PortMapEntry = &drive_->Entry();
+}
+
+bool InitQvxDiskThread::Abandon() {
+  EndState running = EndState::Running;
+  if (!end_.compare_exchange_strong(running, EndState::Abandoned)) return false;
+  StopRequest = true;
+  handleSlot_ = &noDriveSlot_;
+  if (drive_) drive_->Revoke();
+  return true;
 }
 
 void InitQvxDiskThread::Execute() {
@@ -29,8 +49,8 @@ void InitQvxDiskThread::Execute() {
   context.Running = 1;
   context.Finished = 0;
   Result = RunSelectedFlow();
-  FlowEnded = true;
-  if (!Abandoned) {
+  EndState running = EndState::Running;
+  if (end_.compare_exchange_strong(running, EndState::FlowEnded)) {
     platform::NamedMutexLock lock(ThreadLedMutex);
     const uint32_t portNumber = context.UiPortIndex + 1;
     if (Result) {
@@ -51,7 +71,7 @@ void InitQvxDiskThread::UpdatePortStatus(int progress, std::string text, uint32_
   StatusProgress = progress;
   StatusText = std::move(text);
   StatusColor = color;
-  if (!Abandoned) display_.ShowPortStatus(Port(), PortStatus{StatusProgress, StatusText, StatusColor});
+  if (!Abandoned()) display_.ShowPortStatus(Port(), PortStatus{StatusProgress, StatusText, StatusColor});
   if (sleepMs > 0) Delay(sleepMs);
 }
 
@@ -95,7 +115,7 @@ void InitQvxDiskThread::UpdateDeviceInformation() {
 }
 
 void InitQvxDiskThread::SyncDeviceInformation() {
-  if (!Abandoned) display_.ShowDeviceInformation(Port(), ReadDeviceInformation());
+  if (!Abandoned()) display_.ShowDeviceInformation(Port(), ReadDeviceInformation());
 }
 
 void InitQvxDiskThread::ShowFinalResult() {
@@ -107,5 +127,5 @@ void InitQvxDiskThread::ShowFinalResult() {
   } else {
     result = {"Pass", PortColor::Green, PortColor::Lime};
   }
-  if (!Abandoned) display_.ShowCompactResult(Port(), result);
+  if (!Abandoned()) display_.ShowCompactResult(Port(), result);
 }

@@ -2,15 +2,19 @@
 // The per-port production worker: one thread per port for the length of a run. The run start
 // creates it suspended, hands it the port's context and the run's snapshot and resumes all
 // workers together. It runs one flow against its drive, reading the run's records (options,
-// configuration, run files, entry table) only through its snapshot and calling the libraries on a
-// copy of its handle slot, and ends in a fixed order: the fixture slot's pass or fail indicator (under
+// configuration, run files, entry table) only through its snapshot, reaching its drive through a
+// hold of its own on the port's drive (device/HeldPortDrive.h), which the context's port-map
+// entry names while the worker exists, and calling the libraries on the port's slot of
+// DriveHandleInfo. It ends in a fixed order: the fixture slot's pass or fail indicator (under
 // "ThreadLed"), the context marked finished, then the port's bit of RunningPortMask cleared
 // (under "ThreadMap"), so a port whose bit is clear has a finished context. It shows its run only
 // through the display it was made with.
 //
-// A worker that its run's end abandoned (engine/PortWorkerEnd.h) is asked to stop and from then
-// on shows nothing, reads no more device lines and sets no indicator: the run ended without it,
-// and the window and the fixture belong to the runs after it.
+// A worker that its run's end abandoned (engine/PortWorkerEnd.h) does nothing more to any drive:
+// its flow ends before its next step, its library calls take a slot that holds no drive (the
+// next run's drive open may have put another drive in the port's slot), its device-layer
+// requests fail on its revoked hold, and it shows nothing and sets no indicator: the run ended
+// without it, and the drives, the window and the fixture belong to the runs after it.
 //
 // The routines the flows share between and after their steps are members: the status display,
 // the stop check, the trace file and the device display.
@@ -18,9 +22,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "device/HeldPortDrive.h"
+#include "engine/HandleSlotRef.h"
 #include "engine/PortMPContext.h"
 #include "engine/PortRunDisplay.h"
 #include "engine/RunSnapshot.h"
@@ -30,13 +37,15 @@ class InitQvxDiskThread {
  public:
   // Created suspended; throws std::system_error when the system gives no thread.
   explicit InitQvxDiskThread(PortRunDisplay& display);
-  // Joins a resumed worker; one never resumed ends without running.
-  ~InitQvxDiskThread() = default;
+  // Joins a resumed worker (one never resumed ends without running), then gives the context its
+  // port's entry of PortMap back.
+  ~InitQvxDiskThread();
   InitQvxDiskThread(const InitQvxDiskThread&) = delete;
   InitQvxDiskThread& operator=(const InitQvxDiskThread&) = delete;
 
-  // Binds the worker to the port's context, with its own copy of the library handle slot that
-  // the context names (none without one), and to the run's snapshot; both before it is resumed.
+  // Binds the worker to the port's context, on the library handle slot that the context names
+  // (none without one) and a hold of its own on the drive of the context's port-map entry, which
+  // the context names instead from now on; and to the run's snapshot. Both before it is resumed.
   void SetPortContext(PortMPContext* context);
   void SetRunSnapshot(std::shared_ptr<const RunSnapshot> run) { run_ = std::move(run); }
   void Resume() { thread_.Resume(); }
@@ -71,19 +80,23 @@ class InitQvxDiskThread {
   // The flow's result, true = pass; read by the main thread after the port's bit is clear.
   std::atomic<bool> Result{false};
   std::atomic<bool> CopyCompareRunning{false};  // set while the copy compare runs
-  // Set once the flow has returned: from then on the worker writes only its running and
-  // finished bytes and the port's bit, so the main thread may read the context.
-  std::atomic<bool> FlowEnded{false};
-  // Set by the main thread when the run's end leaves the worker behind.
-  std::atomic<bool> Abandoned{false};
+
+  // The flow has returned: from then on the worker writes only its running and finished bytes
+  // and the port's bit, so the main thread may read the context and the result.
+  bool FlowEnded() const { return end_.load() == EndState::FlowEnded; }
+  bool Abandoned() const { return end_.load() == EndState::Abandoned; }
+  // The run's end leaves the worker behind, unless its flow has returned: true when it did. Its
+  // stop is requested, its library calls take a slot without a drive and its hold on its drive
+  // is revoked. Exactly one of this and the flow's return wins. Main thread only.
+  bool Abandon();
 
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
   // The run's records and the libraries' entries as the run started.
   const RunSnapshot& Run() const { return *run_; }
   const DllEntryTable& Entries() const { return run_->Entries; }
-  // The worker's copy of its handle slot, which the libraries' entries take.
-  QvxDriveHandle* HandleSlot() { return &handleSlot_; }
+  // The handle slot that the libraries' entries take, at each call (engine/HandleSlotRef.h).
+  HandleSlotRef HandleSlot() const { return HandleSlotRef(handleSlot_); }
   // The controller object of the port's drive, reached through its port-map entry; null: none.
   QV5813RN* Controller() const { return PortContext->PortMapEntry ? PortContext->PortMapEntry->Controller : nullptr; }
 
@@ -123,10 +136,16 @@ class InitQvxDiskThread {
   void ReadDriveInfoToContext();
 
  private:
+  enum class EndState : uint8_t { Running, FlowEnded, Abandoned };
+
   void Execute();
 
   PortRunDisplay& display_;
   std::shared_ptr<const RunSnapshot> run_;
-  QvxDriveHandle handleSlot_ = 0;
+  std::atomic<EndState> end_{EndState::Running};
+  std::atomic<QvxDriveHandle*> handleSlot_{nullptr};
+  QvxDriveHandle noDriveSlot_ = 0;  // the slot of an abandoned worker's calls
+  std::optional<HeldPortDrive> drive_;
+  ::PortMapEntry* mappedEntry_ = nullptr;  // the context's entry before the worker held its drive
   platform::Thread thread_;  // last: its body uses every field above
 };

@@ -35,7 +35,7 @@ uint8_t DownloadMPISPBySmallPacket(QV5810& controller, std::span<const uint8_t> 
   return result == 0 ? 0 : kErrorMpispDownload;
 }
 
-bool ProbeRdtResult(const DllEntryTable& entries, QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo,
+bool ProbeRdtResult(const DllEntryTable& entries, HandleSlotRef slot, std::span<uint8_t, 1024> driveInfo,
                     uint8_t* statusTable) {
   if (!entries.dll_QvxDataInVendorCmdReadDriveInfo(slot, driveInfo.data(), 2, statusTable)) return false;
   const bool rdtFirmware = IsRdtDriveInfo(driveInfo);

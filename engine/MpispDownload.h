@@ -7,6 +7,7 @@
 #include <span>
 
 #include "engine/DllEntryPoints.h"
+#include "engine/HandleSlotRef.h"
 #include "engine/StepCodes.h"
 
 class QV5810;
@@ -21,5 +22,5 @@ uint8_t DownloadMPISPBySmallPacket(QV5810& controller, std::span<const uint8_t> 
 
 // True when the drive does not run the RDT firmware and its stored MP info block keeps the RDT
 // result; false as well on any failing read. The drive information read stays in `driveInfo`.
-bool ProbeRdtResult(const DllEntryTable& entries, QvxDriveHandle* slot, std::span<uint8_t, 1024> driveInfo,
+bool ProbeRdtResult(const DllEntryTable& entries, HandleSlotRef slot, std::span<uint8_t, 1024> driveInfo,
                     uint8_t* statusTable);

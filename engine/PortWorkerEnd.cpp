@@ -18,12 +18,10 @@ std::vector<std::unique_ptr<InitQvxDiskThread>>& AbandonedWorkers() {
 bool EndPortWorker(int port) {
   std::unique_ptr<InitQvxDiskThread>& worker = PortThreads[port];
   if (!worker) return true;
-  if (worker->FlowEnded) {
+  if (!worker->Abandon()) {
     worker->WaitFor(platform::INFINITE);
     return true;
   }
-  worker->Abandoned = true;
-  worker->StopRequest = true;
   AbandonedWorkers().push_back(std::move(worker));
   return false;
 }

@@ -12,13 +12,14 @@
 
 #include "device/BufferHelpers.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/HandleSlotRef.h"
 #include "engine/RdtResultBlock.h"
 
 // A port's way into the pretest library: the entries it calls (the worker's run snapshot's),
 // its handle slot and its status table.
 struct LibraryPort {
   const DllEntryTable* Entries = nullptr;
-  QvxDriveHandle* Slot = nullptr;
+  HandleSlotRef Slot = nullptr;
   uint8_t* StatusTable = nullptr;
 };
 

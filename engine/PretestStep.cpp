@@ -186,7 +186,7 @@ class Pretest {
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
   const RunSnapshot& run_;
-  QvxDriveHandle* slot_;
+  HandleSlotRef slot_;
   uint8_t* status_;
   uint8_t romFlags_ = 0;
   uint8_t dumpFlags_ = 0;

@@ -249,7 +249,7 @@ class RdtResultRead {
   InitQvxDiskThread& worker_;
   PortMPContext& context_;
   const RunSnapshot& run_;
-  QvxDriveHandle* const slot_;
+  const HandleSlotRef slot_;
   uint8_t* status_ = nullptr;
   std::array<uint8_t, kDriveInfoBytes> driveInfo_{};
   bool ok_ = true;

@@ -124,6 +124,8 @@ class WorkerFormattingTest : public DriveFormattingTest {
     worker_ = MakeWorker(0);
   }
   PortRunSettings& Settings() { return PortMPContexts[0].PortRunSettings; }
+  // The port-map entry of the worker's own hold on its drive.
+  PortMapEntry& Entry() { return *PortMPContexts[0].PortMapEntry; }
 
   std::unique_ptr<InitQvxDiskThread> worker_;
 };
@@ -140,7 +142,7 @@ TEST_F(WorkerFormattingTest, BridgeDriveFormattedWithTheRunsLetterAndLabel) {
   EXPECT_EQ(worker_->FormatDriveLetter, 'e');
   EXPECT_EQ(worker_->FormatFileSystem, kFileSystemNtfs);
 
-  ASSERT_TRUE(FormatTargetDisk(*worker_, PortMap[0].DiskNumber, worker_->FormatFileSystem, 0,
+  ASSERT_TRUE(FormatTargetDisk(*worker_, Entry().DiskNumber, worker_->FormatFileSystem, 0,
                                worker_->FormatDriveLetter));
   EXPECT_EQ(VolumesOfDisk(1), (std::vector<Volume>{{'E', 1, "ntfs", "DATA"}}));
   const auto runs = Bench().DiskFormattingRuns();
@@ -168,20 +170,20 @@ TEST_F(WorkerFormattingTest, MainFlowFormatOfTheBridgeDrive) {
 
 TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
   UseBridgeDrive();
-  PortMap[0].DiskNumber = 0;  // the system disk's number: never to be cleaned
+  Entry().DiskNumber = 0;  // the system disk's number: never to be cleaned
   AssignFormatDriveLetter(*worker_);
-  EXPECT_EQ(PortMap[0].DiskNumber, 1u);
+  EXPECT_EQ(Entry().DiskNumber, 1u);
   EXPECT_EQ(worker_->FormatDriveLetter, 'e');
 
   // A drive that is not found again gets no letter, and nothing is formatted.
-  std::snprintf(PortMap[0].LocationText, sizeof PortMap[0].LocationText, "%08X", 0x00070707u);
+  std::snprintf(Entry().LocationText, sizeof Entry().LocationText, "%08X", 0x00070707u);
   const uint32_t used = UsedDriveLetterMask;
   EXPECT_FALSE(AssignFormatDriveLetter(*worker_));
   EXPECT_EQ(worker_->FormatDriveLetter, 0);
   EXPECT_TRUE(worker_->FormatTargetLost);
   EXPECT_EQ(StatusTexts().back(), "Not formatted: the drive was not found again after the power cycle");
   EXPECT_EQ(UsedDriveLetterMask, used);
-  EXPECT_FALSE(FormatTargetDisk(*worker_, PortMap[0].DiskNumber, worker_->FormatFileSystem, 0, 0));
+  EXPECT_FALSE(FormatTargetDisk(*worker_, Entry().DiskNumber, worker_->FormatFileSystem, 0, 0));
   EXPECT_EQ(StatusTexts().back(), "Format refused: the drive got no drive letter");
   EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
 }

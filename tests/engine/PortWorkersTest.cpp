@@ -1,7 +1,7 @@
 // The run start's engine part on the bench: twelve workers created suspended that start only
 // together, each on its own port's context and handle slot; the ports left out; the end order
-// of every worker under the run's mutexes; the indicator each port sets on the fixture; and
-// the run options copied from their sources.
+// of every worker under the run's mutexes; the indicator each port sets on the fixture; the
+// run options copied from their sources; and the workers that a run's end leaves behind.
 
 #include <gtest/gtest.h>
 
@@ -264,6 +264,42 @@ TEST_F(PortWorkersTest, AWorkerThatDoesNotAnswerIsAbandonedUntilItEnds) {
   while (AbandonedWorkerRunning()) platform::Sleep(1);
   for (uint8_t* buffer : PortMPContexts[1].WorkBuffers) EXPECT_EQ(buffer, nullptr);
   EXPECT_TRUE(CreatePortWorker(1, &DriveHandleInfo.slots[1], display_));
+}
+
+// The libraries get the address of the port's slot in DriveHandleInfo itself. Once the run's end
+// leaves a worker behind, its calls take a slot of its own that holds no drive: the next run's
+// drive open, which puts another drive in the port's slot, draws none of them to that drive.
+TEST_F(PortWorkersTest, LibraryCallsTakeThePortsSlotUntilTheWorkerIsLeftBehind) {
+  UseDrives(MiniportDrives(3));
+  pretest_.AddFault(test_support::EntryFault("QvxPtestCheckRunMode", 1, kMakerFaultHang));
+  CreateWorkers(2);
+  ResumePortWorkers();
+  ASSERT_TRUE(PortThreads[0]->WaitFor(platform::INFINITE));
+  while (pretest_.HangingCalls() == 0) platform::Sleep(1);
+  int onSlot[2] = {};
+  for (const MakerCallRecord& call : pretest_.Calls()) {
+    if (call.slot < 0) continue;  // the calculations take no slot
+    EXPECT_EQ(call.arguments[0], reinterpret_cast<uint64_t>(&DriveHandleInfo.slots[call.slot])) << call.entry;
+    if (call.slot < 2) ++onSlot[call.slot];
+  }
+  EXPECT_GT(onSlot[0], 1);
+  EXPECT_EQ(onSlot[1], 1) << "the run-mode check that hangs";
+
+  ASSERT_FALSE(EndPortWorker(1));
+  Bench().SetDiskPresent(1, false);
+  ASSERT_NE(ScanDevicesByVendorLibraries(false, ShowOperatorMessage), 0);
+  ASSERT_NE(DriveHandleInfo.slots[1], 0u) << "disk 3 is the library's drive 1 now";
+  pretest_.ClearCalls();
+  Log().Clear();
+  pretest_.ReleaseHangs();
+  while (AbandonedWorkerRunning()) platform::Sleep(1);
+  const std::vector<MakerCallRecord> calls = pretest_.Calls();
+  EXPECT_FALSE(calls.empty()) << "the flow's close still calls the library";
+  for (const MakerCallRecord& call : calls) {
+    EXPECT_EQ(call.slot, -1) << call.entry;
+    EXPECT_NE(call.arguments[0], reinterpret_cast<uint64_t>(&DriveHandleInfo.slots[1])) << call.entry;
+  }
+  EXPECT_TRUE(Log().Entries(sim::Layer::Nvme).empty()) << "nothing reached a drive";
 }
 
 }  // namespace

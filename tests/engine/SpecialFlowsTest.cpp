@@ -51,8 +51,10 @@ class SpecialFlowsTest : public engine_test::WorkerBenchTest {
     option_ = option;
     Log().Clear();
   }
-  // The flow run on port 0 from a cleared context; true = the worker's pass.
+  // The flow run on port 0 from a cleared context; true = the worker's pass. The worker stays
+  // until the next flow, with its hold on the drive.
   bool RunFlow(const std::function<void(PortMPContext&)>& prepare = {}) {
+    worker_.reset();
     engine_test::ClearContext(PortMPContexts[0], 0);
     PortMPContext& context = PortMPContexts[0];
     context.*option_ = 1;
@@ -61,11 +63,11 @@ class SpecialFlowsTest : public engine_test::WorkerBenchTest {
     context.MpIspLength = 40000;
     if (prepare) prepare(context);
     display_.Clear();
-    auto worker = MakeWorker(0);
-    RunToEnd(*worker);
+    worker_ = MakeWorker(0);
+    RunToEnd(*worker_);
     for (uint8_t* buffer : context.WorkBuffers) EXPECT_EQ(buffer, nullptr) << "work memory freed";
     EXPECT_EQ(context.Finished, 1);
-    return worker->Result;
+    return worker_->Result;
   }
   Codes CodesOf() const {
     const PortMPContext& context = PortMPContexts[0];
@@ -92,6 +94,7 @@ class SpecialFlowsTest : public engine_test::WorkerBenchTest {
   }
 
   uint8_t PortMPContext::*option_ = nullptr;
+  std::unique_ptr<InitQvxDiskThread> worker_;
 };
 
 // --- QC only ---------------------------------------------------------------------------------
@@ -147,7 +150,8 @@ TEST_F(SpecialFlowsTest, ClearSmartClearsTheCountersAndFormatsNamespaceOne) {
   EXPECT_EQ(PortMPContexts[0].PortReportRecord.FinalResult, 2u) << "the special flows leave the preset";
   EXPECT_EQ(NvmeCommands(), (std::vector<std::pair<uint8_t, uint8_t>>{{0xC2, 0x40}, {0xC2, 0x87}, {0xC0, 0x0E}, {0x80, 0}}));
   EXPECT_EQ(Drive().FormatCount(), 1u);
-  EXPECT_EQ(ControllerObjects[0].BoundDevice()->GetTimeout(), 30u) << "left at 30 s";
+  EXPECT_EQ(PortMPContexts[0].PortMapEntry->Controller->BoundDevice()->GetTimeout(), 30u)
+      << "the worker's drive left at 30 s";
   EXPECT_EQ(LastStatus(), (PortStatus{100, "Clear Smart Pass!", PortColor::Green}));
 }
 
