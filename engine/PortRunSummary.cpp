@@ -39,11 +39,11 @@ void StorePortRunSummary(int port, const PortMPContext& context) {
   summary.SpeedRequirement = static_cast<uint32_t>(std::max<int64_t>(0, ParseLeadingInteger(speed)));
 }
 
-void StoreAbandonedPortRunSummary(int port) {
+void StoreAbandonedPortRunSummary(int port, uint8_t step) {
   if (port < 0 || port >= kUiPortCount) return;
   PortRunSummary& summary = PortRunSummaries[port];
   summary = PortRunSummary{};
   summary.Result = kSummaryFail;
-  summary.MajorStepCode = kStepStopRequest;
+  summary.MajorStepCode = step;
   summary.SubErrorCode = kErrorStopRequest;
 }

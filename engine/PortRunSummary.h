@@ -63,6 +63,6 @@ struct PortMPContext;
 // The port's summary copied from its context once its worker has finished: the report record's
 // final result and counts, the failure record and the pretest's tables.
 void StorePortRunSummary(int port, const PortMPContext& context);
-// The summary of a port whose worker stopped answering: failed with the stop codes; nothing of
-// the context, which its worker may still write, is read.
-void StoreAbandonedPortRunSummary(int port);
+// The summary of a port whose worker stopped answering in step `step`: failed there with the
+// stop's error code; nothing of the context, which its worker may still write, is read.
+void StoreAbandonedPortRunSummary(int port, uint8_t step);

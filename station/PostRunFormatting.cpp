@@ -1,6 +1,8 @@
 // The run's end formatting of the finished drives on a station without USB bridges: the
-// fixture is power-cycled so the system sees the drives afresh, then each drive of the run that
-// the rescan finds again as itself gets a free letter and the disk-formatting tool's script.
+// fixture is power-cycled so the system sees the drives afresh, then each drive whose worker
+// finished the run and that the rescan finds again as itself gets a free letter and the
+// disk-formatting tool's script. A port left out of the run, or one whose worker the run left
+// behind, keeps its drive as it is.
 
 #include <optional>
 #include <string>
@@ -43,11 +45,11 @@ std::optional<uint32_t> DiskFoundAgain(const RunDriveIdentity& identity) {
 
 }  // namespace
 
-void TMainForm::FormatDrivesAfterRun() {
+void TMainForm::FormatDrivesAfterRun(uint32_t ranPorts) {
   if (UsbBridgeMode || !parameterPage.CB_Format.Visible() || !parameterPage.CB_Format.Checked()) return;
   std::vector<RunDrive> drives;
   for (int port = 0; port < kUiPortCount; ++port) {
-    if (!PortHasDrive(PortMap[port])) continue;
+    if ((ranPorts & PortBit(port)) == 0 || !PortHasDrive(PortMap[port])) continue;
     const toolkit::Label* label = PortContextControls[port].DeviceStatusLabel;
     drives.push_back({port, RunDriveIdentityOf(PortMap[port], PortMPContexts[port]),
                       label ? label->Caption() : std::string()});

@@ -70,9 +70,10 @@ void ShowForcedStop(int port) {
   label->SetCaption(label->Caption() + "\r\n(TimeOut:Device No Response So Force to Stop)");
 }
 
-// The day-log line of a port whose worker stopped answering, from what the run start wrote into
-// its report record before the worker ran; the rest of the context is still the worker's.
-PortReportLineInputs AbandonedPortReportLine(const PortMPContext& context) {
+// The day-log line of a port whose worker stopped answering in step `step`, from what the run
+// start wrote into its report record before the worker ran; the rest of the context is still
+// the worker's.
+PortReportLineInputs AbandonedPortReportLine(const PortMPContext& context, uint8_t step) {
   const PortReportRecord& started = context.PortReportRecord;
   PortReportLineInputs inputs;
   inputs.Record.PortIndex = started.PortIndex;
@@ -83,7 +84,7 @@ PortReportLineInputs AbandonedPortReportLine(const PortMPContext& context) {
   std::memcpy(inputs.Record.PPID, started.PPID, sizeof inputs.Record.PPID);
   std::memcpy(inputs.Record.Guid, started.Guid, sizeof inputs.Record.Guid);
   inputs.Record.FinalResult = 2;
-  inputs.MajorStepCode = kStepStopRequest;
+  inputs.MajorStepCode = step;
   inputs.SubErrorCode = kErrorStopRequest;
   return inputs;
 }
@@ -134,11 +135,15 @@ void TMainForm::NormalMPFinishHandle() {
   const CloseHold runEnd(*this);
 
   bool failureStopsRepeat = false;
+  uint32_t finishedPorts = 0;
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
     PortMPContext& context = PortMPContexts[port];
-    const bool passed = PortThreads[port]->Result;
+    // The step a worker that the run leaves behind was in.
+    const uint8_t stepAtEnd = StepCodeOf(context);
     const bool finished = EndPortWorker(port);
+    // A result counts once the worker's end is settled; one left behind has recorded none.
+    const bool passed = finished && PortThreads[port]->Result;
     if (passed) {
       ++PassCount;
     } else {
@@ -148,15 +153,17 @@ void TMainForm::NormalMPFinishHandle() {
     // The serial was set at the run start; no worker writes it.
     if (SystemIniSetting.SaveSNIni != 0) WriteResultMarkerFile(platform::FieldText(context.SerialText), passed);
     if (finished) {
+      finishedPorts |= PortBit(port);
       LinePortResults[port] = passed ? context.SubErrorCode : context.MajorStepCode;
       if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(context, ShowOperatorMessage);
       StorePortRunSummary(port, context);
     } else {
       ShowForcedStop(port);
-      // The step it stopped answering in.
-      LinePortResults[port] = StepCodeOf(context);
-      if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(AbandonedPortReportLine(context), ShowOperatorMessage);
-      StoreAbandonedPortRunSummary(port);
+      LinePortResults[port] = stepAtEnd;
+      if (SystemIniSetting.SaveLogFile != 0) {
+        WritePortReportLine(AbandonedPortReportLine(context, stepAtEnd), ShowOperatorMessage);
+      }
+      StoreAbandonedPortRunSummary(port, stepAtEnd);
     }
     PortThreads[port].reset();
   }
@@ -167,7 +174,7 @@ void TMainForm::NormalMPFinishHandle() {
   if (AutoRunMode && NoCloseAfterRun && !closeRequested_) {
     WaitWhileHaltOnErrorFile([this] { return closeRequested_; });
   }
-  if (!closeRequested_) FormatDrivesAfterRun();
+  if (!closeRequested_) FormatDrivesAfterRun(finishedPorts);
   if (!DoNotPowerOff) PowerOffAfterRun();
   if (SystemIniSetting.KMBMPMode != 0 && serialLink.PortOpen()) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();

@@ -380,9 +380,10 @@ class TMainForm : public toolkit::Form {
   // The file system of the parameter page's format group: FAT32, NTFS, else exFAT.
   int32_t ChosenFormatFileSystem();
   // With the format box ticked on a station without USB bridges: the fixture power-cycled and
-  // every detected drive formatted; the drives that passed show the pass line, the others keep
-  // their failure line.
-  void FormatDrivesAfterRun();
+  // the drives of `ranPorts` (whose workers finished the run) that the rescan finds again as
+  // themselves formatted; the drives that passed show the pass line, the others keep their
+  // failure line.
+  void FormatDrivesAfterRun(uint32_t ranPorts);
   // The finished run's drives switched off the way the station powers them, unless the operator
   // keeps them on; the port buttons reset.
   void PowerOffAfterRun();

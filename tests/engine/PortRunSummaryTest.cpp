@@ -88,16 +88,16 @@ TEST_F(PortRunSummaryTest, TheSpeedRequirementIsTheNumberAtTheStartOfItsText) {
   }
 }
 
-TEST_F(PortRunSummaryTest, AnAbandonedPortFailsWithTheStopCodes) {
+TEST_F(PortRunSummaryTest, AnAbandonedPortFailsInTheStepItHungIn) {
   PortRunSummaries[3].PretestBadCount = 9;
-  StoreAbandonedPortRunSummary(3);
+  StoreAbandonedPortRunSummary(3, kStepDoPretest);
   const PortRunSummary& s = PortRunSummaries[3];
   EXPECT_EQ(s.Result, kSummaryFail);
-  EXPECT_EQ(s.MajorStepCode, kStepStopRequest);
+  EXPECT_EQ(s.MajorStepCode, kStepDoPretest);
   EXPECT_EQ(s.SubErrorCode, kErrorStopRequest);
   EXPECT_EQ(s.PretestBadCount, 0);
   // A port outside the table changes nothing.
-  StoreAbandonedPortRunSummary(12);
+  StoreAbandonedPortRunSummary(12, kStepDoPretest);
   StorePortRunSummary(-1, PortMPContexts[0]);
 }
 

@@ -1,22 +1,33 @@
 // A port whose worker hangs in a library call past the run's cut-off: the run ends without it,
+// telling the step it hung in alike in the day log, the summary and the line computer's code;
 // the next run leaves the port and everything its worker reads alone while the other ports run
-// as usual, and the worker shows nothing when it ends at last.
+// as usual; and the worker shows nothing and reaches no drive when its call returns at last,
+// even after the next run put another drive at its port. A cut-off that lands as a flow has
+// returned counts the port as its worker recorded it.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "device/DriveScan.h"
 #include "engine/PortMPContext.h"
+#include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
+#include "engine/PretestReport.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "platform/Format.h"
+#include "platform/Thread.h"
 #include "station/PortControls.h"
 #include "tests/support/CommandLineRunTest.h"
 #include "tests/support/StandInLibraries.h"
@@ -28,6 +39,29 @@ constexpr int kHangingPort = 5;  // UI port 5: disk 6, the libraries' drive 5
 // A pretest entry that hangs on one library drive until its drive goes or the test releases it.
 std::string HangingEntry(const std::string& entry, int slot) {
   return platform::Format("[MakerFault0]\nEntry=%s\nSlot=%d\nFail=hang\n", entry.c_str(), slot);
+}
+
+// A pretest entry on one library drive that answers only after `ms` of station time.
+std::string SlowEntry(const std::string& entry, int slot, uint32_t ms) {
+  return platform::Format("[MakerFault0]\nEntry=%s\nSlot=%d\nFail=slow:%u\n", entry.c_str(), slot, ms);
+}
+
+// The day log's line of a port in the run that ended last.
+std::optional<std::string> DayLogLineOf(int port) {
+  const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
+  if (!text) return std::nullopt;
+  std::optional<std::string> found;
+  const std::string column = platform::Format("  %06d  ", port);
+  for (std::string_view line : platform::SplitLines(*text)) {
+    if (line.substr(6, column.size()) == column) found = std::string(line);
+  }
+  return found;
+}
+
+std::string DeviceNameOf(const QV5813RN& controller) {
+  char name[50] = {};
+  controller.GetDeviceName(name);
+  return name;
 }
 
 std::vector<uint8_t> BytesOf(const PortMPContext& context) {
@@ -84,7 +118,14 @@ TEST_F(AbandonedWorkerTest, TheNextRunLeavesAHangingPortAloneAndItsWorkerEndsUns
   ASSERT_TRUE(RunEnded(form));
   EXPECT_EQ(PassCount, 11u);
   EXPECT_EQ(FailCount, 1u);
-  EXPECT_EQ(LinePortResults[kHangingPort], kStepDoPretest) << "the step it hangs in";
+  // The line computer, the summary and the day log all name the step it hangs in.
+  EXPECT_EQ(LinePortResults[kHangingPort], kStepDoPretest);
+  EXPECT_EQ(PortRunSummaries[kHangingPort].Result, kSummaryFail);
+  EXPECT_EQ(PortRunSummaries[kHangingPort].MajorStepCode, kStepDoPretest);
+  EXPECT_EQ(PortRunSummaries[kHangingPort].SubErrorCode, kErrorStopRequest);
+  const std::optional<std::string> line = DayLogLineOf(kHangingPort);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_TRUE(line->ends_with("3090(0000)\t")) << *line;
   ASSERT_TRUE(AbandonedWorkerRunning(kHangingPort));
   const toolkit::Label& row = *PortContextControls[kHangingPort].DeviceStatusLabel;
   EXPECT_TRUE(row.Caption().ends_with("\r\n(TimeOut:Device No Response So Force to Stop)"));
@@ -110,6 +151,97 @@ TEST_F(AbandonedWorkerTest, TheNextRunLeavesAHangingPortAloneAndItsWorkerEndsUns
   ASSERT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
   EXPECT_EQ(row.Caption(), shown);
   EXPECT_EQ(RunningPorts(), 0u);
+}
+
+// Port 2's run-mode check answers only after ten minutes of station time. The run's cut-off
+// leaves its worker behind; then disk 1 goes, the rescan maps disks 2 to 4 onto ports 0 to 2
+// and the next run's drive open puts disk 4 in the libraries' slot 2, while port 2 sits that run
+// out. When the call returns at last, its own read of disk 3 is all that reached a drive: the
+// flow ends before its next step (the MPISP download), its later library calls find no drive,
+// and its hold on disk 3 stays its own.
+TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAfterTheNextRun) {
+  constexpr int kSlowPort = 2;
+  TMainForm& form = ShowStation(test_support::RunDrives(4, "", SlowEntry("QvxPtestCheckRunMode", kSlowPort, 600000)));
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_TRUE(WaitUntil([] { return RunningPorts() == PortBit(kSlowPort); }));
+  ElapsedSeconds = kCutOffSeconds + 1;
+  ASSERT_TRUE(RunEnded(form));
+  ASSERT_TRUE(AbandonedWorkerRunning(kSlowPort));
+  EXPECT_EQ(LinePortResults[kSlowPort], kStepInitMemory);
+
+  bench_->SetDiskPresent(1, false);
+  form.stationScan.BTN_InitSystemHddClick(form);
+  ASSERT_TRUE(PortHasDrive(PortMap[kSlowPort]));
+  EXPECT_EQ(DeviceNameOf(*PortMap[kSlowPort].Controller), "PHYSICALDRIVE4");
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  EXPECT_EQ(PortThreads[kSlowPort], nullptr);
+  ASSERT_TRUE(RunEnded(form));
+  EXPECT_EQ(PassCount, 5u) << "three ports of the first run, two of the next";
+  const QV5813RN& held = *PortMPContexts[kSlowPort].PortMapEntry->Controller;
+  EXPECT_EQ(DeviceNameOf(held), "PHYSICALDRIVE3") << "the worker still holds its own drive";
+  ASSERT_TRUE(AbandonedWorkerRunning(kSlowPort));
+
+  bench_->Log().Clear();
+  pretest_.ClearCalls();
+  ASSERT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
+  const std::vector<sim::LogEntry> commands = bench_->Log().Entries(sim::Layer::Nvme);
+  ASSERT_EQ(commands.size(), 1u) << "only the returning call's own command";
+  EXPECT_EQ(commands[0].Nvme().cdw12 & 0xFF, 0x40u) << "the flash-ID read of the run-mode check";
+  for (const MakerCallRecord& call : pretest_.Calls()) {
+    EXPECT_EQ(call.slot, -1) << call.entry;
+    EXPECT_NE(std::string(call.entry), "QvxPtestDownloadMpisp");
+  }
+  EXPECT_FALSE(pretest_.Calls().empty()) << "the flow's close still ran";
+  EXPECT_EQ(RunningPorts(), 0u);
+}
+
+// Both workers' flows have returned, one passed and one failed, but neither has cleared its bit
+// when the cut-off lands (the fixture's indicator lock is held): the run's end waits for them
+// and counts each port as its worker recorded it, in the counts, the marker files, the line
+// computer's codes, the summaries and the day log.
+TEST_F(AbandonedWorkerTest, ACutOffLandingAsTheFlowsReturnCountsEachPortAsItsWorkerRecordedIt) {
+  SetOption("OPTION", "SaveSNIni", 1);
+  TMainForm& form =
+      ShowStation(test_support::RunDrives(2, "", "[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=1\nFail=status:3,0x81\n"));
+  std::atomic<bool> held{false}, armed{false};
+  platform::Thread indicatorHolder([&] {
+    platform::NamedMutexLock lock(ThreadLedMutex);
+    held = true;
+    while (!armed) platform::Sleep(10);
+    while (RunningPorts() != 0) platform::Sleep(10);
+    platform::Sleep(1000);
+  });
+  indicatorHolder.Resume();
+  ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_TRUE(WaitUntil([] { return PortThreads[0]->FlowEnded() && PortThreads[1]->FlowEnded(); }));
+  EXPECT_EQ(RunningPorts(), 0b11u);
+  armed = true;
+  ElapsedSeconds = kCutOffSeconds + 1;
+  ASSERT_TRUE(RunEnded(form));
+  ASSERT_TRUE(indicatorHolder.WaitFor(platform::INFINITE));
+  EXPECT_TRUE(StopAllOnError) << "the cut-off ended the run";
+
+  EXPECT_EQ(PassCount, 1u);
+  EXPECT_EQ(FailCount, 1u);
+  EXPECT_EQ(LinePortResults[0], 0);
+  EXPECT_EQ(LinePortResults[1], kStepDoPretest);
+  EXPECT_EQ(PortRunSummaries[0].Result, kSummaryPass);
+  EXPECT_EQ(PortRunSummaries[1].Result, kSummaryFail);
+  EXPECT_EQ(PortRunSummaries[1].MajorStepCode, kStepDoPretest);
+  ASSERT_TRUE(DayLogLineOf(0).has_value());
+  EXPECT_TRUE(DayLogLineOf(0)->ends_with("Pass")) << *DayLogLineOf(0);
+  ASSERT_TRUE(DayLogLineOf(1).has_value());
+  EXPECT_TRUE(DayLogLineOf(1)->ends_with("3007(0681)\t")) << *DayLogLineOf(1) << " (the SRAM test's codes)";
+  const std::string serial0(platform::FieldText(PortMPContexts[0].SerialText));
+  const std::string serial1(platform::FieldText(PortMPContexts[1].SerialText));
+  EXPECT_TRUE(platform::FileExists(InFolder(serial0 + "_PASS.ini")));
+  EXPECT_TRUE(platform::FileExists(InFolder(serial1 + "_FAIL.ini")));
+  EXPECT_FALSE(platform::FileExists(InFolder(serial0 + "_FAIL.ini")));
+  for (int port : {0, 1}) {
+    EXPECT_FALSE(PortContextControls[port].DeviceStatusLabel->Caption().ends_with("Force to Stop)")) << port;
+  }
+  EXPECT_FALSE(AbandonedWorkerRunning());
 }
 
 }  // namespace

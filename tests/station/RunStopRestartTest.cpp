@@ -126,6 +126,44 @@ TEST_F(RunStopRestartTest, ADriveThatDoesNotComeBackIsNotFormattedNorAnyOtherDis
   CloseStation();
 }
 
+// A port left out of the run (disk 2 with its volume F:, on UI port 1) keeps its drive as it
+// was: the run's end formats only the drives whose workers ran.
+TEST_F(RunStopRestartTest, TheFormatBoxLeavesTheDriveOfADeselectedPortAsItWas) {
+  using test_support::DiskSection;
+  TMainForm& form = ShowFixture(test_support::kOtherDisks + test_support::FixtureDrives(1, 1) +
+                                DiskSection(2, "Kind=NvmeMiniport\nSerial=FIX2\nVolumes=F\n") +
+                                test_support::FixtureDrives(3, 10) + test_support::FixtureBoard(20, "QV447", "1,2,3,4") +
+                                test_support::FixtureBoard(21, "QV447", "5,6,7,8") +
+                                test_support::FixtureBoard(22, "QV447", "9,-,10") +
+                                test_support::PcieSwitch(0, "8748", "-,-,1,2,-,-,4,3") +
+                                test_support::PcieSwitch(1, "8748", "-,-,5,6,-,-,8,7") +
+                                test_support::PcieSwitch(2, "8748", "-,-,9,-,-,-,-,10"));
+  DoNotPowerOff = 1;
+  form.parameterPage.CB_Format.SetVisible(true);
+  form.parameterPage.CB_Format.SetChecked(true);
+  ASSERT_EQ(PortMap[1].DiskNumber, 2u);
+  SelectedPortMask &= ~PortBit(1);
+  const auto volumesOfDisk2 = [this] {
+    std::vector<sim::Machine::VolumeState> volumes;
+    for (const sim::Machine::VolumeState& volume : bench_->Volumes()) {
+      if (volume.disk == 2) volumes.push_back(volume);
+    }
+    return volumes;
+  };
+  const std::vector<sim::Machine::VolumeState> before = volumesOfDisk2();
+  ASSERT_EQ(before.size(), 1u);
+  StartAndFinishRun(form);
+  EXPECT_EQ(PassCount, uint32_t{kFixtureDrives - 1});
+  std::set<int> formatted;
+  for (const sim::DiskFormattingRun& run : bench_->DiskFormattingRuns()) {
+    formatted.insert(std::stoi(run.script.substr(run.script.find("Select disk ") + 12)));
+  }
+  EXPECT_EQ(formatted, (std::set<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(volumesOfDisk2(), before);
+  EXPECT_EQ(PortContextControls[1].DeviceStatusLabel->Caption().find("Pass!"), std::string::npos);
+  CloseStation();
+}
+
 TEST_F(RunStopRestartTest, TheRunEndsWithTheDrivesSwitchedOffUnlessKeptOn) {
   for (const bool keepOn : {false, true}) {
     SCOPED_TRACE(keepOn ? "kept on" : "switched off");

@@ -103,8 +103,8 @@ TEST_F(StationProgramTest, ACommandLineRunWithoutADriveEndsWithItsMessageOnStand
 }
 
 // A drive that hangs at its first library call: the cut-off ends the run, the program ends with
-// the worker still in the call and says the run took place, and the day log tells the port's
-// end by the stop codes.
+// the worker still in the call and says the run took place, and the day log tells the step the
+// port hung in (the run-mode check of Init Memory) with the stop's error code.
 TEST_F(StationProgramTest, ACommandLineRunEndsWhileAWorkerStillHangs) {
   constexpr int kLeastCutOffSeconds = 40;  // what the station takes for a shorter one
   WriteFile("Bench.ini",
@@ -115,7 +115,7 @@ TEST_F(StationProgramTest, ACommandLineRunEndsWhileAWorkerStillHangs) {
   ASSERT_EQ(Run({"/s", "Default.ini"}), 0);
   const std::optional<std::string> dayLog = platform::ReadTextFile(TodaysFile("Log File/%04d%02d%02d.txt"));
   ASSERT_TRUE(dayLog.has_value());
-  EXPECT_NE(dayLog->find("F090(0000)"), std::string::npos) << *dayLog;
+  EXPECT_NE(dayLog->find("0190(0000)"), std::string::npos) << *dayLog;
 }
 
 }  // namespace
