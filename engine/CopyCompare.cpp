@@ -34,10 +34,14 @@ constexpr char kFailFolder[] = "Log File/CopyCompareFail";
 constexpr uint8_t kPatternBytes[] = {0x00, 0x00, 0xFF, 0x55, 0xAA, 0x5A, 0xA5};
 constexpr int32_t kPatternCounting = 0, kPatternRandom = 7;
 
-// The worker's CopyCompareRunning, set while the compare runs: the run's cut-off waits for it.
+// The worker's CopyCompareRunning, set while the compare runs: the run's cut-off waits for it
+// while the compare moves on (CopyCompareMovedAt, from its start on).
 class InsideCopyCompare {
  public:
-  explicit InsideCopyCompare(InitQvxDiskThread& worker) : worker_(worker) { worker_.CopyCompareRunning = true; }
+  explicit InsideCopyCompare(InitQvxDiskThread& worker) : worker_(worker) {
+    worker_.CopyCompareMovedAt = platform::GetTickCount();
+    worker_.CopyCompareRunning = true;
+  }
   ~InsideCopyCompare() { worker_.CopyCompareRunning = false; }
   InsideCopyCompare(const InsideCopyCompare&) = delete;
   InsideCopyCompare& operator=(const InsideCopyCompare&) = delete;
@@ -107,6 +111,7 @@ class CopyCompare {
         RecordLibraryFailure(context_, kErrorCopyCompareWrite, kApiWriteLba);
         return false;
       }
+      MovedOn();
       if (worker_.CheckStopRequest()) return false;
     }
     return true;
@@ -140,10 +145,13 @@ class CopyCompare {
         WriteFailureFiles(first);
         return false;
       }
+      MovedOn();
       if (worker_.CheckStopRequest()) return false;
     }
     return true;
   }
+
+  void MovedOn() { worker_.CopyCompareMovedAt = platform::GetTickCount(); }
 
   bool Write(uint64_t first, uint32_t count) {
     return worker_.Entries().dll_QvxNVMeWriteLba(worker_.HandleSlot(), pattern_.data(), static_cast<uint32_t>(first),

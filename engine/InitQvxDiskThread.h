@@ -80,6 +80,8 @@ class InitQvxDiskThread {
   // The flow's result, true = pass; read by the main thread after the port's bit is clear.
   std::atomic<bool> Result{false};
   std::atomic<bool> CopyCompareRunning{false};  // set while the copy compare runs
+  // The station tick of the copy compare's start and of each chunk it moved since.
+  std::atomic<uint32_t> CopyCompareMovedAt{0};
 
   // The flow has returned: from then on the worker writes only its running and finished bytes
   // and the port's bit, so the main thread may read the context and the result.

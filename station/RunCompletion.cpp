@@ -2,7 +2,8 @@
 // time limit and cut-off, and once no worker runs the closing sequence: pass and fail counts,
 // marker files, day-log lines and summaries, the workers and libraries freed, the halt of a
 // command-line run, the line computer's reply, the count label, the configuration saved, and
-// the next run or the program's end. A close during a run stops it and follows this end.
+// the next run or the program's end. A close during a run stops it, cuts it off once it has
+// waited its bound, and follows this end.
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "engine/StepCodes.h"
 #include "engine/VendorLibraries.h"
 #include "engine/WorkMemory.h"
+#include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -46,13 +48,17 @@ void RequestStopOfAllWorkers() {
   }
 }
 
-// Copy compare must not be cut off halfway: a worker that still runs and is inside its copy
-// compare now holds the cut-off back. A finished worker or one that hangs elsewhere does not.
-bool CopyCompareRunning() {
+// Copy compare must not be cut off halfway: a worker that still runs and whose copy compare
+// moved on lately holds the cut-off back. A finished worker, one that hangs elsewhere, or one
+// whose copy compare has moved no chunk for this long does not.
+constexpr uint32_t kCopyCompareStallMs = 60000;
+
+bool CopyCompareMovingOn() {
   const uint32_t running = RunningPorts();
   for (int port = 0; port < kUiPortCount; ++port) {
     const auto& worker = PortThreads[port];
-    if (worker && (running & PortBit(port)) != 0 && worker->CopyCompareRunning) return true;
+    if (!worker || (running & PortBit(port)) == 0 || !worker->CopyCompareRunning) continue;
+    if (platform::GetTickCount() - worker->CopyCompareMovedAt < kCopyCompareStallMs) return true;
   }
   return false;
 }
@@ -124,9 +130,12 @@ void TMainForm::SomePortWhileOneErrorHandling() {
 }
 
 void TMainForm::NormalMPFinishHandle() {
-  // A close waits for the run, which it stops as the time limit does.
+  // A close waits for the run, which it stops as the time limit does, and cuts off once it has
+  // waited its bound.
   if (FailTimeOutExpired || closeRequested_) RequestStopOfAllWorkers();
-  if (CutOffDue() && !CopyCompareRunning()) {
+  if (!StopAllOnError && CloseOverdue()) {
+    SomePortWhileOneErrorHandling();
+  } else if (CutOffDue() && !CopyCompareMovingOn()) {
     stationScan.Label_DriveCountMismatch.SetVisible(true);
     SomePortWhileOneErrorHandling();
   }
@@ -240,7 +249,7 @@ void TMainForm::SaveConfigurationAfterRun() {
 void TMainForm::ReadRDTResultFinishHandle() {
   const int portOfInterest = rdtPage.SelectedPort();
   if (closeRequested_) RequestStopOfAllWorkers();
-  if (CutOffDue()) SomePortWhileOneErrorHandling();
+  if (CutOffDue() || (!StopAllOnError && CloseOverdue())) SomePortWhileOneErrorHandling();
   if (RunningPorts() != 0) return;
   TM_WaitInitializeCardFinish.SetEnabled(false);
   const CloseHold readEnd(*this);

@@ -366,6 +366,8 @@ class TMainForm : public toolkit::Form {
   void CloseAndTerminate();
   // True when a close has to wait (then it is remembered), or runs already.
   bool CloseMustWait();
+  // A close has waited its bound for the run's workers to stop: the run is to be cut off.
+  bool CloseOverdue() const;
   // A run under way or a sequence holding the close.
   bool CloseWaits() const;
   // Workers started and the run's end not yet done.
@@ -420,6 +422,7 @@ class TMainForm : public toolkit::Form {
 
   int closeHolds_ = 0;
   bool closeRequested_ = false;
+  uint32_t closeRequestedAt_ = 0;  // the station tick of the first close that had to wait
   bool closing_ = false;
 };
 

@@ -1,8 +1,10 @@
 // Closing the station while it is busy: during a run of twelve drives, by each way a close comes
 // (the window's frame, the program's own close, the line computer's "CLOSE_AP", the frame with
-// the line server's TCP link connected); with a drive that hangs until the run's cut-off; during
-// the halt of a command-line run; and during the fixture endurance loop. A run is stopped as at
-// its time limit, its end writes every port's day-log line, and then the program ends.
+// the line server's TCP link connected); with a drive that hangs until the run's cut-off, or
+// without a cut-off, or inside its copy compare; during the halt of a command-line run; and
+// during the fixture endurance loop. A run is stopped as at its time limit (and cut off once the
+// close has waited its bound), its end writes every port's day-log line, and then the program
+// ends.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include "platform/Files.h"
 #include "platform/SerialPort.h"
 #include "platform/Thread.h"
+#include "engine/StepCodes.h"
+#include "tests/support/AbandonedWorkers.h"
 #include "tests/support/CommandLineRunTest.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PseudoTerminal.h"
@@ -190,6 +194,52 @@ TEST_F(StationCloseTest, AHangingDriveHoldsTheCloseOnlyUntilTheCutOff) {
   for (const auto& worker : PortThreads) EXPECT_EQ(worker, nullptr);
   // Without power the hanging call returns, and a worker left behind ends by itself.
   EXPECT_TRUE(RunUntil([] { return !AbandonedWorkerRunning(); }));
+}
+
+// A drive that never answers ends neither its step nor its copy compare, and nothing switches
+// its power off on this bench: a close still ends, once it has waited its bound, without a
+// cut-off and with a drive hanging inside its copy compare (whose hold of the cut-off lasts only
+// while it moves on); and a command-line run with such a drive ends at its cut-off. The drive's
+// day-log line names the step it hung in.
+TEST_F(StationCloseTest, AClosingOrARunEndsWhateverADriveHangsIn) {
+  const std::string runModeHang = MakerFault("QvxPtestCheckRunMode", "Slot=1\n", "hang");
+  const std::string copyCompareHang = MakerFault("QvxNVMeWriteLba", "Slot=1\nAfter=10\n", "hang");
+  const struct {
+    const char* what;
+    int cutOffSeconds;
+    const std::string& fault;
+    bool close;  // else a command-line run
+    uint8_t hungStep;
+  } cases[] = {
+      {"a close, no cut-off, the run-mode check hangs", 0, runModeHang, true, kStepInitMemory},
+      {"a close, the copy compare hangs", 36000, copyCompareHang, true, kStepCopyCompare},
+      {"a command-line run, the copy compare hangs", 40, copyCompareHang, false, kStepCopyCompare},
+  };
+  SetConfig("TESTPROCEDURE", "DoCopyCompare", "1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!DailyLogPath.empty()) std::filesystem::remove(DailyLogPath);
+    SetOption("OPTION", "ForceCutOffTimeOut", c.cutOffSeconds);
+    const std::string bench = test_support::RunDrives(2, "", c.fault);
+    if (c.close) {
+      TMainForm& form = ShowStation(bench);
+      form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+      auto* hangingCalls = reinterpret_cast<MakerTestHangingCalls_t*>(PretestDllHandle->Symbol("MakerTestHangingCalls"));
+      ASSERT_TRUE(RunUntil([&] { return hangingCalls() == 1 && RunningPorts() == PortBit(1); }));
+      ASSERT_TRUE(Operator::CloseWindow(form));
+      WaitUntilTheProgramEnds();
+    } else {
+      RunFromCommandLine(bench);
+    }
+    const std::vector<std::string> lines = DayLogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].ends_with(platform::Format("%02X90(0000)\t", c.hungStep))) << lines[1];
+    EXPECT_TRUE(AbandonedWorkerRunning(1));
+    ExpectNothingLeft();
+    test_support::EndAbandonedWorkers();
+    toolkit::Application::Instance().DestroyForms();
+    FirstShowDone = 0;
+  }
 }
 
 // A command-line run with "/noClose" halts at its end while the halt file exists; a close of the
