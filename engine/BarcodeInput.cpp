@@ -8,8 +8,8 @@ char BarcodePSID[kUiPortCount][kBarcodeIdSize] = {};
 bool BarcodeInputDone = false;
 
 void ClearBarcodeInput() {
-  std::memset(BarcodeSN, 0, sizeof BarcodeSN);
-  std::memset(BarcodePPID, 0, sizeof BarcodePPID);
-  std::memset(BarcodePSID, 0, sizeof BarcodePSID);
+  std::memset(BarcodeSN, ' ', sizeof BarcodeSN);
+  std::memset(BarcodePPID, ' ', sizeof BarcodePPID);
+  std::memset(BarcodePSID, ' ', sizeof BarcodePSID);
   BarcodeInputDone = false;
 }

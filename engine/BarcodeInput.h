@@ -1,7 +1,9 @@
 #pragma once
 // The identities that the barcode entry dialog reads for a run, one entry per UI port: serial
-// number, PPID and PSID, NUL-terminated inside their width. The per-port preparation takes them
-// instead of the page's serial rule while BarcodeInputDone is set; a batch serves one run only.
+// number, PPID and PSID, NUL-terminated inside their width as the dialog hands them over, and all
+// blanks without a batch. The per-port preparation takes them instead of the page's serial rule
+// while BarcodeInputDone is set (the MP info's PSID and PPID fields whether it is or not); a
+// batch serves one run only.
 
 #include <cstddef>
 
@@ -15,6 +17,7 @@ extern char BarcodePPID[kUiPortCount][kBarcodeIdSize];
 extern char BarcodePSID[kUiPortCount][kBarcodeIdSize];
 extern bool BarcodeInputDone;
 
-// Blanks every table and clears BarcodeInputDone: before the dialog reads a batch, and when the
-// run that used it ends, so that no later run reuses its serial numbers and PSIDs.
+// Fills every table with blanks (20h) and clears BarcodeInputDone: at start-up, before the dialog
+// reads a batch, and when the run that used it ends, so that no later run reuses its serial
+// numbers and PSIDs.
 void ClearBarcodeInput();

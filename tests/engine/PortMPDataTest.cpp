@@ -200,7 +200,19 @@ TEST_F(PortMPDataTest, RevisionFromTheImageAndPsidFromThePageWithoutBarcodes) {
 
   ClearBarcodeInput();
   ASSERT_TRUE(Prepare(0));
-  EXPECT_EQ(c.MPInfoBlock[0x13E0], kPsidScrambleMask) << "cleared at the end of the run that used it";
+  EXPECT_EQ(c.MPInfoBlock[0x13E0], ' ' ^ kPsidScrambleMask) << "blanked at the end of the run that used it";
+}
+
+// A PSID and PPID station without a batch writes the blanks the tables hold from start-up on:
+// 32 scrambled blanks as the PSID, 32 blanks as the PPID text.
+TEST_F(PortMPDataTest, WithoutABatchThePsidAndPpidFieldsHoldBlanks) {
+  options_.ShowSupportPSID = 1;
+  options_.EnablePPID = 1;
+  LoadRunFiles();
+  ClearBarcodeInput();
+  ASSERT_TRUE(Prepare(0));
+  EXPECT_EQ(BlockPart(0, 0x13E0, 32), std::vector<uint8_t>(32, ' ' ^ kPsidScrambleMask));
+  EXPECT_EQ(BlockPart(0, 0x1290, 32), Text(std::string(32, ' ')));
 }
 
 TEST_F(PortMPDataTest, RdtLoopAboveLimitSkipsOnlyThatPort) {

@@ -166,7 +166,7 @@ TEST_F(BarcodeEntryTest, WithPpidAndPsidTheCodesOfARowFollowOneAnother) {
   EXPECT_TRUE(form.psidPanel.CB_PsidSet.Checked());
 }
 
-TEST_F(BarcodeEntryTest, ABlankCodeIsRefusedAndCancelOrTheFrameLeaveTheTablesEmpty) {
+TEST_F(BarcodeEntryTest, ABlankCodeIsRefusedAndCancelOrTheFrameLeaveTheTablesBlank) {
   TMainForm& form = Create();
   SelectedPortMask = 0b1;
   std::memset(BarcodeSN, 'x', sizeof BarcodeSN);
@@ -188,12 +188,12 @@ TEST_F(BarcodeEntryTest, ABlankCodeIsRefusedAndCancelOrTheFrameLeaveTheTablesEmp
   EXPECT_EQ(answers.Shown()[1].text, "Please Input Value, It Cannot be Empty!!");
   EXPECT_EQ(answers.Shown()[2].text, "Please Check Whether Inputted SN!!");
   EXPECT_FALSE(BarcodeInputDone);
-  EXPECT_EQ(BarcodeSN[0][0], '\0');
+  EXPECT_EQ(BarcodeSN[0][0], ' ');
 
   answers.Next().Inspect([](toolkit::ModalTarget&) { Scan("SN1"); }).Close();
   ShowBarcodeInput(form);
   EXPECT_FALSE(BarcodeInputDone);
-  EXPECT_EQ(BarcodeSN[0][0], '\0');
+  EXPECT_EQ(BarcodeSN[0][0], ' ');
 }
 
 TEST_F(BarcodeEntryTest, ARightJustifiedSerialNumberEndsAtTheSerialLength) {
