@@ -77,7 +77,7 @@ class InitQvxDiskThread {
   uint8_t ManufacturingKey[kManufacturingKeyFileSize] = {};
   // Set by the main thread at the run's time limit; the flows' stop checks read it.
   std::atomic<bool> StopRequest{false};
-  // The flow's result, true = pass; read by the main thread after the port's bit is clear.
+  // The flow's result, true = pass; it counts once the flow has returned (FlowEnded).
   std::atomic<bool> Result{false};
   std::atomic<bool> CopyCompareRunning{false};  // set while the copy compare runs
   // The station tick of the copy compare's start and of each chunk it moved since.

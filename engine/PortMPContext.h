@@ -85,7 +85,9 @@ struct PortMPContext {
   uint8_t TlcTProgSorting;
   uint8_t SlcNsPercentageCheck;
 
-  ::PortMapEntry* PortMapEntry;  // the port's entry of PortMap
+  // The port's entry of PortMap; while the port has a worker, the entry of the worker's own hold
+  // on the drive (device/HeldPortDrive.h).
+  ::PortMapEntry* PortMapEntry;
   uint32_t UiPortIndex;          // 0 to 11
 
   uint32_t PretestOption;  // the automatic drive setting may set it to 3

@@ -188,6 +188,18 @@ TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
   EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
 }
 
+// A worker that its run's end left behind switches no bridge, looks for no disk and formats
+// nothing: no request reaches a device.
+TEST_F(WorkerFormattingTest, AWorkerLeftBehindFormatsNothing) {
+  UseBridgeDrive();
+  ASSERT_TRUE(worker_->Abandon());
+  Log().Clear();
+  FormatTargetDevice(*worker_);
+  EXPECT_TRUE(Log().Entries().empty());
+  EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
+  EXPECT_EQ(worker_->FormatDriveLetter, 0);
+}
+
 // At the bridge's place after the power cycle a drive with a serial that the run never knew
 // is another drive: it is not formatted. The serial the run gave its drive is known.
 TEST_F(WorkerFormattingTest, ADifferentDriveAtThePlaceIsNotFormatted) {
