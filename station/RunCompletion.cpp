@@ -58,7 +58,8 @@ bool CopyCompareMovingOn() {
   for (int port = 0; port < kUiPortCount; ++port) {
     const auto& worker = PortThreads[port];
     if (!worker || (running & PortBit(port)) == 0 || !worker->CopyCompareRunning) continue;
-    if (platform::GetTickCount() - worker->CopyCompareMovedAt < kCopyCompareStallMs) return true;
+    const uint32_t movedAt = worker->CopyCompareMovedAt;  // before the tick it is compared with
+    if (platform::GetTickCount() - movedAt < kCopyCompareStallMs) return true;
   }
   return false;
 }
