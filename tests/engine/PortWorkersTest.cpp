@@ -28,6 +28,16 @@ class PortWorkersTest : public engine_test::WorkerBenchTest {
       ASSERT_TRUE(CreatePortWorker(port, &DriveHandleInfo.slots[port], display_)) << port;
     }
   }
+  // Workers on ports 0 and 1 of `drives` drives, started; back once port 0 has ended and port 1's
+  // run-mode check hangs.
+  void StartWithPortOneHanging(int drives) {
+    UseDrives(MiniportDrives(drives));
+    pretest_.AddFault(test_support::EntryFault("QvxPtestCheckRunMode", 1, kMakerFaultHang));
+    CreateWorkers(2);
+    ResumePortWorkers();
+    ASSERT_TRUE(PortThreads[0]->WaitFor(platform::INFINITE));
+    while (pretest_.HangingCalls() == 0) platform::Sleep(1);
+  }
   void WaitForAll() {
     for (auto& worker : PortThreads) {
       if (worker) {
@@ -245,12 +255,7 @@ namespace {
 // A worker whose library call hangs on its drive is abandoned at the run's end: its port takes
 // part in no run until it has ended, and it is released then with its work memory.
 TEST_F(PortWorkersTest, AWorkerThatDoesNotAnswerIsAbandonedUntilItEnds) {
-  UseDrives(MiniportDrives(2));
-  pretest_.AddFault(test_support::EntryFault("QvxPtestCheckRunMode", 1, kMakerFaultHang));
-  CreateWorkers(2);
-  ResumePortWorkers();
-  ASSERT_TRUE(PortThreads[0]->WaitFor(platform::INFINITE));
-  while (pretest_.HangingCalls() == 0) platform::Sleep(1);
+  ASSERT_NO_FATAL_FAILURE(StartWithPortOneHanging(2));
 
   EXPECT_TRUE(EndPortWorker(0));
   EXPECT_NE(PortThreads[0], nullptr);  // the caller destroys a finished worker
@@ -270,12 +275,7 @@ TEST_F(PortWorkersTest, AWorkerThatDoesNotAnswerIsAbandonedUntilItEnds) {
 // leaves a worker behind, its calls take a slot of its own that holds no drive: the next run's
 // drive open, which puts another drive in the port's slot, draws none of them to that drive.
 TEST_F(PortWorkersTest, LibraryCallsTakeThePortsSlotUntilTheWorkerIsLeftBehind) {
-  UseDrives(MiniportDrives(3));
-  pretest_.AddFault(test_support::EntryFault("QvxPtestCheckRunMode", 1, kMakerFaultHang));
-  CreateWorkers(2);
-  ResumePortWorkers();
-  ASSERT_TRUE(PortThreads[0]->WaitFor(platform::INFINITE));
-  while (pretest_.HangingCalls() == 0) platform::Sleep(1);
+  ASSERT_NO_FATAL_FAILURE(StartWithPortOneHanging(3));
   int onSlot[2] = {};
   for (const MakerCallRecord& call : pretest_.Calls()) {
     if (call.slot < 0) continue;  // the calculations take no slot
