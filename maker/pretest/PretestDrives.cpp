@@ -110,7 +110,7 @@ uint8_t RunOnDrive(std::string_view entry, QvxDriveHandle* slot, uint8_t* status
     SetStatus(status, kStatusNoDrive, 0);
     return 0;
   }
-  std::lock_guard lock(drive->Lock());
+  std::lock_guard turn(drive->Turn());
   if (!work(*drive)) return 0;
   SetStatus(status, kStatusNone, 0);
   return 1;

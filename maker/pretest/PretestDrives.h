@@ -15,6 +15,7 @@
 #include "maker/VendorLibraryEntries.h"
 #include "maker/common/LibraryServices.h"
 #include "maker/common/LibraryDrive.h"
+#include "maker/pretest/SlotTurn.h"
 
 namespace maker {
 
@@ -26,7 +27,7 @@ struct SlotState {
 };
 
 // One drive of the open, reached by its slot. Calls on one slot come one at a time (the
-// station's rule); the lock only keeps a stray second caller from interleaving.
+// station's rule); the turn only keeps a stray second caller from interleaving.
 class SlotDrive {
  public:
   SlotDrive(int32_t index, const std::string& name) : index_(index), drive_(OpenLibraryDrive(name)) {}
@@ -34,7 +35,7 @@ class SlotDrive {
   int32_t Index() const { return index_; }
   LibraryDrive& Drive() { return *drive_; }
   SlotState& State() { return state_; }
-  std::mutex& Lock() { return lock_; }
+  SlotTurn& Turn() { return turn_; }
   // Gone: switched off or removed since the open.
   bool Gone() { return !drive_->Answers(); }
 
@@ -54,7 +55,7 @@ class SlotDrive {
   int32_t index_;
   std::unique_ptr<LibraryDrive> drive_;
   SlotState state_;
-  std::mutex lock_;
+  SlotTurn turn_;
 };
 
 // A failed command's reason into the status table; true when it succeeded.
@@ -78,8 +79,8 @@ class DriveTable {
 DriveTable& Drives();
 
 // The frame of an entry on a drive: records the call with its arguments, applies faults, finds
-// the slot's drive and runs `work` under its lock. 1 when the work succeeded; 0 with status bytes
-// 0 and 1 set otherwise (cleared on success).
+// the slot's drive and runs `work` in the slot's turn. 1 when the work succeeded; 0 with status
+// bytes 0 and 1 set otherwise (cleared on success).
 uint8_t RunOnDrive(std::string_view entry, QvxDriveHandle* slot, uint8_t* status,
                    std::span<const uint64_t> arguments, const std::function<bool(SlotDrive&)>& work);
 // The frame of an entry without a slot (the calculations, start-up and the drive open).

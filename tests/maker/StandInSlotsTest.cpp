@@ -1,6 +1,6 @@
 // Per-slot state of the pretest stand-in: each slot reaches its own drive, slots of an earlier
-// open reach none, twelve workers call at once on twelve slots, and the stand-in works on the
-// test's bench with the test's clock.
+// open reach none, twelve workers call at once on twelve slots, two calls on one slot take
+// turns, and the stand-in works on the test's bench with the test's clock.
 
 #include <memory>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Thread.h"
 #include "tests/maker/StandInTest.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace maker_test {
 namespace {
@@ -89,6 +90,30 @@ TEST_F(StandInSlotsTest, TwelveWorkersCallAtOnceOnTwelveSlots) {
     if (call.slot >= 0) ++callsPerSlot.at(call.slot);
   }
   EXPECT_EQ(callsPerSlot, std::vector<int>(kWorkers, 7));
+}
+
+// A stray second call on a busy slot waits for its turn on the station clock: the first call's
+// commands take their station time meanwhile, and the calls follow one another.
+TEST_F(StandInSlotsTest, TwoCallsOnOneSlotTakeTurns) {
+  UseMiniportDrives(1, "LatencyMs=100\n");
+  ASSERT_EQ(OpenDrives(), 1);
+  auto checkRunMode = [this](uint8_t* status) {
+    uint8_t mode = 0xFF;
+    return DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(0), &mode, status);
+  };
+  uint32_t start = platform::GetTickCount();
+  ASSERT_EQ(checkRunMode(Status()), 1);
+  const uint32_t oneCall = platform::GetTickCount() - start;
+  ASSERT_GT(oneCall, 0u);
+  uint8_t results[2] = {};
+  start = platform::GetTickCount();
+  test_support::RunOnStationThreads(2, [&](int index) {
+    std::vector<uint8_t> status(4096);
+    results[index] = checkRunMode(status.data());
+  });
+  EXPECT_EQ(results[0], 1);
+  EXPECT_EQ(results[1], 1);
+  EXPECT_EQ(platform::GetTickCount() - start, 2 * oneCall);
 }
 
 TEST_F(StandInSlotsTest, SeesTheTestsBenchAndClock) {
