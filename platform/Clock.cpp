@@ -11,6 +11,7 @@ namespace platform {
 
 namespace {
 
+using clock_detail::ClockLock;
 using clock_detail::ClockState;
 using clock_detail::TheClockState;
 using Nanos = std::chrono::nanoseconds;
@@ -21,7 +22,7 @@ int64_t HostWallNanos() {
 
 int64_t WallNanos() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.TakePartLocked();
   return state.wallAtStart + state.Now();
 }
@@ -87,7 +88,7 @@ void Sleep(uint32_t milliseconds) {
 void SetClockSpeed(double factor) {
   if (factor <= 0) return;
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.Reanchor();
   state.speed = factor;
   state.WakeAllToLookAgain();
@@ -95,13 +96,13 @@ void SetClockSpeed(double factor) {
 
 double ClockSpeed() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   return state.speed;
 }
 
 void SetClockMode(ClockMode mode) {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.TakePartLocked();
   state.Reanchor();
   state.stepped = mode == ClockMode::Stepped;
@@ -121,13 +122,13 @@ void SetLocalTime(const SystemTime& now) {
   tm.tm_isdst = -1;
   int64_t wall = static_cast<int64_t>(std::mktime(&tm)) * 1000000000 + int64_t{now.wMilliseconds} * 1000000;
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.wallAtStart = wall - state.Now();
 }
 
 void ResetClock() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.Reanchor();
   state.stepped = false;
   state.speed = 1.0;

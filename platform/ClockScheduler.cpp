@@ -26,7 +26,7 @@ struct PartEnd {
   ~PartEnd() {
     if (!taking) return;
     ClockState& state = TheClockState();
-    std::lock_guard lock(state.mutex);
+    ClockLock lock(state);
     taking = false;
     partEnded = true;
     state.LeaveRunning();
@@ -111,7 +111,7 @@ void ClockState::TakePartLocked() { TakePart(*this); }
 
 int64_t NowNanos() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   TakePart(state);
   return state.Now();
 }
@@ -123,7 +123,7 @@ int64_t DeadlineAfter(uint32_t milliseconds) {
 
 bool Stepped() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   return state.stepped;
 }
 
@@ -159,11 +159,10 @@ void Block(ClockState& state, std::unique_lock<std::mutex>& lock, Waiter& waiter
   }
 }
 
-}  // namespace
-
-WaitEnd Wait(const WaitSpec& spec, std::unique_lock<std::mutex>* callerLock) {
+// The wait up to its end, with the caller's lock given back once the wait is registered.
+WaitEnd WaitUnderClockLock(const WaitSpec& spec, std::unique_lock<std::mutex>* callerLock, bool& callerUnlocked) {
   ClockState& state = TheClockState();
-  std::unique_lock lock(state.mutex);
+  ClockLock lock(state);
   TakePart(state);
   if (spec.deadline <= state.Now()) return WaitEnd::Deadline;
   if (spec.messages && state.messageWakePending) {
@@ -174,18 +173,30 @@ WaitEnd Wait(const WaitSpec& spec, std::unique_lock<std::mutex>* callerLock) {
   waiter.spec = spec;
   waiter.counted = taking;
   state.waiters.push_back(&waiter);
-  if (callerLock != nullptr) callerLock->unlock();
+  if (callerLock != nullptr) {
+    // The caller's lock orders the caller's threads: the checker sees it.
+    SeenByThreadChecker seen;
+    callerLock->unlock();
+    callerUnlocked = true;
+  }
   if (waiter.counted) state.LeaveRunning();
-  Block(state, lock, waiter);
+  Block(state, lock.Held(), waiter);
   std::erase(state.waiters, &waiter);
-  lock.unlock();
-  if (callerLock != nullptr) callerLock->lock();
   return waiter.end;
+}
+
+}  // namespace
+
+WaitEnd Wait(const WaitSpec& spec, std::unique_lock<std::mutex>* callerLock) {
+  bool callerUnlocked = false;
+  const WaitEnd end = WaitUnderClockLock(spec, callerLock, callerUnlocked);
+  if (callerUnlocked) callerLock->lock();
+  return end;
 }
 
 void Notify(const void* condition, bool all) {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   for (Waiter* waiter : state.waiters) {
     if (waiter->woken || waiter->spec.condition != condition) continue;
     state.End(*waiter, WaitEnd::Notified);
@@ -193,10 +204,11 @@ void Notify(const void* condition, bool all) {
   }
 }
 
-HostWait::HostWait(int64_t deadline) : waiter_(std::make_unique<Waiter>()) {
+HostWait::HostWait(int64_t deadline) {
   ClockState& state = TheClockState();
+  ClockLock lock(state);
+  waiter_ = std::make_unique<Waiter>();
   waiter_->spec.deadline = deadline;
-  std::lock_guard lock(state.mutex);
   TakePart(state);
   waiter_->counted = taking;
   if (deadline <= state.Now()) {
@@ -211,9 +223,10 @@ HostWait::HostWait(int64_t deadline) : waiter_(std::make_unique<Waiter>()) {
 
 HostWait::~HostWait() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   if (std::erase(state.waiters, waiter_.get()) > 0) --state.outsideWaits;
   if (!waiter_->woken && waiter_->counted) ++state.running;
+  waiter_.reset();
 }
 
 bool PollOutside(uint32_t timeoutMilliseconds, std::chrono::nanoseconds interval, const std::function<bool()>& done) {
@@ -229,26 +242,26 @@ bool PollOutside(uint32_t timeoutMilliseconds, std::chrono::nanoseconds interval
 
 OutsideWatch::OutsideWatch() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   ++state.outsideWaits;
 }
 
 OutsideWatch::~OutsideWatch() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   --state.outsideWaits;
 }
 
 bool HostWait::Expired() const {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.StepIfDue();
   return (waiter_->woken && waiter_->end == WaitEnd::Deadline) || state.Now() >= waiter_->spec.deadline;
 }
 
 std::optional<std::chrono::nanoseconds> HostWait::Slice() const {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   if (state.stepped) return kSteppedSlice;
   if (waiter_->spec.deadline == kNever) return std::nullopt;
   return std::max(Nanos::zero(), std::chrono::duration_cast<Nanos>(state.RealTimeOf(waiter_->spec.deadline) - Steady::now()));
@@ -256,20 +269,20 @@ std::optional<std::chrono::nanoseconds> HostWait::Slice() const {
 
 ParticipantToken::ParticipantToken() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   ++state.running;
 }
 
 ParticipantToken::~ParticipantToken() {
   if (!owned_) return;
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   state.LeaveRunning();
 }
 
 void ParticipantToken::Adopt() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   if (!owned_) return;
   owned_ = false;
   if (taking) {
@@ -282,7 +295,7 @@ void ParticipantToken::Adopt() {
 
 uint64_t AddAlarm(int64_t at) {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   const uint64_t id = state.nextAlarmId++;
   state.alarms.push_back({id, at});
   return id;
@@ -290,7 +303,7 @@ uint64_t AddAlarm(int64_t at) {
 
 void MoveAlarm(uint64_t id, int64_t at) {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   for (Alarm& alarm : state.alarms) {
     if (alarm.id == id) alarm.at = at;
   }
@@ -298,13 +311,13 @@ void MoveAlarm(uint64_t id, int64_t at) {
 
 void RemoveAlarm(uint64_t id) {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   std::erase_if(state.alarms, [id](const Alarm& alarm) { return alarm.id == id; });
 }
 
 void WakeMessageWait() {
   ClockState& state = TheClockState();
-  std::lock_guard lock(state.mutex);
+  ClockLock lock(state);
   for (Waiter* waiter : state.waiters) {
     if (waiter->spec.messages && !waiter->woken) {
       state.End(*waiter, WaitEnd::Notified);

@@ -1,6 +1,9 @@
 #pragma once
 // The station clock's state, behind one lock: the time base, the taking-part threads that run
 // and the waits going on. Internal to platform/ (Clock.cpp and ClockScheduler.cpp).
+//
+// The thread checker sees neither the lock nor what is done under it (ClockLock): taking it
+// would order, for the checker, any two threads that read the time or sleep.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/ClockScheduler.h"
+#include "platform/UnseenByThreadChecker.h"
 
 namespace platform::clock_detail {
 
@@ -90,5 +94,20 @@ struct ClockState {
 
 // Never destroyed: threads that outlive the program's static objects still use it.
 ClockState& TheClockState();
+
+// The clock's lock, held from construction to destruction, hidden from the thread checker
+// together with everything the thread does meanwhile.
+class ClockLock {
+ public:
+  explicit ClockLock(ClockState& state) : lock_(state.mutex) {}
+  ClockLock(const ClockLock&) = delete;
+  ClockLock& operator=(const ClockLock&) = delete;
+  // For the condition variables of the waits.
+  std::unique_lock<std::mutex>& Held() { return lock_; }
+
+ private:
+  UnseenByThreadChecker unseen_;  // begins before the lock is taken, ends after it is given back
+  std::unique_lock<std::mutex> lock_;
+};
 
 }  // namespace platform::clock_detail
