@@ -17,6 +17,11 @@ using Nanos = std::chrono::nanoseconds;
 // How long a host call blocks at a time while the clock is stepped.
 constexpr Nanos kSteppedSlice = std::chrono::milliseconds(1);
 
+// While a stepped station idles, with nothing but its window timers to wait for, its steps come
+// at least this much real time after everything began to wait, and the main thread's message
+// waits look at the window system no more often: the station sleeps between its timers' ticks.
+constexpr Nanos kIdlePause = std::chrono::milliseconds(20);
+
 // The calling thread's part. Plain flags, readable until the thread's very end (static
 // destructors of the main thread included); the part ends with the thread.
 thread_local bool taking = false;
@@ -64,17 +69,24 @@ int64_t ClockState::EffectiveDeadline(const Waiter& waiter) const {
 
 void ClockState::Step() {
   int64_t next = kNever;
+  // Idle: no thread waits for a time of its own and nothing outside is waited for or watched,
+  // so only the window timers' alarms are left.
+  idle = outsideWaits == 0;
   for (const Waiter* waiter : waiters) {
-    if (!waiter->woken) next = std::min(next, EffectiveDeadline(*waiter));
+    if (waiter->woken) continue;
+    next = std::min(next, EffectiveDeadline(*waiter));
+    if (waiter->spec.deadline != kNever) idle = false;
   }
   if (next == kNever) return;
   const Steady::time_point now = Steady::now();
   if (next > stationAnchor) {
     // While something outside the station's threads is waited for or watched (a peer, a device,
     // another process), never faster than the clock's speed: the outside gets the real time it
-    // had on the running clock.
-    const Steady::time_point allowed =
-        outsideWaits > 0 ? lastStepReal + RealSpan(next - lastStepStation) : Steady::time_point::min();
+    // had on the running clock. An idle station's time passes no faster either, and no step
+    // comes sooner than a pause after everything began to wait.
+    Steady::time_point allowed = Steady::time_point::min();
+    if (outsideWaits > 0 || idle) allowed = lastStepReal + RealSpan(next - lastStepStation);
+    if (idle) allowed = std::max(allowed, allWaitingSince + kIdlePause);
     if (now < allowed) {
       if (!stepPending || allowed != stepAt) {
         stepPending = true;
@@ -98,7 +110,7 @@ void ClockState::StepIfDue() {
 }
 
 void ClockState::LeaveRunning() {
-  --running;
+  if (--running == 0) allWaitingSince = Steady::now();
   if (stepped && running == 0) Step();
 }
 
@@ -129,11 +141,19 @@ bool Stepped() {
 
 namespace {
 
+// When a wait begun at `begun` ends for its real slice (never without one): later while a
+// stepped station idles.
+Steady::time_point SliceEnd(const ClockState& state, const Waiter& waiter, Steady::time_point begun) {
+  if (!waiter.spec.realSlice) return Steady::time_point::max();
+  const bool idle = state.stepped && state.idle && state.running == 0;
+  return begun + (idle ? std::max(*waiter.spec.realSlice, kIdlePause) : *waiter.spec.realSlice);
+}
+
 // Blocks until the waiter has ended, under the state's lock.
 void Block(ClockState& state, std::unique_lock<std::mutex>& lock, Waiter& waiter) {
-  const bool sliced = waiter.spec.realSlice.has_value();
-  const Steady::time_point sliceEnd = sliced ? Steady::now() + *waiter.spec.realSlice : Steady::time_point::max();
+  const Steady::time_point begun = Steady::now();
   while (!waiter.woken) {
+    const Steady::time_point sliceEnd = SliceEnd(state, waiter, begun);
     Steady::time_point until = sliceEnd;
     if (state.stepped) {
       // A step waiting for its real time is taken by a waiter once it has come, or by the
@@ -154,8 +174,11 @@ void Block(ClockState& state, std::unique_lock<std::mutex>& lock, Waiter& waiter
       waiter.cv.wait_until(lock, until);
     }
     if (waiter.woken) break;
+    // A step that has come goes before the slice's end: it may end this wait too.
+    state.StepIfDue();
+    if (waiter.woken) break;
     if (!state.stepped && state.Now() >= state.EffectiveDeadline(waiter)) state.End(waiter, WaitEnd::Deadline);
-    if (!waiter.woken && Steady::now() >= sliceEnd) state.End(waiter, WaitEnd::Slice);
+    if (!waiter.woken && Steady::now() >= SliceEnd(state, waiter, begun)) state.End(waiter, WaitEnd::Slice);
   }
 }
 

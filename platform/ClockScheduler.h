@@ -8,7 +8,9 @@
 // it is stepped, station time stands still as long as one taking-part thread runs; once every
 // one of them waits on the clock, it jumps to the earliest deadline among their waits and ends
 // those waits, at once, or no faster than the clock's speed while something outside the
-// station's threads is waited for. A thread that blocks outside the clock counts as running.
+// station's threads is waited for or the station idles (nothing but the window timers' alarms
+// is left to wait for; it then also pauses briefly before each step, so an idle station
+// sleeps). A thread that blocks outside the clock counts as running.
 // Internal to platform/ and toolkit/.
 
 #include <chrono>

@@ -48,6 +48,10 @@ struct ClockState {
   int64_t lastStepStation = 0;
   bool stepPending = false;
   Steady::time_point stepAt;
+  // Since when no taking-part thread runs; and whether, as the last step found, only the
+  // window timers' alarms are left to wait for.
+  Steady::time_point allWaitingSince = Steady::now();
+  bool idle = false;
   std::vector<Waiter*> waiters;
   std::vector<Alarm> alarms;
   uint64_t nextAlarmId = 1;

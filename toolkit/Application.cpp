@@ -116,7 +116,7 @@ void Application::DestroyForms() {
 void Application::Release(Form& form) {
   auto owned = std::find_if(forms_.begin(), forms_.end(), [&form](const OwnedForm& o) { return o.form.get() == &form; });
   if (owned == forms_.end()) return;
-  QTimer::singleShot(0, qt_.get(), [this, &form] {
+  RunSoon([this, &form] {
     auto it = std::find_if(forms_.begin(), forms_.end(), [&form](const OwnedForm& o) { return o.form.get() == &form; });
     if (it == forms_.end()) return;
     OwnedForm released = std::move(*it);
@@ -146,6 +146,12 @@ void Application::RunLoop(QEventLoop& loop) {
   }
   loop.exec();
   std::erase(runningLoops_, &loop);
+}
+
+void Application::RunSoon(std::function<void()> call) {
+  QTimer::singleShot(0, qt_.get(), std::move(call));
+  // The message wait of an idle loop would hold the call back for a while.
+  platform::WakeMainThread();
 }
 
 void Application::Terminate() {
@@ -276,7 +282,7 @@ ModalTarget* Application::OpenTarget(uint64_t id) const {
 void Application::ModalOpened(ModalTarget& target) {
   const uint64_t id = nextModalId_++;
   openModals_.push_back({id, &target});
-  if (InTestMode()) QTimer::singleShot(0, qt_.get(), [this, id] { Answer(id); });
+  if (InTestMode()) RunSoon([this, id] { Answer(id); });
 }
 
 void Application::ModalClosed(ModalTarget& target) {
@@ -317,7 +323,7 @@ void Application::RunAnswerStep(uint64_t id, std::shared_ptr<const ModalAnswer> 
     return;
   }
   // The next step runs from the window's loop, after this one's effects.
-  QTimer::singleShot(0, qt_.get(), [this, id, answer = std::move(answer), step] { RunAnswerStep(id, answer, step + 1); });
+  RunSoon([this, id, answer = std::move(answer), step] { RunAnswerStep(id, answer, step + 1); });
 }
 
 void Application::WatchAnswered(uint64_t id) {

@@ -111,6 +111,8 @@ class Application {
 
   // Queues the call for the main thread's loop and wakes its wait.
   void Post(std::function<void()> call);
+  // On the main thread: runs the call from the loop's next turn, after what is queued now.
+  void RunSoon(std::function<void()> call);
   void Adopt(Form* form, std::function<void()> clearVariable);
   void Answer(uint64_t id);
   void RunAnswerStep(uint64_t id, std::shared_ptr<const ModalAnswer> answer, size_t step);
