@@ -29,8 +29,10 @@ Application* instance = nullptr;
 // under this lock, so what its poster did before is seen to happen before it.
 std::mutex postHandover;
 
-// How long, in real time, a window may stay open after its answer before the test fails.
-constexpr std::chrono::milliseconds kAnsweredWindowGrace{1000};
+// How long, in station time, a window may stay open after its answer before the test fails. On
+// the stepped clock of the tests, station time stands still while the window's handlers run, so
+// a slow machine takes none of it.
+constexpr uint32_t kAnsweredWindowGraceMs = 60000;
 
 std::string ProgramName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "Station";
@@ -328,9 +330,28 @@ void Application::RunAnswerStep(uint64_t id, std::shared_ptr<const ModalAnswer> 
 
 void Application::WatchAnswered(uint64_t id) {
   if (OpenTarget(id) == nullptr) return;
-  QTimer::singleShot(kAnsweredWindowGrace, qt_.get(), [this, id] {
+  const uint64_t due = platform::GetTickCount64() + kAnsweredWindowGraceMs;
+  // The stepped clock moves on to the end of the grace when nothing else is left to wait for.
+  auto alarm = std::make_shared<platform::MessageAlarm>();
+  alarm->Set(due);
+  LookAtAnswered(id, due, std::move(alarm));
+}
+
+void Application::LookAtAnswered(uint64_t id, uint64_t due, std::shared_ptr<platform::MessageAlarm> alarm) {
+  // A stepped clock is looked at every turn of the loop; a running one once its time has come.
+  const uint64_t now = platform::GetTickCount64();
+  std::chrono::milliseconds wait{0};
+  if (platform::CurrentClockMode() == platform::ClockMode::Running && now < due) {
+    const auto left = static_cast<uint32_t>(std::min<uint64_t>(due - now, UINT32_MAX - 1));
+    wait = std::chrono::ceil<std::chrono::milliseconds>(platform::RealDuration(left));
+  }
+  QTimer::singleShot(wait, qt_.get(), [this, id, due, alarm = std::move(alarm)]() mutable {
     ModalTarget* target = OpenTarget(id);
     if (target == nullptr) return;
+    if (platform::GetTickCount64() < due) {
+      LookAtAnswered(id, due, std::move(alarm));
+      return;
+    }
     // A window opened by its own answer is watched first.
     if (openModals_.back().id != id) {
       WatchAnswered(id);

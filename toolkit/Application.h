@@ -4,6 +4,7 @@
 // threads, the display of an error that escapes an event handler, and the seam through which
 // tests answer modal windows.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@
 
 class QApplication;
 class QEventLoop;
+
+namespace platform {
+class MessageAlarm;
+}
 
 namespace toolkit {
 
@@ -116,7 +121,9 @@ class Application {
   void Adopt(Form* form, std::function<void()> clearVariable);
   void Answer(uint64_t id);
   void RunAnswerStep(uint64_t id, std::shared_ptr<const ModalAnswer> answer, size_t step);
+  // Fails an answered window that is still open once the grace after its answer has passed.
   void WatchAnswered(uint64_t id);
+  void LookAtAnswered(uint64_t id, uint64_t due, std::shared_ptr<platform::MessageAlarm> alarm);
   // The failure of an answer: reported, and the window closed.
   void FailAnswer(ModalTarget& target, const std::string& failure);
   ModalTarget* OpenTarget(uint64_t id) const;

@@ -4,8 +4,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -88,6 +91,8 @@ TEST_F(ModalTest, AnAnswerThatCannotBeGivenOrLeftOverFailsTheTest) {
 
 TEST_F(ModalTest, AWindowThatStaysOpenAfterItsAnswerFailsTheTest) {
   dialog->OnCloseQuery = [](Component&, bool& canClose) { canClose = false; };
+  // Without a timer's ticks to step through, the grace passes in one step.
+  dialog->Find<Timer>("TM_Tick").SetEnabled(false);
   EXPECT_NONFATAL_FAILURE(
       {
         ModalAnswers answers;
@@ -95,6 +100,25 @@ TEST_F(ModalTest, AWindowThatStaysOpenAfterItsAnswerFailsTheTest) {
         EXPECT_EQ(dialog->ShowModal(), mrCancel);
       },
       "is still open after its answer");
+}
+
+// The grace after an answer is station time: handlers that take long on a slow machine, before
+// the window closes, take none of it.
+TEST_F(ModalTest, AWindowThatClosesLateOnlyInRealTimeAfterItsAnswerPasses) {
+  bool closable = false;
+  dialog->OnCloseQuery = [&](Component&, bool& canClose) {
+    canClose = closable;
+    if (closable) return;
+    QTimer::singleShot(0, [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      closable = true;
+      QTimer::singleShot(0, [&] { dialog->Close(); });
+    });
+  };
+  ModalAnswers answers;
+  answers.Next().Close();
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_TRUE(closable);
 }
 
 // Without a display nobody answers a window: a modal showing ends at once as by the frame, and
