@@ -129,6 +129,10 @@ void TMainForm::SetUpPortMPContexts() {
 }
 
 void TMainForm::TM_SystemInitTimer(toolkit::Component&) {
+  // The run that the command line starts at the first show may be under way by now, and its
+  // workers set their slot indicators from the boards: an unready fixture's boards go once the
+  // run has ended.
+  if (RunUnderWay()) return;
   TM_SystemInit.SetEnabled(false);
   if (!IsPlxTesterReady()) ReleaseTesterBoards();
 }
