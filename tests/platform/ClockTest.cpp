@@ -140,4 +140,18 @@ TEST_F(ClockTest, AMessageWaitEndsAtItsAlarm) {
   EXPECT_EQ(Now() - start, 250u);
 }
 
+// With nothing but a message alarm left to wait for, the stepped clock still steps to it, but
+// no faster than its speed: an idle station's time does not race ahead of real time.
+TEST_F(ClockTest, AnIdleSteppedClockKeepsToItsSpeed) {
+  platform::SetClockSpeed(10.0);
+  platform::Sleep(1);  // a step now, from which the speed counts
+  const uint64_t start = Now();
+  const auto realStart = std::chrono::steady_clock::now();
+  platform::MessageAlarm alarm;
+  alarm.Set(start + 1000);
+  while (Now() < start + 1000) platform::WaitForMessages(platform::INFINITE);
+  EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(100));
+  EXPECT_EQ(Now() - start, 1000u);
+}
+
 }  // namespace
