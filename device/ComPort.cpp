@@ -10,6 +10,7 @@ std::unique_ptr<platform::SerialPort> OpenComPort(std::string_view path, int par
   std::unique_ptr<platform::SerialPort> port = platform::SerialPort::Open(path);
   if (!port) return nullptr;
   platform::SerialTimeouts timeouts;
+  timeouts.ReadIntervalTimeout = kComPortQuietGapMs;
   timeouts.ReadTotalTimeoutConstant = kComPortTimeoutMs;
   timeouts.WriteTotalTimeoutConstant = kComPortTimeoutMs;
   platform::SerialLineSettings line;

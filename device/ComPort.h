@@ -1,7 +1,8 @@
 #pragma once
 // The COM port of the line-computer link: fixed line settings (9600 baud, 8 data bits, 1 stop
-// bit, the caller's parity, no flow control), 500 ms read and write time-outs, 1024-byte
-// queues. The main window owns the port; the link's receive thread reads from the same one.
+// bit, the caller's parity, no flow control), 500 ms read and write time-outs, a read that
+// also ends once the line has been quiet for 100 ms after a byte, 1024-byte queues. The main
+// window owns the port; the link's receive thread reads from the same one.
 
 #include <memory>
 #include <string_view>
@@ -10,6 +11,9 @@
 
 inline constexpr uint32_t kComPortBaudRate = 9600;
 inline constexpr uint32_t kComPortTimeoutMs = 500;
+// A line computer sends a command in one burst (a byte takes about 1 ms at 9600 baud, a USB
+// serial adapter passes bytes on every 16 ms or so): a longer quiet gap ends what it sent.
+inline constexpr uint32_t kComPortQuietGapMs = 100;
 inline constexpr uint32_t kComPortQueueSize = 1024;
 // Longer commands are still sent, but traced as too long.
 inline constexpr int kComPortTraceLimit = 512;

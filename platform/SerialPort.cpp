@@ -273,9 +273,12 @@ uint32_t SerialPort::OutputQueueSize() const {
   return outputQueueSize_;
 }
 
-bool SerialPort::Read(std::span<uint8_t> buffer, size_t& bytesRead) {
+bool SerialPort::Read(std::span<uint8_t> buffer, size_t& bytesRead, SerialReadEnd* end) {
   bytesRead = 0;
+  SerialReadEnd unasked;
+  if (end == nullptr) end = &unasked;
   if (fd_ < 0) return FailWith(ERROR_INVALID_HANDLE);
+  *end = SerialReadEnd::BufferFull;
   if (buffer.empty()) return true;
   const SerialTimeouts timeouts = Timeouts();
   const bool returnWithAny = timeouts.ReadIntervalTimeout == kSerialTimeoutMax;
@@ -287,18 +290,33 @@ bool SerialPort::Read(std::span<uint8_t> buffer, size_t& bytesRead) {
   for (;;) {
     int64_t deadline = returnAtOnce ? clock_detail::NowNanos() : std::min(totalDeadline, intervalDeadline);
     int ready = WaitFor(fd_, POLLIN, deadline);
-    if (ready == 0) return true;
+    if (ready == 0) {
+      if (returnAtOnce) {
+        *end = SerialReadEnd::WhatArrived;
+      } else {
+        *end = intervalDeadline <= totalDeadline ? SerialReadEnd::QuietGap : SerialReadEnd::TotalTimeout;
+      }
+      return true;
+    }
     if (ready == -1) return false;
     ssize_t count = ::read(fd_, buffer.data() + bytesRead, buffer.size() - bytesRead);
     if (count > 0) {
       bytesRead += static_cast<size_t>(count);
-      if (bytesRead == buffer.size() || returnWithAny) return true;
+      if (bytesRead == buffer.size()) return true;
+      if (returnWithAny) {
+        *end = SerialReadEnd::WhatArrived;
+        return true;
+      }
       if (timeouts.ReadIntervalTimeout != 0) intervalDeadline = DeadlineAfter(timeouts.ReadIntervalTimeout);
       continue;
     }
     if (count < 0 && ready != -2 && (errno == EAGAIN || errno == EINTR)) continue;
-    // The device went away: a hung-up far end reads as end of file or EIO.
-    if (ready == -2 || count == 0 || errno == EIO) return bytesRead > 0 || FailWith(ERROR_DEVICE_NOT_CONNECTED);
+    // The device went away: a hung-up far end reads as end of file or EIO. What came before
+    // is the last the line gives.
+    if (ready == -2 || count == 0 || errno == EIO) {
+      *end = SerialReadEnd::QuietGap;
+      return bytesRead > 0 || FailWith(ERROR_DEVICE_NOT_CONNECTED);
+    }
     return FailWithErrno();
   }
 }

@@ -56,6 +56,11 @@ struct SerialTimeouts {
   bool operator==(const SerialTimeouts&) const = default;
 };
 
+// Why a read returned: its buffer is full, the line stayed quiet for the interval time-out after
+// a byte, the total time-out passed, or (the forms that return with what is there) it took what
+// had arrived.
+enum class SerialReadEnd { BufferFull, QuietGap, TotalTimeout, WhatArrived };
+
 class SerialPort {
  public:
   // Null, with the reason in GetLastError(), when the name is no COM port or has no host device
@@ -81,8 +86,9 @@ class SerialPort {
   uint32_t OutputQueueSize() const;
 
   // Reads up to buffer.size() bytes within the read time-outs; bytesRead may be less (0 at a
-  // time-out without data). False when the port is closed or the device failed or went away.
-  bool Read(std::span<uint8_t> buffer, size_t& bytesRead);
+  // time-out without data), and `end` tells why. False when the port is closed or the device
+  // failed or went away.
+  bool Read(std::span<uint8_t> buffer, size_t& bytesRead, SerialReadEnd* end = nullptr);
   // Writes the bytes within the write time-out; bytesWritten may be less at a time-out.
   bool Write(std::span<const uint8_t> bytes, size_t& bytesWritten);
 

@@ -35,7 +35,8 @@ TEST_F(ComPortTest, OpensWithTheLineComputerSettings) {
     SCOPED_TRACE(parity);
     auto port = OpenComPort("\\\\.\\COM3", parity);
     ASSERT_NE(port, nullptr);
-    const platform::SerialTimeouts timeouts{.ReadTotalTimeoutConstant = 500, .WriteTotalTimeoutConstant = 500};
+    const platform::SerialTimeouts timeouts{
+        .ReadIntervalTimeout = 100, .ReadTotalTimeoutConstant = 500, .WriteTotalTimeoutConstant = 500};
     EXPECT_EQ(port->Timeouts(), timeouts);
     EXPECT_EQ(port->InputQueueSize(), 1024u);
     EXPECT_EQ(port->OutputQueueSize(), 1024u);

@@ -219,6 +219,39 @@ TEST_F(SerialPortTest, ReadTimeOutForms) {
   }
 }
 
+// A reader that frames messages by the line's quiet gaps learns why each read ended.
+TEST_F(SerialPortTest, AReadTellsWhyItEnded) {
+  using platform::SerialReadEnd;
+  struct Case {
+    const char* what;
+    SerialTimeouts timeouts;
+    const char* sent;
+    size_t bufferSize;
+    SerialReadEnd end;
+  } cases[] = {
+      {"the buffer filled", {.ReadIntervalTimeout = 50, .ReadTotalTimeoutConstant = 500}, "abcd", 4,
+       SerialReadEnd::BufferFull},
+      // Without a total limit, however long the bytes took to come.
+      {"the line went quiet after a byte", {.ReadIntervalTimeout = 50}, "ab", 16, SerialReadEnd::QuietGap},
+      {"nothing came", {.ReadIntervalTimeout = 50, .ReadTotalTimeoutConstant = 500}, "", 16,
+       SerialReadEnd::TotalTimeout},
+      {"no interval limit", {.ReadTotalTimeoutConstant = 500}, "ab", 16, SerialReadEnd::TotalTimeout},
+      {"what was there", {.ReadIntervalTimeout = platform::kSerialTimeoutMax}, "ab", 16, SerialReadEnd::WhatArrived},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto port = OpenPort(c.timeouts);
+    ASSERT_NE(port, nullptr);
+    if (*c.sent) farEnd.Send(c.sent);
+    std::vector<uint8_t> buffer(c.bufferSize);
+    size_t read = 0;
+    platform::SerialReadEnd end{};
+    ASSERT_TRUE(port->Read(buffer, read, &end));
+    EXPECT_EQ(read, std::string_view(c.sent).size());
+    EXPECT_EQ(end, c.end);
+  }
+}
+
 TEST_F(SerialPortTest, AWriteEndsAtItsTimeOutWhenTheFarEndDoesNotRead) {
   auto port = OpenPort({.WriteTotalTimeoutConstant = 500});
   ASSERT_NE(port, nullptr);
