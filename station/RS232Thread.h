@@ -1,8 +1,11 @@
 #pragma once
 // The serial link's receive thread: reads the open COM port in chunks of up to 64 bytes and
 // hands each chunk, as one NUL-ended text, to the notify window as window message WM_USER+1
-// (WParam the text, LParam its length), waiting until the window has handled it. Created
-// suspended; runs until it is told to terminate, which the port's read time-out makes quick.
+// (WParam the text, LParam its length, NUL bytes counted), waiting until the window has handled
+// it. Once the line has gone quiet after a chunk (the port's interval time-out, or a whole read
+// without a byte), it tells the window so; when the device fails or goes away, it tells the
+// window the link is lost and ends. Created suspended; runs until it is told to terminate,
+// which the port's read time-out makes quick.
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include "toolkit/Form.h"
 
 inline constexpr uint32_t kRs232ReceiveMessage = toolkit::WM_USER + 1;
+inline constexpr uint32_t kRs232LineQuietMessage = toolkit::WM_USER + 3;
+inline constexpr uint32_t kRs232LinkLostMessage = toolkit::WM_USER + 4;
 // The longest chunk one read takes; the buffer holds it and its terminator.
 inline constexpr size_t kRs232ReceiveChunk = 64;
 
@@ -34,6 +39,8 @@ class RS232Thread {
 
  private:
   void Execute();
+  // False once the window's message loop is gone: nothing can take a message any more.
+  bool Notify(toolkit::Message& message);
 
   platform::SerialPort* port_ = nullptr;
   toolkit::Form* window_ = nullptr;

@@ -1,18 +1,15 @@
 #include "station/SerialLink.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "config/SystemIni.h"
 #include "device/ComPort.h"
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "toolkit/Application.h"
@@ -25,24 +22,13 @@ constexpr int kGroupTop = 85;
 constexpr uint32_t kThreadEndPollMs = 10;
 // The answer to a command that would disturb a run that goes on.
 constexpr std::string_view kBusyReply = "BUSY";
-constexpr std::string_view kCommands[] = {"SCAN", "START_TEST", "CLOSE_AP"};
-
-// The longest end of the text that is the start of a command, without the whole command.
-std::string CommandStartAtEnd(const std::string& text) {
-  for (size_t length = std::min<size_t>(text.size(), kCommands[1].size() - 1); length > 0; --length) {
-    const std::string_view end = std::string_view(text).substr(text.size() - length);
-    for (std::string_view command : kCommands) {
-      if (command.size() > length && command.starts_with(end)) return std::string(end);
-    }
-  }
-  return {};
-}
 }  // namespace
 
 SerialLink::SerialLink(toolkit::Form& window, StationScan& scan) : window_(window), scan_(scan) {
   CheckBox_EnableRS232.OnClick = [this](toolkit::Component& sender) { CheckBox_EnableRS232Click(sender); };
   ComboBox_COMPort.OnChange = [this](toolkit::Component& sender) { ComboBox_COMPortChange(sender); };
   ComboBox_RS232Parity.OnChange = [this](toolkit::Component& sender) { ComboBox_RS232ParityChange(sender); };
+  TM_RS232Reopen.OnTimer = [this](toolkit::Component& sender) { TM_RS232ReopenTimer(sender); };
 }
 
 SerialLink::~SerialLink() { RS232RelatedHandleFree(); }
@@ -61,35 +47,39 @@ void SerialLink::RS232SettingInit() {
 
 void SerialLink::CheckBox_EnableRS232Click(toolkit::Component&) {
   const bool ticked = CheckBox_EnableRS232.Checked();
+  RS232RelatedHandleFree();
   if (ticked) {
-    RS232RelatedHandleFree();
-    const std::string path = platform::Format("\\\\.\\COM%d", ComboBox_COMPort.ItemIndex() + 1);
+    openedPath_ = platform::Format("\\\\.\\COM%d", ComboBox_COMPort.ItemIndex() + 1);
     openedParity_ = ComboBox_RS232Parity.ItemIndex();
-    ComPortHandle = OpenComPort(path, openedParity_);
-    if (ComPortHandle) {
+    if (OpenLink()) {
       Label_RS232CurrentStatus.SetCaption("Connected");
       Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Green);
-      try {
-        thread_ = std::make_unique<RS232Thread>();
-        thread_->SetComHandle(ComPortHandle.get());
-        thread_->SetNotifyWindow(&window_);
-        thread_->Resume();
-      } catch (const std::system_error&) {
-        thread_.reset();
-        ShowErrorMessage("Create RS232 Thread Fail");
-      }
     } else {
       Label_RS232CurrentStatus.SetCaption("Connect Fail");
       Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Red);
     }
   } else {
-    RS232RelatedHandleFree();
     Label_RS232CurrentStatus.SetCaption("Standby");
     Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Black);
     Edit_RS232RcvString.SetText("");
   }
   WriteSystemIniFlag(kSystemIniRs232, "EnableUART", ticked);
   window_.Repaint();
+}
+
+bool SerialLink::OpenLink() {
+  ComPortHandle = OpenComPort(openedPath_, openedParity_);
+  if (!ComPortHandle) return false;
+  try {
+    thread_ = std::make_unique<RS232Thread>();
+    thread_->SetComHandle(ComPortHandle.get());
+    thread_->SetNotifyWindow(&window_);
+    thread_->Resume();
+  } catch (const std::system_error&) {
+    thread_.reset();
+    ShowErrorMessage("Create RS232 Thread Fail");
+  }
+  return true;
 }
 
 void SerialLink::ComboBox_COMPortChange(toolkit::Component&) {
@@ -101,6 +91,7 @@ void SerialLink::ComboBox_RS232ParityChange(toolkit::Component&) {
 }
 
 void SerialLink::RS232RelatedHandleFree() {
+  TM_RS232Reopen.SetEnabled(false);
   // A close that the wait below let through: the outer call closes the port after the thread.
   if (closing_) return;
   if (thread_) {
@@ -115,45 +106,77 @@ void SerialLink::RS232RelatedHandleFree() {
     closing_ = false;
   }
   ComPortHandle.reset();
+  commands_.Clear();
 }
 
 void SerialLink::HandleReceviceRS232(toolkit::Message& Message) {
   if (closing_) return;
-  const char* received = reinterpret_cast<const char*>(Message.WParam);
-  const size_t length = std::min(static_cast<size_t>(std::max<intptr_t>(Message.LParam, 0)), std::strlen(received));
-  const std::string text = std::exchange(pendingText_, {}) + std::string(received, length);
+  const std::string received(reinterpret_cast<const char*>(Message.WParam),
+                             static_cast<size_t>(std::max<intptr_t>(Message.LParam, 0)));
+  const std::string text = commands_.Kept() + received;
   Edit_RS232RcvString.SetText(text);
   platform::DebugPrintf("[MainForm RS232]Receive:%s, Size:%d", text.c_str(), static_cast<int>(Message.LParam));
   window_.Repaint();
+  ActOn(commands_.Add(received));
+}
 
-  const bool busy = StationBusy && StationBusy();
-  if (text.find("SCAN") != std::string::npos) {
-    if (busy) {
-      UARTSendCommand(ComPortHandle.get(), kBusyReply);
-      return;
+void SerialLink::HandleLineQuiet() {
+  if (closing_) return;
+  ActOn(commands_.LineQuiet());
+}
+
+void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
+  for (const LineCommand& command : commands) {
+    const bool busy = StationBusy && StationBusy();
+    switch (command.Kind) {
+      case LineCommandKind::Scan:
+        if (busy) {
+          UARTSendCommand(ComPortHandle.get(), kBusyReply);
+          break;
+        }
+        scan_.BTN_InitSystemHddClick(scan_.SBT_ScanDevice);
+        UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
+        break;
+      case LineCommandKind::StartTest:
+        if (busy) {
+          UARTSendCommand(ComPortHandle.get(), kBusyReply);
+          break;
+        }
+        StartTest(command.Text);
+        break;
+      case LineCommandKind::CloseAp:
+        // The close path ends this thread's sender, which waits for this handler: it runs once
+        // the handler has returned. What came after the command is not taken.
+        commands_.Clear();
+        toolkit::Application::Instance().PostMessage(window_, kCloseApplicationMessage, 0, 0);
+        return;
     }
-    scan_.BTN_InitSystemHddClick(scan_.SBT_ScanDevice);
-    UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
-  } else if (text.find("START_TEST") != std::string::npos) {
-    if (busy) {
-      UARTSendCommand(ComPortHandle.get(), kBusyReply);
-      return;
-    }
-    StartTest(text);
-  } else if (text.find("CLOSE_AP") != std::string::npos) {
-    // The close path ends this thread's sender, which waits for this handler: it runs once
-    // the handler has returned.
-    toolkit::Application::Instance().PostMessage(window_, kCloseApplicationMessage, 0, 0);
-  } else {
-    pendingText_ = CommandStartAtEnd(text);
   }
+}
+
+void SerialLink::HandleLinkLost() {
+  if (closing_) return;
+  platform::DebugPrintf("[MainForm RS232]Link lost: %s", openedPath_.c_str());
+  Label_RS232CurrentStatus.SetCaption("Connection Lost");
+  Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Red);
+  TM_RS232Reopen.SetEnabled(true);
+}
+
+void SerialLink::TM_RS232ReopenTimer(toolkit::Component&) {
+  RS232RelatedHandleFree();
+  if (!OpenLink()) {
+    TM_RS232Reopen.SetEnabled(true);
+    return;
+  }
+  Label_RS232CurrentStatus.SetCaption("Connected");
+  Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Green);
+  window_.Repaint();
 }
 
 void SerialLink::StartTest(const std::string& text) {
   std::fill(std::begin(LinePortNamed), std::end(LinePortNamed), 0u);
   const size_t blank = text.find(' ');
-  std::string_view ports = std::string_view(text).substr(blank == std::string::npos ? 0 : blank + 1);
-  ports = ports.substr(0, ports.find_first_of("\r\n"));
+  const std::string_view ports = std::string_view(text).substr(blank == std::string::npos ? 0 : blank + 1);
   LinePortCount = static_cast<uint32_t>(std::min<size_t>(ports.size(), kUiPortCount));
   // A port the command does not ask for never runs.
   for (int port = 0; port < kUiPortCount; ++port) {

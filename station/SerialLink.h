@@ -2,24 +2,28 @@
 // The serial line-computer link of the operator page: the COM port and parity settings, the
 // link opened and closed by its check box, the receive thread, the commands of the line
 // computer ("SCAN", "START_TEST <port characters>", "CLOSE_AP") and the result reply at the
-// end of a run. A command may come in pieces: the start of a command that one text ends with
-// is kept and read together with the next text.
+// end of a run. Every command in what arrives is acted on, in order, each once it is whole
+// (station/LineCommandReader.h). When the device goes away the label tells so, and the port is
+// opened again once its device is back.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config/PageComponent.h"
 #include "device/PortMap.h"
 #include "platform/SerialPort.h"
+#include "station/LineCommandReader.h"
 #include "station/RS232Thread.h"
 #include "station/StationScan.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/Containers.h"
 #include "toolkit/ListControls.h"
 #include "toolkit/TextControls.h"
+#include "toolkit/Timer.h"
 
 // Posted by "CLOSE_AP", once the receive thread has been answered, and by the end of what a
 // close waited for: the window's dispatch closes the program.
@@ -46,6 +50,8 @@ class SerialLink {
   PAGE_COMPONENT(ComboBox, ComboBox_RS232Parity);
   PAGE_COMPONENT(Label, Label_RS232CurrentStatus);
   PAGE_COMPONENT(Edit, Edit_RS232RcvString);
+  // Runs while the port's device is gone: each tick tries to open the port again.
+  PAGE_COMPONENT(Timer, TM_RS232Reopen);
   // What "START_TEST" starts.
   PAGE_COMPONENT(Button, BTN_MultiDeviceStart);
 
@@ -62,18 +68,25 @@ class SerialLink {
   // Store the choice in System.ini only; an open port stays as it is.
   void ComboBox_COMPortChange(toolkit::Component& Sender);
   void ComboBox_RS232ParityChange(toolkit::Component& Sender);
-  // Ends the receive thread (its pending text is dropped) and closes the port.
+  // Ends the receive thread (its pending text is dropped) and closes the port; no reopen
+  // follows.
   void RS232RelatedHandleFree();
-  // One received text (WParam, NUL-ended, LParam its length), on the main thread, read after
-  // what the last text left of a command's start.
+  // One received text (WParam, LParam its length in bytes), on the main thread, read on after
+  // what the last text left of a command's start; each command that is whole is acted on.
   void HandleReceviceRS232(toolkit::Message& Message);
+  // The line has gone quiet: a START_TEST whose port list may have gone on is acted on.
+  void HandleLineQuiet();
+  // The port's device failed or went away: "Connection Lost" in red, and the port is tried
+  // again every second (TM_RS232Reopen) with the name and parity it was opened with.
+  void HandleLinkLost();
+  void TM_RS232ReopenTimer(toolkit::Component& Sender);
   // The end-of-run reply: "00 " and, for each port of the last START_TEST, the port's result
   // code (run completion's, per port) when the command named it, else "FF ".
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
-  // The number of port characters of the last START_TEST (at most twelve; a CR or LF ends
-  // them), and per port 1 when that command put a "1" at its position and the port was
-  // selected. Ports the command leaves out or puts no "1" for leave the selection.
+  // The number of port characters of the last START_TEST (at most twelve), and per port 1 when
+  // that command put a "1" at its position and the port was selected. Ports the command leaves
+  // out or puts no "1" for leave the selection.
   uint32_t LinePortCount = 0;
   uint32_t LinePortNamed[kUiPortCount] = {};
 
@@ -82,13 +95,16 @@ class SerialLink {
   int OpenedParity() const { return openedParity_; }
 
  private:
+  // Opens the port and starts the receive thread; false when the port cannot be opened.
+  bool OpenLink();
+  void ActOn(const std::vector<LineCommand>& commands);
   void StartTest(const std::string& text);
 
   std::unique_ptr<platform::SerialPort> ComPortHandle;
   std::unique_ptr<RS232Thread> thread_;
   // While the thread is being ended, texts it still hands over are dropped.
   bool closing_ = false;
-  // The end of the last text that may be the start of a command.
-  std::string pendingText_;
+  LineCommandReader commands_;
+  std::string openedPath_;
   int openedParity_ = -1;
 };

@@ -139,7 +139,7 @@ TEST_F(SerialLinkTest, StartTestNamesOnlySelectedPortsAndAtMostTwelve) {
     uint32_t count;
     uint32_t named;
   } cases[] = {
-      // Ports past the command's characters do not run; a line end ends them.
+      // Ports past the command's characters do not run; a line end or a quiet line ends them.
       {"START_TEST 1", 0x3, 0x1, 1, 0x1},
       {"START_TEST 11", 0xFFF, 0x3, 2, 0x3},
       {"START_TEST 1\r\n", 0x3, 0x1, 1, 0x1},
@@ -158,6 +158,8 @@ TEST_F(SerialLinkTest, StartTestNamesOnlySelectedPortsAndAtMostTwelve) {
     toolkit::Message message{kRs232ReceiveMessage, reinterpret_cast<uintptr_t>(text.c_str()),
                              static_cast<intptr_t>(text.size()), 0};
     form.Dispatch(message);
+    toolkit::Message quiet{kRs232LineQuietMessage, 0, 0, 0};
+    form.Dispatch(quiet);
     EXPECT_EQ(SelectedPortMask, c.selectedAfter);
     EXPECT_EQ(form.serialLink.LinePortCount, c.count);
     uint32_t named = 0;
@@ -217,7 +219,7 @@ TEST_F(SerialLinkTest, ACommandSplitAcrossTwoReadsIsFoundOnce) {
   sendAndWaitUntilShown("START_TE", "START_TE");
   EXPECT_EQ(starts, 0);
   sendAndWaitUntilShown("ST 01", "START_TEST 01");
-  EXPECT_EQ(starts, 1);
+  ASSERT_TRUE(RunUntil([&] { return starts == 1; }));
   EXPECT_EQ(SelectedPortMask, 0x2u);
   EXPECT_EQ(link.LinePortCount, 2u);
   sendAndWaitUntilShown("TEST", "TEST");
