@@ -21,7 +21,7 @@ constexpr uint32_t kReopenDelayMs = 100;
 }  // namespace
 
 StationScan::StationScan(toolkit::Form& window, PortPanels& panels) : window_(window), panels_(panels) {
-  SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { SBT_ScanDeviceClick(sender); };
+  SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { BTN_InitSystemHddClick(sender); };
   BTN_FixPort.OnClick = [this](toolkit::Component& sender) { BTN_FixPortClick(sender); };
 }
 
@@ -31,24 +31,16 @@ int StationScan::ScanDevicesAndMapPorts() {
   return bound;
 }
 
-StationScan::PortSerials StationScan::SerialsOfMappedDrives() {
-  PortSerials serials;
+StationScan::PortDrives StationScan::DrivesOfMappedPorts() {
+  PortDrives drives;
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortHasDrive(PortMap[port])) continue;
+    QV5813RN& controller = *PortMap[port].Controller;
     char serial[21] = {};
-    PortMap[port].Controller->GetSerialNumber(serial, 20);
-    serials[port] = serial;
+    controller.GetSerialNumber(serial, 20);
+    drives[port] = platform::Format("%08X ", controller.GetControllerId()) + serial;
   }
-  return serials;
-}
-
-void StationScan::KeepSelectionOfSameDrives(const PortSerials& before, uint32_t selectedBefore) {
-  const PortSerials now = SerialsOfMappedDrives();
-  for (int port = 0; port < kUiPortCount; ++port) {
-    if (before[port] && now[port] && *before[port] == *now[port] && (selectedBefore & PortBit(port)) == 0) {
-      SelectedPortMask &= ~PortBit(port);
-    }
-  }
+  return drives;
 }
 
 void StationScan::ShowTesterType() {
@@ -64,16 +56,28 @@ void StationScan::ShowTesterType() {
   toolkit::Application::Instance().ProcessMessages();
 }
 
-void StationScan::BTN_InitSystemHddClick(toolkit::Component&) { Rescan(false); }
+void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
+  panels_.ResetPortPanels();
+  ScanDevicesAndMapPorts();
+  ShowScannedPorts();
+}
 
-void StationScan::SBT_ScanDeviceClick(toolkit::Component&) { Rescan(true); }
-
-void StationScan::Rescan(bool keepOperatorChoice) {
-  PortSerials before;
-  if (keepOperatorChoice) before = SerialsOfMappedDrives();
+void StationScan::RescanKeepingSelection() {
+  const PortDrives before = DrivesOfMappedPorts();
   const uint32_t selectedBefore = SelectedPortMask;
   panels_.ResetPortPanels();
-  if (ScanDevicesAndMapPorts() > 0 && keepOperatorChoice) KeepSelectionOfSameDrives(before, selectedBefore);
+  if (ScanDevicesAndMapPorts() > 0) {
+    const PortDrives now = DrivesOfMappedPorts();
+    for (int port = 0; port < kUiPortCount; ++port) {
+      if ((selectedBefore & PortBit(port)) == 0 || now[port] != before[port]) {
+        SelectedPortMask &= ~PortBit(port);
+      }
+    }
+  }
+  ShowScannedPorts();
+}
+
+void StationScan::ShowScannedPorts() {
   panels_.RefreshPortPanels();
   if (DiskArrayInit) DiskArrayInit();
   // The results of the last run belong to the drives as they were mapped before.
@@ -100,7 +104,7 @@ int StationScan::CheckDLLScanCountSameAsRUReze(int libraryCount) {
   int stationCount = CountPortsWithDevice();
   if (libraryCount > stationCount) {
     for (int attempt = 0; attempt < kCountCheckTries && stationCount != libraryCount; ++attempt) {
-      BTN_InitSystemHddClick(SBT_ScanDevice);
+      RescanKeepingSelection();
       stationCount = CountPortsWithDevice();
     }
   }

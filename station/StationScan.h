@@ -1,9 +1,8 @@
 #pragma once
 // The station's drive scan as the main window runs it: the scan and port mapping with the
 // tester type shown, the full rescan, and the recording of the fixed USB ports. Every scan
-// selects every mapped port, except the operator's own "Scan Device": it keeps the operator's
-// choice for each port that still holds the same drive (by its serial number) and selects a
-// drive new to its port.
+// selects every mapped port, except the rescans of a run start: they keep the run's selection,
+// a port staying selected while it holds the drive it held.
 
 #include <array>
 #include <functional>
@@ -36,12 +35,13 @@ class StationScan {
   // "QVX Tester" with the PCIe-switch fixture ready; else "On Board", "USB Bridge" or
   // "1 Slot Tester".
   void ShowTesterType();
-  // The full rescan: the rows emptied, the scan, the rows drawn again, the port lists of the
-  // information pages filled again, the run summaries cleared.
+  // The full rescan (also the operator's "Scan Device"): the rows emptied, the scan, the rows
+  // drawn again, the port lists of the information pages filled again, the run summaries
+  // cleared.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
-  // The operator's "Scan Device": the full rescan, with the operator's choice kept for the
-  // ports that hold the same drives as before.
-  void SBT_ScanDeviceClick(toolkit::Component& Sender);
+  // The full rescan of a run start: a port stays selected while it holds the same drive (by
+  // its controller id and serial number) as before; no other port becomes selected.
+  void RescanKeepingSelection();
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
@@ -56,8 +56,10 @@ class StationScan {
   int CheckDLLScanCountSameAsRUReze(int libraryCount);
 
  private:
-  using PortSerials = std::array<std::optional<std::string>, kUiPortCount>;
-  static PortSerials SerialsOfMappedDrives();
-  static void KeepSelectionOfSameDrives(const PortSerials& before, uint32_t selectedBefore);
-  void Rescan(bool keepOperatorChoice);
+  // Each port's drive by its controller id and serial number; none for a port without one.
+  using PortDrives = std::array<std::optional<std::string>, kUiPortCount>;
+  static PortDrives DrivesOfMappedPorts();
+  // The rows drawn from the new port map, the information pages' port lists filled again, the
+  // run summaries cleared.
+  void ShowScannedPorts();
 };

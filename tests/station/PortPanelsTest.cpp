@@ -253,23 +253,30 @@ TEST_F(PortPanelsTest, ResetDeviceButtonsLocksTheStripUntilItIsEnabled) {
   EXPECT_TRUE(Operator::Click(Row(0).SBT_Device));
 }
 
-// The first scan selects every mapped port; a rescan keeps the operator's choice for a port
-// that still holds the same drive and selects a drive new to its port.
-TEST_F(PortPanelsTest, ARescanKeepsTheSelectionOfPortsThatHoldTheSameDrive) {
-  const std::string before = DiskSection(0, "Kind=SystemDisk\n") + MiniportDrive(1, "") + MiniportDrive(2, "") +
-                             MiniportDrive(3, "");
-  Scan(before);
+// "Scan Device" selects every mapped port; a run start's rescan keeps the selection of a port
+// only while it holds the same drive, and selects no other.
+TEST_F(PortPanelsTest, ARunStartsRescanKeepsTheSelectionOfPortsThatHoldTheSameDrive) {
+  // The drive with a letter is found first: D2 on port 0, D1 on port 1, D3 on port 2.
+  Scan(DiskSection(0, "Kind=SystemDisk\n") + MiniportDrive(1, "") + MiniportDrive(2, "Volumes=F\n") +
+       MiniportDrive(3, ""));
   ASSERT_EQ(SelectedPortMask, 0x7u);
+  ASSERT_EQ(PortOfSerial("D2"), 0);
   ASSERT_TRUE(Operator::Click(Row(1).SBT_Device));
-  ASSERT_TRUE(Operator::Click(Row(2).SBT_Device));
-  ASSERT_EQ(SelectedPortMask, 0x1u);
+  ASSERT_EQ(SelectedPortMask, 0x5u);
+  ASSERT_TRUE(Operator::Click(scan_->SBT_ScanDevice));
+  EXPECT_EQ(SelectedPortMask, 0x7u);
 
-  // Port 1 holds another drive now; ports 0 and 2 the same ones.
-  Scan(DiskSection(0, "Kind=SystemDisk\n") + MiniportDrive(1, "") +
-       DiskSection(2, "Kind=NvmeMiniport\nSerial=NEW2\n") + MiniportDrive(3, ""));
-  EXPECT_EQ(SelectedPortMask, 0x3u);
-  EXPECT_TRUE(Row(1).SBT_Device.Down());
-  EXPECT_FALSE(Row(2).SBT_Device.Down());
+  ASSERT_TRUE(Operator::Click(Row(1).SBT_Device));
+  scan_->RescanKeepingSelection();
+  EXPECT_EQ(SelectedPortMask, 0x5u);
+  // Without its letter D2 is found in disk order: port 0 holds D1 now, port 1 D2, port 2 D3.
+  Bench().RemoveVolumes(2);
+  scan_->RescanKeepingSelection();
+  ASSERT_EQ(PortOfSerial("D1"), 0);
+  EXPECT_EQ(SelectedPortMask, 0x4u);
+  EXPECT_FALSE(Row(0).SBT_Device.Down());
+  EXPECT_FALSE(Row(1).SBT_Device.Down());
+  EXPECT_TRUE(Row(2).SBT_Device.Down());
 }
 
 TEST_F(PortPanelsTest, TheTesterTypeNamesTheFixtureTheBridgeOrTheOneSlotBoards) {
