@@ -32,7 +32,9 @@ extern uint8_t OneSlotTesterPresent;
 extern uint8_t FailTimeOutExpired;
 extern uint32_t ElapsedSeconds;
 // Per port, the result code the line computer is sent at the end of a run: the error code of a
-// passed port, the step code of a failed one.
+// passed port, the step code of a failed one, and kLinePortNotRun, as for a port the command did
+// not name, for one that did not run (every port's code is that from the run's start on).
+inline constexpr uint8_t kLinePortNotRun = 0xFF;
 extern uint8_t LinePortResults[12];
 // The system's drive letters when the run started (bit 0 = A:); the formatting step gives a
 // drive a letter outside them.

@@ -2,8 +2,9 @@
 // may refuse the run, the run files, the libraries' drive list, and every taking-part port's
 // context prepared from the page before the engine starts its workers together.
 
-#include <initializer_list>
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "config/ConfigFile.h"
 #include "config/SystemIni.h"
@@ -36,12 +37,25 @@ constexpr uint32_t kStartSettleMs = 250;
 constexpr uint16_t kClearedBootSectors = 2;
 
 // A selected port whose drive the last scan found and the port panels did not draw as empty.
-// The drive and context of a port whose abandoned worker still runs are that worker's: the port
-// sits the run out.
-bool PortTakesPart(int port) {
+bool PortSelectedWithDrive(int port) {
   const PortMapEntry& entry = PortMap[port];
   return (SelectedPortMask & PortBit(port)) && entry.Controller != nullptr && entry.RunMode != kRunModeNoCard &&
-         entry.Controller->IsDetected() && !AbandonedWorkerRunning(port);
+         entry.Controller->IsDetected();
+}
+
+// The drive and context of a port whose abandoned worker still runs are that worker's: the port
+// sits the run out.
+bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && !AbandonedWorkerRunning(port); }
+
+// The rows of a selected port that sits the run out because its last run's worker still waits
+// for the drive tell so, in red.
+void ShowPortSitsOut(int port) {
+  const PortControls& controls = PortContextControls[port];
+  for (toolkit::Label* label : {controls.DeviceStatusLabel, controls.PanelDeviceStatusLabel}) {
+    if (!label) continue;
+    label->SetFontColor(toolkit::colors::Red);
+    label->SetCaption("Not Run: Last Run Still Waits For This Device");
+  }
 }
 
 bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
@@ -124,7 +138,11 @@ void TMainForm::StartPortWorkers() {
   if (SystemIniSetting.Halvard != 0 && AutoRunMode) ClearAutoRunResult();
   MPInfoPageSettings page = MPInfoPageSettingsFromPage();
   for (int port = 0; port < kUiPortCount; ++port) {
-    if (!PortTakesPart(port)) continue;
+    if (!PortSelectedWithDrive(port)) continue;
+    if (AbandonedWorkerRunning(port)) {
+      ShowPortSitsOut(port);
+      continue;
+    }
     PortMPContext& context = PortMPContexts[port];
     CopyRunOptionsToPortContext(context, sources);
     context.PortRunSettings = PortRunSettingsFromPage(port);
@@ -165,7 +183,7 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
 
   if (!MPParameter.ReadRdtResultRun && ClearBootSectorsOfSelectedDrives()) {
     HwSetupRestart();
-    stationScan.BTN_InitSystemHddClick(*this);
+    stationScan.RescanKeepingSelection();
   }
   UsedDriveLetterMask = platform::GetLogicalDrives();
   if (ScanDevicesByVendorLibraries(true, ShowOperatorMessage) == 0 || DriveHandleInfo.count == 0) {
@@ -179,6 +197,7 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
 
   ClearRunningPorts();
   ClearPortRunSummaries();
+  std::fill(std::begin(LinePortResults), std::end(LinePortResults), kLinePortNotRun);
   SetAllTesterSlotIndicators();
   DisableFormBase();
   StartPortWorkers();
