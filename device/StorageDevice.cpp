@@ -19,6 +19,10 @@
 
 namespace {
 
+// How long a resumed miniport driver may take to answer, and how often it is asked meanwhile.
+constexpr uint64_t kDriverResumeLimitMs = 1000;
+constexpr uint64_t kDriverResumePollMs = 100;
+
 // Board kinds told apart by their INQUIRY data, first match wins.
 enum class BoardKind { None, TestAdapter, PowerBoard, TesterBoard, TeldoBridge };
 
@@ -113,8 +117,15 @@ bool StorageDevice::ProbeMiniportIdentify(bool resumeDriver) {
   std::vector<uint8_t> identify(kNvmeIdentifyLength);
   bool answered = ReadNvmeIdentify(identify.data(), 0, true);
   if (!answered && resumeDriver && SendQvxCtrlCode(platform::QVX_CTRL_RESUME_DRIVER)) {
-    platform::Sleep(1000);
-    answered = ReadNvmeIdentify(identify.data(), 0, true);
+    // A resumed driver answers within a second; it is asked until it does, so that a scan of
+    // drives whose drivers were stopped costs what their drivers take, not a second each.
+    const uint64_t resumedAt = platform::GetTickCount64();
+    for (;;) {
+      answered = ReadNvmeIdentify(identify.data(), 0, true);
+      const uint64_t waited = platform::GetTickCount64() - resumedAt;
+      if (answered || waited >= kDriverResumeLimitMs) break;
+      platform::Sleep(static_cast<uint32_t>(std::min<uint64_t>(kDriverResumePollMs, kDriverResumeLimitMs - waited)));
+    }
   }
   Close();
   return answered;

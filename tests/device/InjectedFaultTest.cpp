@@ -142,14 +142,35 @@ Times=0
   drive.Close();
 }
 
+// The classification resumes a stopped miniport driver once and asks the drive again until it
+// answers, for up to a second.
 TEST_F(InjectedFaultTest, StoppedMiniportIsResumedOnceByTheClassification) {
-  StorageDevice device;
-  uint32_t start = platform::GetTickCount();
-  ASSERT_TRUE(device.OpenPhysicalDrive(11, 0x500));
-  EXPECT_GE(platform::GetTickCount() - start, 1000u);
-  auto resumes = Log().Entries(Layer::MiniportControl, 0xE0001C14);
-  ASSERT_EQ(resumes.size(), 1u);
-  EXPECT_EQ(resumes[0].device, "\\\\.\\Scsi11:");
+  struct Case {
+    const char* what;
+    uint32_t failedIdentifies;  // after the resume; 0: none, UINT32_MAX: every one
+    bool listed;
+    uint32_t waitedMs;
+  } cases[] = {
+      {"answers at once", 0, true, 0},
+      {"answers at its fourth identify", 3, true, 300},
+      {"never answers", UINT32_MAX, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseBench(device_test::kEveryKindBench);
+    if (c.failedIdentifies != 0) {
+      const uint32_t times = c.failedIdentifies == UINT32_MAX ? 0 : c.failedIdentifies;
+      Bench().Faults().Add(
+          {.device = "Scsi11:", .layer = Layer::Nvme, .code = 0x06, .times = times, .kind = FaultKind::Transport});
+    }
+    StorageDevice device;
+    const uint32_t start = platform::GetTickCount();
+    EXPECT_EQ(device.OpenPhysicalDrive(11, 0x500), c.listed);
+    EXPECT_EQ(platform::GetTickCount() - start, c.waitedMs);
+    auto resumes = Log().Entries(Layer::MiniportControl, 0xE0001C14);
+    ASSERT_EQ(resumes.size(), 1u);
+    EXPECT_EQ(resumes[0].device, "\\\\.\\Scsi11:");
+  }
   // A resume that the driver refuses leaves the drive unlisted.
   UseBench(device_test::kEveryKindBench);
   Bench().Faults().Add({.layer = Layer::MiniportControl, .code = 0xE0001C14, .kind = FaultKind::Refuse});
