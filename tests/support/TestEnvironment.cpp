@@ -23,6 +23,10 @@ void ResetTestClock() {
   platform::SetClockMode(platform::ClockMode::Stepped);
 }
 
+RealTimeClock::RealTimeClock() { platform::ResetClock(); }
+
+RealTimeClock::~RealTimeClock() { ResetTestClock(); }
+
 bool RunMessagesUntil(const std::function<bool()>& condition, uint32_t stationLimitMs) {
   const uint64_t end = platform::GetTickCount64() + stationLimitMs;
   while (!condition()) {

@@ -16,6 +16,16 @@ inline constexpr double kFastClockSpeed = 1000.0;
 // Puts the station clock back on the host's time after a test set the date, stepped again.
 void ResetTestClock();
 
+// While it lives the station clock runs at real speed, as production runs it: the clock of a
+// test of a link against a peer that writes in real time. The stepped test clock afterwards.
+class RealTimeClock {
+ public:
+  RealTimeClock();
+  ~RealTimeClock();
+  RealTimeClock(const RealTimeClock&) = delete;
+  RealTimeClock& operator=(const RealTimeClock&) = delete;
+};
+
 // Lets the main thread's pending messages run and the station clock move on until the condition
 // holds; false when it did not within `stationLimitMs` of station time.
 bool RunMessagesUntil(const std::function<bool()>& condition, uint32_t stationLimitMs = 60000);
