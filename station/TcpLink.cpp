@@ -102,7 +102,11 @@ void TcpLink::ShowStatus(std::string_view text, toolkit::Color color) {
 
 void TcpLink::ClientSocketTCPIPConnecting(toolkit::Component&) { ShowStatus("Connectting", toolkit::colors::Black); }
 
-void TcpLink::ClientSocketTCPIPConnect(toolkit::Component&) { ShowStatus("Connected", toolkit::colors::Green); }
+void TcpLink::ClientSocketTCPIPConnect(toolkit::Component&) {
+  // A new connection starts with no message begun.
+  pending_.clear();
+  ShowStatus("Connected", toolkit::colors::Green);
+}
 
 void TcpLink::ClientSocketTCPIPDisconnect(toolkit::Component&) { ShowStatus("Disconnect", toolkit::colors::Black); }
 
@@ -115,21 +119,45 @@ void TcpLink::ClientSocketTCPIPError(toolkit::Component&, uint32_t ErrorCode) {
 }
 
 void TcpLink::ClientSocketTCPIPRead(toolkit::Component&) {
-  std::fill(std::begin(TcpResultCodes), std::end(TcpResultCodes), uint16_t{0});
   const size_t waiting = ClientSocketTCPIP.ReceiveLength();
   if (waiting > kTcpReceiveLimit) {
     // Dropped, so that the next message finds the connection clear.
     ClientSocketTCPIP.ReceiveText();
+    pending_.clear();
+    std::fill(std::begin(TcpResultCodes), std::end(TcpResultCodes), uint16_t{0});
     Edit_TCPRcvString.SetText("Over Buffer");
     return;
   }
   const std::string text = ClientSocketTCPIP.ReceiveText();
   Edit_TCPRcvString.SetText(text);
   platform::DebugPrintf("[TCP/IP]Receive:%s, Size:%d", text.c_str(), static_cast<int>(text.size()));
-  if (text.find("@START_TEST") != std::string::npos) {
-    const long count = Position(text, '+') - Position(text, ' ') - 1;
+  pending_ += text;
+  for (;;) {
+    const size_t start = pending_.find('@');
+    if (start == std::string::npos) {
+      pending_.clear();
+      return;
+    }
+    const size_t plus = pending_.find('+', start);
+    const size_t next = pending_.find('@', start + 1);
+    if (plus == std::string::npos && next == std::string::npos) {
+      // What can still become a message stays; a longer one is none of this protocol.
+      pending_.erase(0, start);
+      if (pending_.size() > kTcpReceiveLimit) pending_.clear();
+      return;
+    }
+    const size_t end = plus < next ? plus + 1 : next;
+    ActOnMessage(pending_.substr(start, end - start));
+    pending_.erase(0, end);
+  }
+}
+
+void TcpLink::ActOnMessage(const std::string& message) {
+  std::fill(std::begin(TcpResultCodes), std::end(TcpResultCodes), uint16_t{0});
+  if (message.starts_with("@START_TEST")) {
+    const long count = Position(message, '+') - Position(message, ' ') - 1;
     TcpPortCount = static_cast<uint32_t>(std::clamp<long>(count, 0, kUiPortCount));
-  } else if (text.find("@TIME_OUT+") != std::string::npos) {
+  } else if (message == "@TIME_OUT+") {
     std::fill_n(TcpResultCodes, TcpPortCount, uint16_t{0xFFFF});
     ReportResultToTCPIPServer(ClientSocketTCPIP, TcpPortCount);
   }

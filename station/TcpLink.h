@@ -1,10 +1,13 @@
 #pragma once
 // The TCP link to a line server: the server's address and port as [TCP/IP] settings, the
 // connection toggled by its button, and the messages of the line protocol, each beginning with
-// an at sign: the start message counts the ports it names, and the time-out query is answered
-// with one code per port.
+// an at sign and ending with a "+" (or where the next message begins): the start message counts
+// the ports it names, and the time-out query is answered with one code per port. A message that
+// one read leaves unfinished is read on with the next; every message a read completes is acted
+// on, in order.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "config/PageComponent.h"
@@ -64,4 +67,8 @@ class TcpLink {
 
  private:
   void ShowStatus(std::string_view text, toolkit::Color color);
+  void ActOnMessage(const std::string& message);
+
+  // The start of a message that the reads so far have not finished.
+  std::string pending_;
 };

@@ -1,6 +1,6 @@
 // The TCP link to a line server on the loopback interface: the start message, the time-out
-// query and its per-port answer, texts too large to take, the server going away and the
-// reconnect; the address settings.
+// query and its per-port answer, messages split between reads or sharing one, texts too large
+// to take, the server going away and the reconnect; the address settings.
 
 #include "station/TcpLink.h"
 
@@ -59,11 +59,12 @@ TEST_F(TcpLinkTest, TheTimeOutQueryIsAnsweredForThePortsOfTheStartMessage) {
   } exchanges[] = {
       {"@START_TEST 1111+", "", 4},
       {"@TIME_OUT+", "@TEST_DONE FFFF FFFF FFFF FFFF+", 4},
-      // Both in one message: a start message only.
-      {"@START_TEST 11+@TIME_OUT+", "", 2},
+      // Two messages in one read: both are acted on, in order.
+      {"@START_TEST 11+@TIME_OUT+", "@TEST_DONE FFFF FFFF+", 2},
       {"@TIME_OUT+", "@TEST_DONE FFFF FFFF+", 2},
-      // Without a "+" the count is below zero: no codes.
-      {"@START_TEST 1111", "", 0},
+      // A message without its "+" ends where the next begins; the count is then below zero: no
+      // codes.
+      {"@START_TEST 1111", "", 2},
       {"@TIME_OUT+", "@TEST_DONE+", 0},
       // More than twelve port characters count as twelve.
       {"@START_TEST 11111111111111+", "", 12},
@@ -82,6 +83,27 @@ TEST_F(TcpLinkTest, TheTimeOutQueryIsAnsweredForThePortsOfTheStartMessage) {
   EXPECT_EQ(link.Edit_TCPRcvString.Text(), "Over Buffer");
   EXPECT_EQ(Ask(link, "@START_TEST 1+"), "");
   EXPECT_EQ(Ask(link, "@TIME_OUT+"), "@TEST_DONE FFFF+");
+}
+
+// A line server that writes in real time, on the real clock: a message split between two sends
+// is found once its end has come, and acted on once.
+class TcpLinkRealTimeTest : public test_support::RealTimeClock, public TcpLinkTest {};
+
+TEST_F(TcpLinkRealTimeTest, AMessageSplitBetweenTwoSendsIsFoundOnce) {
+  TMainForm& form = Show(0);
+  TcpLink& link = Connect(form);
+  const auto sendAndWaitUntilRead = [&](const std::string& piece) {
+    link.Edit_TCPRcvString.SetText("");
+    server.Send(piece);
+    EXPECT_TRUE(RunUntil([&] { return link.Edit_TCPRcvString.Text() == piece; })) << piece;
+  };
+  sendAndWaitUntilRead("@START_TE");
+  sendAndWaitUntilRead("ST 11+@TIME_");
+  EXPECT_EQ(link.TcpPortCount, 2u);
+  EXPECT_EQ(server.Receive(100), "");
+  sendAndWaitUntilRead("OUT+");
+  EXPECT_EQ(server.Receive(), "@TEST_DONE FFFF FFFF+");
+  EXPECT_EQ(server.Receive(200), "");
 }
 
 TEST_F(TcpLinkTest, TheServerGoingAwayIsShownAndConnectReconnects) {
