@@ -373,6 +373,8 @@ TEST_F(PortPanelsTest, TheCountCheckRescansOrReopensUntilBothCountsAgree) {
     SCOPED_TRACE(c.what);
     Scan(test_support::kNoFixture);  // two drives
     scan_->Label_DriveCountMismatch.Hide();
+    // The run start's selection holds through the check's rescans.
+    SelectedPortMask = 0x1;
     DriveHandleInfo.count = c.libraryCount;
     reopenCounts = c.reopenCounts;
     reopens = 0;
@@ -383,6 +385,7 @@ TEST_F(PortPanelsTest, TheCountCheckRescansOrReopensUntilBothCountsAgree) {
       EXPECT_EQ(scan_->Label_DriveCountMismatch.Caption(), c.mismatch);
     }
     EXPECT_EQ(ScannedPortMask, 0x3u);
+    EXPECT_EQ(SelectedPortMask, 0x1u);
   }
 }
 

@@ -128,6 +128,21 @@ TEST_F(RunStartTest, BootSectorsAreClearedOnlyOnSelectedDrivesWithAVolume) {
   }
 }
 
+// The operator's choice on the port strip holds through the run start's rescan after it cleared
+// the boot sectors of a drive with a volume.
+TEST_F(RunStartTest, TheOperatorsChoiceOfPortsHoldsThroughTheRunStartsRescan) {
+  TMainForm& form = Show(MiniportDrives(4, 1));
+  for (int port : {1, 3}) ASSERT_TRUE(toolkit::Operator::Click(form.portPanels.Rows[port].SBT_Device));
+  ASSERT_EQ(SelectedPortMask, 0x5u);
+  MPParameter.ProgramISP = 1;
+  bench_->Log().Clear();
+  Start(form);
+  EXPECT_EQ(BootSectorWrites().size(), 1u);
+  EXPECT_EQ(SelectedPortMask, 0x5u);
+  EXPECT_EQ(TotalTestCount, 2u);
+  for (int port = 0; port < 4; ++port) EXPECT_EQ(PortThreads[port] != nullptr, port % 2 == 0) << port;
+}
+
 // With barcode entry at every start, a run asks for one batch of serial numbers and programs
 // them; the restart after it asks for a new batch, and without one no run starts.
 TEST_F(RunStartTest, EveryRunAsksForItsOwnBarcodes) {

@@ -11,45 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
-#include "tests/station/LineComputerBench.h"
-#include "tests/support/PseudoTerminal.h"
+#include "tests/station/SerialLinkBench.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
 namespace {
 
-class SerialLinkTest : public test_support::LineComputerBench {
+class SerialLinkTest : public test_support::SerialLinkBench {
  protected:
-  SerialLinkTest() {
-    platform::SetSerialPortMap("COM3=" + lineComputer.DeviceName());
-    WriteSystemIniFlag(kSystemIniOption, "KMBMPMode", true);
-    WriteSystemIniFlag(kSystemIniRs232, "EnableUART", true);
-    WriteSystemIniInteger(kSystemIniRs232, "ComportIndex", 2);
-    WriteSystemIniInteger(kSystemIniRs232, "RS232Parity", 2);
-  }
-
-  // What the station writes back, while its window takes the line computer's texts.
-  std::string Reply() {
-    std::string reply;
-    RunUntil([&] {
-      reply += lineComputer.Receive(0);
-      return !reply.empty();
-    });
-    return reply + lineComputer.Receive(50);
-  }
-  std::string Ask(const std::string& command) {
-    lineComputer.Send(command, false);
-    return Reply();
-  }
   std::string Stored(const char* key) const {
     return platform::IniFile(InFolder("System.ini")).ReadString("RS232", key, "?");
   }
-
-  // The station's serial thread reads all the time: texts are sent without waiting until they
-  // can be read, since it takes them at once.
-  test_support::PseudoTerminal lineComputer;
 };
 
 TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram) {
@@ -70,7 +45,7 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   EXPECT_EQ(SelectedPortMask, 0x3u);
 
   // Port 0 named, port 1 not: the run takes port 0 alone.
-  lineComputer.Send("START_TEST 10", false);
+  LineComputer().Send("START_TEST 10", false);
   ASSERT_TRUE(RunUntil([&] { return TotalTestCount == 1; }));
   EXPECT_EQ(SelectedPortMask, 0x1u);
   EXPECT_EQ(link.LinePortCount, 2u);
@@ -93,12 +68,12 @@ TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram
   EXPECT_EQ(TotalTestCount, 1u);
 
   // A stray text is shown and keeps the last run's results.
-  lineComputer.Send("HELLO", false);
+  LineComputer().Send("HELLO", false);
   ASSERT_TRUE(RunUntil([&] { return link.Edit_RS232RcvString.Text() == "HELLO"; }));
   EXPECT_EQ(link.LinePortCount, 2u);
   EXPECT_EQ(link.LinePortNamed[0], 1u);
 
-  lineComputer.Send("CLOSE_AP", false);
+  LineComputer().Send("CLOSE_AP", false);
   ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
   EXPECT_FALSE(link.PortOpen());
 }
@@ -124,7 +99,7 @@ TEST_F(SerialLinkTest, TheReplyHasOneCodeForEachPortOfTheCommand) {
     codes[2] = 0x1A;
     for (int port = 0; port < kUiPortCount; ++port) link.LinePortNamed[port] = (c.named >> port) & 1;
     link.SendResultCodesToRS232(codes);
-    EXPECT_EQ(lineComputer.Receive(), c.reply);
+    EXPECT_EQ(LineComputer().Receive(), c.reply);
   }
 }
 
@@ -173,7 +148,7 @@ TEST_F(SerialLinkTest, StartTestNamesOnlySelectedPortsAndAtMostTwelve) {
 TEST_F(SerialLinkTest, StartTestOfOnePortRunsThatPortAlone) {
   Show(2);
   ASSERT_EQ(SelectedPortMask, 0x3u);
-  lineComputer.Send("START_TEST 1");
+  LineComputer().Send("START_TEST 1", false);
   ASSERT_TRUE(RunUntil([&] { return TotalTestCount == 1; }));
   EXPECT_NE(PortThreads[0], nullptr);
   EXPECT_EQ(PortThreads[1], nullptr);
@@ -187,12 +162,12 @@ TEST_F(SerialLinkTest, StartTestOfOnePortRunsThatPortAlone) {
 TEST_F(SerialLinkTest, AScanAfterAPartialStartTestSelectsEveryMappedPortAgain) {
   TMainForm& form = Show(3);
   form.BTN_MultiDeviceStart.OnClick = [](toolkit::Component&) {};
-  lineComputer.Send("START_TEST 1");
+  LineComputer().Send("START_TEST 1", false);
   ASSERT_TRUE(RunUntil([] { return SelectedPortMask == 0x1; }));
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
   EXPECT_EQ(SelectedPortMask, 0x7u);
 
-  lineComputer.Send("START_TEST 01");
+  LineComputer().Send("START_TEST 01", false);
   ASSERT_TRUE(RunUntil([] { return SelectedPortMask == 0x2; }));
   form.BTN_StopClick(form.BTN_Stop);
   EXPECT_EQ(SelectedPortMask, 0x7u);
@@ -205,7 +180,7 @@ TEST_F(SerialLinkTest, ACommandSplitAcrossTwoReadsIsFoundOnce) {
   int starts = 0;
   form.BTN_MultiDeviceStart.OnClick = [&](toolkit::Component&) { ++starts; };
   const auto sendAndWaitUntilShown = [&](const char* piece, const char* shown) {
-    lineComputer.Send(piece);
+    LineComputer().Send(piece, false);
     ASSERT_TRUE(RunUntil([&] { return link.Edit_RS232RcvString.Text() == shown; })) << shown;
   };
 
@@ -214,7 +189,7 @@ TEST_F(SerialLinkTest, ACommandSplitAcrossTwoReadsIsFoundOnce) {
   EXPECT_EQ(link.Edit_RS232RcvString.Text(), "SCAN");
   // What was handled is not read again.
   sendAndWaitUntilShown("N", "N");
-  EXPECT_EQ(lineComputer.Receive(100), "");
+  EXPECT_EQ(LineComputer().Receive(100), "");
 
   sendAndWaitUntilShown("START_TE", "START_TE");
   EXPECT_EQ(starts, 0);
@@ -224,6 +199,34 @@ TEST_F(SerialLinkTest, ACommandSplitAcrossTwoReadsIsFoundOnce) {
   EXPECT_EQ(link.LinePortCount, 2u);
   sendAndWaitUntilShown("TEST", "TEST");
   EXPECT_EQ(starts, 1);
+}
+
+// The run's end stops the drivers of every port; the first scan after it finds the drives at
+// the cost of any scan (station time, with every drive command taking its time).
+TEST_F(SerialLinkTest, TheFirstScanAfterARunCostsWhatAScanBeforeItCost) {
+  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
+  for (int n = 1; n <= 3; ++n) {
+    bench += test_support::DiskSection(n, "Kind=NvmeMiniport\nSerial=LINE" + std::to_string(n) + "\nLatencyMs=5\n");
+  }
+  UseBench(bench);
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  const auto scanCost = [&] {
+    const std::string scan = "SCAN";
+    toolkit::Message message{kRs232ReceiveMessage, reinterpret_cast<uintptr_t>(scan.c_str()),
+                             static_cast<intptr_t>(scan.size()), 0};
+    const uint64_t start = platform::GetTickCount64();
+    form.Dispatch(message);
+    return platform::GetTickCount64() - start;
+  };
+  const uint64_t before = scanCost();
+  EXPECT_EQ(Reply(), "SCAN_READY");
+  EXPECT_EQ(Ask("START_TEST 111\r\n"), "00 00 00 00 ");
+  const uint64_t after = scanCost();
+  EXPECT_EQ(Reply(), "SCAN_READY");
+  EXPECT_GT(before, 0u);
+  EXPECT_LE(after, before * 3 / 2) << "before a run " << before << " ms, after it " << after << " ms";
+  EXPECT_EQ(ScannedPortMask, 0x7u);
 }
 
 // Until the first show has set the station up (the port contexts, the workers' mutexes) and

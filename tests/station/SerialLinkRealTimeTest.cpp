@@ -1,0 +1,189 @@
+// The serial link against a line computer that writes in real time, on the real clock, as
+// production runs: commands close together, a command across the end of the station's read,
+// NUL bytes, a start of one port on the sample bench, a port that cannot run, and the device
+// going away and coming back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/PortWorkerEnd.h"
+#include "engine/PortWorkers.h"
+#include "engine/StepCodes.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+#include "station/PortControls.h"
+#include "tests/station/SerialLinkBench.h"
+#include "tests/support/StandInLibraries.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_support::SerialLinkBench {
+ protected:
+  // The text written a byte every `byteMs` from `start` on, from a thread of the line
+  // computer's own; a UART at 9600 baud sends about a byte a millisecond.
+  std::thread Write(std::string text, Clock::time_point start, int byteMs = 1) {
+    return std::thread([this, text = std::move(text), start, byteMs] {
+      for (size_t i = 0; i < text.size(); ++i) {
+        std::this_thread::sleep_until(start + milliseconds(byteMs * static_cast<int>(i)));
+        LineComputer().Send(text.substr(i, 1), false);
+      }
+    });
+  }
+  // Asks for a scan and returns once the answer is there: the station's next read begins as it
+  // writes it.
+  void ScanAndWaitForTheAnswer() {
+    LineComputer().Send("SCAN", false);
+    std::string reply;
+    ASSERT_TRUE(RunUntil([&] {
+      reply += LineComputer().Receive(0);
+      return !reply.empty();
+    }));
+    EXPECT_EQ(reply + LineComputer().Receive(0), "SCAN_READY");
+  }
+  // Waits for the next start; false when none came.
+  bool NextStart() {
+    const size_t startsBefore = starts_.size();
+    return RunUntil([&] { return starts_.size() > startsBefore; });
+  }
+
+  // Starts that the run start's button was given, each with the selection and the number of
+  // port characters the link left for it.
+  struct Start {
+    uint32_t selected;
+    uint32_t portCount;
+  };
+  void RecordStarts(TMainForm& form) {
+    form.BTN_MultiDeviceStart.OnClick = [this, &form](toolkit::Component&) {
+      starts_.push_back({SelectedPortMask, form.serialLink.LinePortCount});
+    };
+  }
+  std::vector<Start> starts_;
+};
+
+// The sample bench: twelve drives, the first port's drive with a volume letter, ISP programming
+// on. The run start clears that drive's boot sectors and rescans, and the port runs alone.
+TEST_F(SerialLinkRealTimeTest, StartTestOfOnePortOnTheSampleBenchRunsThatPortAlone) {
+  sim::Machine& bench = UseBench(*platform::ReadTextFile(test_support::BuiltProgramFolder() + "Bench.ini"));
+  CreateForms();
+  ShowMainForm();
+  ASSERT_EQ(SelectedPortMask, 0xFFFu);
+  char name[64] = {};
+  PortMap[0].Controller->GetDeviceName(name);
+  ASSERT_EQ(name[1], ':') << name;
+
+  EXPECT_EQ(Ask("START_TEST 1"), "00 00 ");
+  EXPECT_EQ(TotalTestCount, 1u);
+  EXPECT_EQ(PassCount, 1u);
+  // The driver installer's restart before the rescan.
+  const auto programs = bench.Log().Entries(sim::Layer::Program);
+  EXPECT_TRUE(std::any_of(programs.begin(), programs.end(),
+                          [](const sim::LogEntry& entry) { return entry.text.find("restart") != std::string::npos; }));
+}
+
+// "SCAN", and 0.2 s later, without waiting for its answer, "START_TEST 111": both are acted on
+// and both answered.
+TEST_F(SerialLinkRealTimeTest, TwoCommandsCloseTogetherAreBothActedOnAndAnswered) {
+  Show(3);
+  LineComputer().Send("SCAN", false);
+  std::thread second = Write("START_TEST 111", Clock::now() + milliseconds(200));
+  std::string replies;
+  const bool answered = RunUntil([&] {
+    replies += LineComputer().Receive(0);
+    return replies.size() >= std::string("SCAN_READY00 00 00 00 ").size();
+  });
+  second.join();
+  ASSERT_TRUE(answered) << replies;
+  EXPECT_EQ(replies, "SCAN_READY00 00 00 00 ");
+  EXPECT_EQ(TotalTestCount, 3u);
+}
+
+// "START_TEST 111" at 9600 baud right after SCAN_READY, behind as many line ends as make the
+// station's read end (its 64 bytes full) at each place inside it, and trickled a byte every
+// 30 ms across the read's 500 ms time-out: however the reads split it, the run start is given
+// the three ports.
+TEST_F(SerialLinkRealTimeTest, AStartTestAcrossTheEndOfARead) {
+  TMainForm& form = Show(3);
+  RecordStarts(form);
+  const std::string command = "START_TEST 111";
+  const auto expectThreePorts = [&] {
+    EXPECT_EQ(starts_.back().selected, 0x7u);
+    EXPECT_EQ(starts_.back().portCount, 3u);
+  };
+  for (size_t split = 8; split <= command.size(); ++split) {
+    SCOPED_TRACE(split);
+    ScanAndWaitForTheAnswer();
+    std::thread writer = Write(std::string(kRs232ReceiveChunk - split, '\n') + command, Clock::now());
+    const bool started = NextStart();
+    writer.join();
+    ASSERT_TRUE(started);
+    expectThreePorts();
+  }
+  ScanAndWaitForTheAnswer();
+  std::thread trickle = Write(command, Clock::now() + milliseconds(190), 30);
+  const bool started = NextStart();
+  trickle.join();
+  ASSERT_TRUE(started);
+  expectThreePorts();
+}
+
+TEST_F(SerialLinkRealTimeTest, ANulByteLosesNoCommand) {
+  Show(2);
+  EXPECT_EQ(Ask(std::string("\0SCAN", 5)), "SCAN_READY");
+  LineComputer().Send(std::string(1, '\0'), false);
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+// The adapter goes away (its device hangs up) and comes back under the same name.
+TEST_F(SerialLinkRealTimeTest, ADeviceThatGoesAwayIsOpenedAgainOnceItIsBack) {
+  TMainForm& form = Show(2);
+  SerialLink& link = form.serialLink;
+  ASSERT_EQ(Ask("SCAN"), "SCAN_READY");
+  LineComputer().HangUp();
+  ASSERT_TRUE(RunUntil([&] { return link.Label_RS232CurrentStatus.Caption() == "Connection Lost"; }));
+  EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Red);
+
+  ReplaceLineComputer();
+  ASSERT_TRUE(RunUntil([&] { return link.Label_RS232CurrentStatus.Caption() == "Connected"; }));
+  EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Green);
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+  EXPECT_TRUE(link.CheckBox_EnableRS232.Checked());
+}
+
+// A port whose drive hung in the last run, its worker abandoned at the cut-off and still in its
+// call: the next run leaves it out, and the line computer is told FF for it, not the code of the
+// run it hung in.
+TEST_F(SerialLinkRealTimeTest, ANamedPortThatCouldNotRunIsAnsweredFF) {
+  constexpr int kHangingPort = 1;
+  constexpr int kCutOffSeconds = 36000;
+  WriteSystemIniInteger(kSystemIniOption, "ForceCutOffTimeOut", kCutOffSeconds);
+  test_support::StandInLibrary pretest(kPretestLibraryName);
+  UseBench(PlainDrives(3) +
+           platform::Format("[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=%d\nFail=hang\n", kHangingPort));
+  CreateForms();
+  ShowMainForm();
+
+  LineComputer().Send("START_TEST 111\r\n", false);
+  ASSERT_TRUE(RunUntil([&] { return RunningPorts() == PortBit(kHangingPort) && pretest.HangingCalls() == 1; }));
+  ElapsedSeconds = kCutOffSeconds + 1;
+  EXPECT_EQ(Reply(), platform::Format("00 00 %02X 00 ", kStepDoPretest));
+  ASSERT_TRUE(AbandonedWorkerRunning(kHangingPort));
+
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+  EXPECT_EQ(Ask("START_TEST 111\r\n"), "00 00 FF 00 ");
+  EXPECT_EQ(PassCount, 4u);
+  for (toolkit::Label* label : {PortContextControls[kHangingPort].DeviceStatusLabel,
+                                PortContextControls[kHangingPort].PanelDeviceStatusLabel}) {
+    EXPECT_EQ(label->Caption(), "Not Run: Last Run Still Waits For This Device");
+  }
+}
+
+}  // namespace
