@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/AspiLib.h"
+#include "platform/ByteOrder.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -23,7 +24,7 @@ constexpr size_t kLongestUsbText = 64;
 std::string NarrowName(const uint8_t* name, size_t bytes) {
   std::string text;
   for (size_t i = 0; i + 1 < bytes; i += 2) {
-    char16_t c = static_cast<char16_t>(name[i] | name[i + 1] << 8);
+    const char16_t c = platform::LoadLe16(std::span(name, bytes), i);
     if (c == 0) break;
     text += static_cast<char>(c);
   }
@@ -166,7 +167,7 @@ uint16_t AspiLib::ReadUsbSerial(platform::DeviceHandle& hub, uint32_t port, uint
         returned < sizeof(platform::UsbDescriptorRequest) + 4) {
       return 0;
     }
-    languageId = static_cast<uint16_t>(data[2] | data[3] << 8);
+    languageId = platform::LoadLe16(std::span(data, 4), 2);
   }
   uint16_t value = static_cast<uint16_t>(platform::USB_STRING_DESCRIPTOR_TYPE << 8 | index);
   if (!ReadDescriptor(hub, port, value, languageId, 0xFF, request, &returned)) return 0;

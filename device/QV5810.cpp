@@ -10,6 +10,7 @@
 #include "device/IdentifyController.h"
 #include "device/LayoutBytes.h"
 #include "device/VendorCommandBuilders.h"
+#include "platform/ByteOrder.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ bool QV5810::DetectByControllerId(StorageDevice* device) {
   if (!OpenForDetection(&openedHere)) return false;
   uint8_t reply[8] = {};
   if (SendQvxCtrl(reply, sizeof reply, platform::QVX_CTRL_PCI_ID) == kCommandSuccess) {
-    uint32_t pciId = reply[0] | reply[1] << 8 | reply[2] << 16 | uint32_t{reply[3]} << 24;
+    uint32_t pciId = platform::LoadLe32(reply);
     bool known = false;
     for (uint32_t i = 0; i < kPciIdTableEntries && pciIds_[i] != 0; ++i) known = known || pciIds_[i] == pciId;
     detected_ = known || (device->GetFlags() & DEVICE_USB_NVME_BRIDGE) != 0;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/ByteOrder.h"
+
 QV5813RN::QV5813RN() { SetSignature("QV5813", 6); }
 
 QV5813RN::QV5813RN(const QV5813RN& other, StorageDevice* device) : QV5810RN(other) { device_ = device; }
@@ -46,7 +48,7 @@ uint32_t QV5813RN::GetControllerId() {
   uint8_t answer[4] = {};
   SendQvxCtrl(answer, sizeof answer, platform::QVX_CTRL_CONTROLLER_ID);
   if (GetDeviceFlags() & DEVICE_USB_NVME_BRIDGE) {
-    return answer[0] | answer[1] << 8 | answer[2] << 16 | uint32_t{answer[3]} << 24;
+    return platform::LoadLe32(answer);
   }
   return answer[0] | answer[2] << 8;
 }

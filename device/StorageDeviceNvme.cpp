@@ -6,6 +6,7 @@
 #include <new>
 
 #include "device/StorageDevice.h"
+#include "platform/ByteOrder.h"
 #include "platform/UsbNvmeBridge.h"
 
 namespace {
@@ -24,10 +25,6 @@ constexpr uint32_t kFirmwareInfoReplyLength = 248;
 constexpr uint32_t kBridgeBlockSectors = platform::kBridgeBlockSize / 512;
 
 std::unique_ptr<uint8_t[]> ZeroedBuffer(size_t length) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]()); }
-
-uint32_t LittleEndian32(const uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
-}
 
 }  // namespace
 
@@ -298,6 +295,6 @@ bool StorageDevice::ReadBridgeInfo(uint8_t subCommand, uint8_t* out) {
   if (!IsOpen()) return false;
   if (!WriteBridgeCommandBlock(nullptr, subCommand)) return false;
   bool ok = ReadBuffer(platform::kBridgeBufferMode, platform::kBridgeDataBuffer, 1, out);
-  if (ok && std::memcmp(out, "GPIO", 4) == 0) locationCode_ = LittleEndian32(out + 4);
+  if (ok && std::memcmp(out, "GPIO", 4) == 0) locationCode_ = platform::LoadLe32(std::span<const uint8_t>(out, 8), 4);
   return ok;
 }

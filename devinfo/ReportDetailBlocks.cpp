@@ -6,6 +6,7 @@
 #include "device/DriveInfoBlock.h"
 #include "device/LayoutBytes.h"
 #include "devinfo/RdtResultText.h"
+#include "platform/ByteOrder.h"
 #include "platform/Format.h"
 
 namespace {
@@ -14,12 +15,6 @@ namespace {
 static_assert(offsetof(DriveInfoBlock, flashId) < sizeof(PortRunSummary::DriveInfo));
 
 int Die(int channel, int ce) { return channel * kSummaryCes + ce; }
-
-uint16_t Le16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-uint32_t Le32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 // Column heads, then a row per CE whose cells come from cell(channel, ce).
 void AppendTable(std::string& text, const char* heads, const std::function<std::string(int, int)>& cell) {
@@ -80,16 +75,17 @@ void AppendPretestBadSummary(const PortRunSummary& summary, std::string& text) {
 }
 
 void AppendGoodBlockSummary(const PortRunSummary& summary, std::string& text) {
-  text += platform::Format("\r\nCurrent Device Good Block      : %d\r\n", int(Le16(summary.StatusDetail)));
-  text += platform::Format("FW Min. Require Good Block     : %d\r\n", int(Le16(summary.StatusDetail + 2)));
-  text += platform::Format("Current Device Later Bad Block : %d\r\n", int(Le16(summary.StatusDetail + 4)));
+  const std::span<const uint8_t> detail(summary.StatusDetail);
+  text += platform::Format("\r\nCurrent Device Good Block      : %d\r\n", int(platform::LoadLe16(detail, 0)));
+  text += platform::Format("FW Min. Require Good Block     : %d\r\n", int(platform::LoadLe16(detail, 2)));
+  text += platform::Format("Current Device Later Bad Block : %d\r\n", int(platform::LoadLe16(detail, 4)));
 }
 
 void AppendSlcSpeedTable(const PortRunSummary& summary, std::string& text) {
   text += "\r\n\r\nProgram one SLC Block Speed for each CH/CE: \r\n";
   text += platform::Format("Test Speed Requirement: %d MB/S\r\n\r\n", int(summary.SpeedRequirement));
   AppendTable(text, "     CH0   CH1   CH2   CH3\r\n", [&summary](int channel, int ce) -> std::string {
-    const uint32_t speed = Le32(summary.SlcSpeedTable + channel * 128 + ce * 32);
+    const uint32_t speed = platform::LoadLe32(summary.SlcSpeedTable, channel * 128 + ce * 32);
     return speed == 0 ? "---   " : platform::Format("%03u   ", speed);
   });
 }

@@ -4,6 +4,7 @@
 
 #include "device/CommonServices.h"
 #include "device/FileHelpers.h"
+#include "platform/ByteOrder.h"
 #include "platform/Format.h"
 
 namespace {
@@ -30,9 +31,7 @@ void SumBadBlocksPerChCe(std::span<const uint8_t> countInformation, std::span<ui
 }
 
 uint16_t SpareBlockCount(std::span<const uint8_t> statusDetail) {
-  const auto total = static_cast<uint16_t>(statusDetail[0] | statusDetail[1] << 8);
-  const auto used = static_cast<uint16_t>(statusDetail[2] | statusDetail[3] << 8);
-  return static_cast<uint16_t>(total - used);
+  return static_cast<uint16_t>(platform::LoadLe16(statusDetail, 0) - platform::LoadLe16(statusDetail, 2));
 }
 
 std::string TooMuchBadReportText(std::span<const uint32_t> perChCe) {

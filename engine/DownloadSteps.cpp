@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,6 +21,7 @@
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerFiles.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -59,8 +59,6 @@ constexpr size_t kRxDataBytes = 2048;
 constexpr uint32_t kRxDataReads = 7;
 constexpr uint32_t kVendorReadOpcode = 0xC2;
 constexpr uint32_t kRxDataSubCommand = 0xFE;
-
-void PutU32(uint8_t* bytes, size_t offset, uint32_t value) { std::memcpy(bytes + offset, &value, sizeof value); }
 
 // What every step does around its calls: trace lines, dumps and failures recorded.
 class StepFrame {
@@ -142,14 +140,14 @@ bool DownloadMPISP(InitQvxDiskThread& worker) {
       worker.RdtResultFound = ProbeRdtResult(step.run_.Entries, step.slot_, context.DriveInfoBuffer, step.status_);
     }
     if (context.PretestOption == 3 && !IsRdtDriveInfo(context.DriveInfoBuffer)) {
-      PutU32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
+      platform::StoreLe32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
       context.PretestOption = 2;
       context.CheckRDTResult = 0;
     }
   } else {
     worker.RdtResultFromSysBlock = context.KeepRDTResult != 0;
     if (context.KeepRDTResult && step.run_.Options.Fw2Firmware) {
-      PutU32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
+      platform::StoreLe32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
       context.PretestOption = 2;
     }
   }

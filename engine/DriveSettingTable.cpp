@@ -1,5 +1,6 @@
 #include "engine/DriveSettingTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "device/LayoutBytes.h"
 #include "device/QV5813RN.h"
 #include "engine/PortMPContext.h"
+#include "platform/ByteOrder.h"
 #include "platform/Format.h"
 
 namespace {
@@ -47,12 +49,8 @@ class TableWords {
  public:
   explicit TableWords(DriveSettingTableBytes table) : table_(table) {}
 
-  uint32_t Get(size_t offset) const {
-    return table_[offset] | table_[offset + 1] << 8 | table_[offset + 2] << 16 | uint32_t{table_[offset + 3]} << 24;
-  }
-  void Set(size_t offset, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) table_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
+  uint32_t Get(size_t offset) const { return platform::LoadLe32(table_, offset); }
+  void Set(size_t offset, uint32_t value) { platform::StoreLe32(table_, offset, value); }
   void Set(size_t offset, std::optional<uint32_t> value) {
     if (value) Set(offset, *value);
   }
@@ -74,14 +72,12 @@ class TableWords {
   DriveSettingTableBytes table_;
 };
 
-const uint8_t* FlashRecordParameters(const FlashRecord& record) {
-  return reinterpret_cast<const uint8_t*>(&record) + kFlashRecordParameterOffset;
+std::span<const uint8_t, kFlashRecordParameterBytes> FlashRecordParameters(const FlashRecord& record) {
+  return LayoutBytes(record).subspan<kFlashRecordParameterOffset, kFlashRecordParameterBytes>();
 }
 
 uint32_t RecordWordOf(const FlashRecord& record, size_t n) {
-  uint32_t value;
-  std::memcpy(&value, FlashRecordParameters(record) + n, sizeof value);
-  return value;  // little-endian host
+  return platform::LoadLe32(FlashRecordParameters(record), n);
 }
 
 uint32_t AutomaticFlashClock(const TableWords& words, uint8_t flashKind) {
@@ -187,7 +183,7 @@ bool BuildDriveSettingTable(DriveSettingTableBytes table, const RunFileStore& st
                                store.FlashRecord.PartName);
     return false;
   }
-  std::memcpy(table.data() + kFlashRecordAt, FlashRecordParameters(store.FlashRecord), kFlashRecordParameterBytes);
+  std::ranges::copy(FlashRecordParameters(store.FlashRecord), table.begin() + kFlashRecordAt);
   TableWords words(table);
   const uint8_t flashKind =
       GetFlashTypeFromName(std::string_view(config.FlashPartNum, strnlen(config.FlashPartNum, sizeof config.FlashPartNum)));

@@ -5,6 +5,7 @@
 
 #include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr uint32_t kMinimumRdtSizeKb = 160;
 }  // namespace
 
 uint32_t InfoBlockBitmapSectors(std::span<const uint8_t, 1024> parameterTable) {
-  const uint32_t blocks = parameterTable[kBadBlockCountOffset] | parameterTable[kBadBlockCountOffset + 1] << 8;
+  const uint32_t blocks = platform::LoadLe16(parameterTable, kBadBlockCountOffset);
   return (blocks * 64 + 511) / 512;
 }
 

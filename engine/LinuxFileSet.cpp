@@ -17,6 +17,7 @@
 #include "engine/IspImageFinishing.h"
 #include "engine/RetryTable.h"
 #include "engine/Sha256Digest.h"
+#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 
@@ -103,8 +104,8 @@ struct IspPackage {
     if (options.LargeCore1Isp == 0 || total <= kDigestRegionStart) return;
     const uint32_t start = kDigestRegionStart;
     const uint32_t length = static_cast<uint32_t>(total - kDigestRegionStart);
-    std::memcpy(bytes.data() + kDigestDescriptorStart, &start, sizeof start);
-    std::memcpy(bytes.data() + kDigestDescriptorLength, &length, sizeof length);
+    platform::StoreLe32(bytes, kDigestDescriptorStart, start);
+    platform::StoreLe32(bytes, kDigestDescriptorLength, length);
     Sha256Digest(std::span<const uint8_t>(bytes).subspan(start, length),
                  std::span<uint8_t, kSha256DigestSize>(bytes.data() + kDigestAt, kSha256DigestSize));
   }

@@ -6,6 +6,7 @@
 
 #include "device/TextHelpers.h"
 #include "engine/VendorLibraries.h"
+#include "platform/ByteOrder.h"
 #include "platform/Convert.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -20,8 +21,7 @@ void SetBit(MPInfoBlockBytes block, size_t at, int bit, bool on) {
 void PutByte(MPInfoBlockBytes block, size_t at, int32_t value) { block[at] = static_cast<uint8_t>(value); }
 
 void PutU16(MPInfoBlockBytes block, size_t at, int32_t value) {
-  block[at] = static_cast<uint8_t>(value);
-  block[at + 1] = static_cast<uint8_t>(value >> 8);
+  platform::StoreLe16(block, at, static_cast<uint16_t>(value));
 }
 
 // Bits `mask` of the byte at `at` replaced by the value's bits under the mask.

@@ -6,6 +6,7 @@
 
 #include "engine/MPInfoBlock.h"
 #include "engine/Sha256Digest.h"
+#include "platform/ByteOrder.h"
 #include "platform/Format.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 constexpr size_t kOptionBlockBytes = 4096;         // the first half of the MP info block
 constexpr size_t kDigestHeaderPointer = 0x290;     // u32: where the large core-1 header lies
 constexpr size_t kDigestOffset = 0x10;             // the digest's place in that header
-
-uint32_t ReadU32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
 
 // The core-0 image that matches the drive's ROM, with the option block at its place.
 bool PlaceRomCore0(const PortIspImage& port, const RunFileStore& store, std::string& refusal) {
@@ -50,9 +45,9 @@ bool WriteLargeCore1Digest(const PortIspImage& port, std::string& refusal) {
     return false;
   };
   if (total < kDigestHeaderPointer + 4) return tooSmall();
-  const size_t header = ReadU32(port.Image.data() + kDigestHeaderPointer);
+  const size_t header = platform::LoadLe32(port.Image, kDigestHeaderPointer);
   if (header > total || total - header < kDigestOffset + kSha256DigestSize) return tooSmall();
-  const size_t from = ReadU32(port.Image.data() + header + 4), length = ReadU32(port.Image.data() + header + 8);
+  const size_t from = platform::LoadLe32(port.Image, header + 4), length = platform::LoadLe32(port.Image, header + 8);
   if (from > total || length > total - from) return tooSmall();
   Sha256Digest(std::span<const uint8_t>(port.Image.data() + from, length),
                std::span<uint8_t, kSha256DigestSize>(port.Image.data() + header + kDigestOffset, kSha256DigestSize));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "device/DriveInfoBlock.h"
@@ -10,6 +9,7 @@
 #include "device/LayoutBytes.h"
 #include "device/TextHelpers.h"
 #include "engine/DllEntryPoints.h"
+#include "platform/ByteOrder.h"
 
 namespace {
 
@@ -19,15 +19,6 @@ constexpr size_t kGradeRecordsOffset = 1024;
 constexpr size_t kGradeSlotBytes = 16;
 constexpr uint8_t kAbsentDieGrade = 'X';
 constexpr size_t kDriveSettingFlashMakerOffset = 0x200;
-
-uint32_t U32At(std::span<const uint8_t> bytes, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
-void PutU32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
-  std::memcpy(bytes.data() + offset, &value, sizeof value);
-}
 
 // The drive information into the buffer (1 KB); true when the library read it.
 bool ReadDriveInfo(const LibraryPort& port, std::span<uint8_t> driveInfo) {
@@ -154,11 +145,11 @@ uint8_t RateProgramSpeeds(std::span<const uint8_t> programTimes, uint32_t k, int
                           std::span<uint8_t> speedTable) {
   uint8_t error = 0;
   for (size_t offset = 0; offset + 4 <= kProgramTimeTableBytes; offset += 4) {
-    const uint32_t time = U32At(programTimes, offset);
+    const uint32_t time = platform::LoadLe32(programTimes, offset);
     if (time == 0) continue;
     // A time of a few microseconds would give a speed beyond 32 bits: it is held at the most.
     const auto speed = static_cast<uint32_t>(std::min(1000000.0 * k / time, double{UINT32_MAX}));
-    PutU32(speedTable, offset, speed);
+    platform::StoreLe32(speedTable, offset, speed);
     if (speed < required) error = kErrorProgramTooSlow;
   }
   return error;
@@ -173,10 +164,10 @@ CheckOutcome CheckWritePerformance(const LibraryPort& port, std::span<uint8_t> d
 }
 
 void ApplyGpioCheckFlags(std::span<const uint8_t> driveInfo, std::span<uint8_t> driveSettingTable) {
-  uint32_t word = U32At(driveSettingTable, kGpioCheckFlagsWordOffset);
+  uint32_t word = platform::LoadLe32(driveSettingTable, kGpioCheckFlagsWordOffset);
   if (DriveInfoFlag208Bit3(driveInfo)) word |= 0x08;
   if (DriveInfoFlag208Bit0(driveInfo)) word |= 0x01;
-  PutU32(driveSettingTable, kGpioCheckFlagsWordOffset, word);
+  platform::StoreLe32(driveSettingTable, kGpioCheckFlagsWordOffset, word);
 }
 
 void SetGpioCheckFlags(const LibraryPort& port, std::span<uint8_t> driveSettingTable) {

@@ -18,6 +18,7 @@
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerFiles.h"
+#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 
 namespace {
@@ -37,12 +38,6 @@ constexpr size_t kDstFlashMaker = 0x200;
 constexpr size_t kDstEraseScan = 0x34;
 constexpr size_t kDstOrgScan = 0x3C;
 constexpr size_t kDstTranAdj = 0x54;
-
-uint32_t U32At(const uint8_t* bytes, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
 
 // The error of a row whose failure is not looked at.
 constexpr uint8_t kNotLookedAt = 0;
@@ -351,7 +346,7 @@ bool Pretest::BuildTables() {
       return false;
     }
   }
-  if (context_.EnShallowEraseChk && U32At(Dst(), kDstFlashMaker) == 0x2C &&
+  if (context_.EnShallowEraseChk && platform::LoadLe32(context_.DriveSettingTable, kDstFlashMaker) == 0x2C &&
       GetFlashTypeFromName(platform::FieldText(run_.Config.FlashPartNum)) == 5) {
     std::memset(context_.ShallowEraseFixMap, 0, sizeof context_.ShallowEraseFixMap);
     if (!RunRow({"14", "QVXPtestShallowEraseFix", "Shallow Erase", 45, 0x34, 0x23, false}, [&] {
@@ -361,7 +356,7 @@ bool Pretest::BuildTables() {
     }
     Dump("ShallowEraseFix.bin", context_.ShallowEraseFixMap, 0x400);
   }
-  if (U32At(Dst(), kDstTranAdj) == 0) {
+  if (platform::LoadLe32(context_.DriveSettingTable, kDstTranAdj) == 0) {
     std::vector<uint8_t> tranAdj(4608);
     if (!RunRow({"15", "QvxPtestTranAdj", "TranAdj", 50, 0x0C, 0x0D, true},
                 [&] { return run_.Entries.dll_QvxPtestTranAdj(slot_, tranAdj.data(), Pt(), Dst(), status_); })) {
@@ -414,8 +409,8 @@ bool Pretest::CheckRdtReport() {
 // Rows 18 to 27: the erase and original bad blocks scanned (or the original ones taken from
 // the info block), their bitmaps and counts, and the statistics of the total count.
 bool Pretest::CountAllBadBlocks() {
-  const uint32_t maker = U32At(Dst(), kDstFlashMaker);
-  const bool eraseScan = U32At(Dst(), kDstEraseScan) != 0;
+  const uint32_t maker = platform::LoadLe32(context_.DriveSettingTable, kDstFlashMaker);
+  const bool eraseScan = platform::LoadLe32(context_.DriveSettingTable, kDstEraseScan) != 0;
   if (eraseScan && (maker == 0x2C || maker == 0x89 || maker == 0xEC || maker == 0x98)) {
     const bool scanned = ScanEraseBadBlock("18");
     eraseScanDone_ = true;
@@ -425,7 +420,7 @@ bool Pretest::CountAllBadBlocks() {
     if (!CountBadBlocks("20", nullptr, 0, 0x0F, Buffer(EraseBadBlockStatus), counts_[EraseCount].data())) return false;
   }
   if (Stopped()) return false;
-  if (dumpFlags_ == 0 && U32At(Dst(), kDstOrgScan) != 0) {
+  if (dumpFlags_ == 0 && platform::LoadLe32(context_.DriveSettingTable, kDstOrgScan) != 0) {
     if (!RunRow({"21", "QvxPtestScanOrgBadBlock", "Scan Org Bad Block", 55, 0x10, 0x12, false}, [&] {
           return run_.Entries.dll_QvxPtestScanOrgBadBlock(slot_, Buffer(OrgBadBlockStatus), kBadBlockStatusSectors,
                                                           Dst(), status_);
@@ -472,7 +467,7 @@ bool Pretest::CountAllBadBlocks() {
 // whole sectors, from sector (SystemInfo byte 70h) x (PT byte 43h). A place outside the dump
 // fails like the scan it stands for.
 bool Pretest::CopyOrgBadBlocksFromInfoBlock() {
-  const size_t blocks = Pt()[0x32] | Pt()[0x33] << 8;
+  const size_t blocks = platform::LoadLe16(context_.ParamTable, 0x32);
   const size_t sectors = SectorsFor(blocks * 64);
   const size_t offset = size_t{Buffer(SystemInfo)[0x70]} * Pt()[0x43] * 512;
   const size_t bytes = sectors * 512;

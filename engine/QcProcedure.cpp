@@ -17,6 +17,7 @@
 #include "engine/BarcodeInput.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/MPInfoBlock.h"
+#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 
 namespace {
@@ -59,12 +60,6 @@ std::optional<uint32_t> Entry(const uint32_t (&table)[N], int32_t index) {
   return table[index];
 }
 
-uint16_t U16At(const uint8_t* bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
-uint32_t U32At(const uint8_t* bytes, size_t at) {
-  uint32_t value;
-  std::memcpy(&value, bytes + at, sizeof value);
-  return value;
-}
 bool Bit(const uint8_t* bytes, size_t at, int bit) { return (bytes[at] >> bit & 1) != 0; }
 
 // Position by position, a drive character passes when it equals the expected one or is a blank.
@@ -216,12 +211,13 @@ class QcProcedure {
         Check(HexPairsMatch(platform::FieldText(config_.EUI64), identifyNamespace_.eui64), kErrorQcEui64) &&
         CheckValue(b[kPcieLink] & 0x0F, static_cast<uint32_t>(config_.PCIeSpeedIndex + 1), kErrorQcPcieSpeed) &&
         CheckValue(b[kPcieLink] >> 4 & 7, LaneWidth(config_.PCIeLaneIndex), kErrorQcPcieLanes) &&
-        CheckValue(U32At(b, kSpareRatio),
+        CheckValue(platform::LoadLe32(block_, kSpareRatio),
                    brevik ? Entry(kBrevikSpareRatios, config_.SpareRatioIndex)
                           : std::optional<uint32_t>(static_cast<uint32_t>(config_.SpareRatioIndex)),
                    kErrorQcSpareRatio) &&
-        CheckValue(U32At(b, kFormFactor), Entry(kFormFactors, config_.FormFactor), kErrorQcFormFactor) &&
-        CheckValue(U32At(b, kFlashClock),
+        CheckValue(platform::LoadLe32(block_, kFormFactor), Entry(kFormFactors, config_.FormFactor),
+                   kErrorQcFormFactor) &&
+        CheckValue(platform::LoadLe32(block_, kFlashClock),
                    ExpectedFlashClock(config_.FlashClock, driveInfo_.FlashMakerCode(), partName, brevik),
                    kErrorQcFlashClock) &&
         pciId(config_.PCIVendorID, kPciVendorLow, kErrorQcPciVendorId) &&
@@ -234,10 +230,11 @@ class QcProcedure {
         CheckFlag(Bit(b, kAspmL1, 3), config_.ASPM_L1_1, kErrorQcAspmL11) &&
         CheckFlag(Bit(b, kAspmL1, 2), config_.ASPM_L1_2, kErrorQcAspmL12) &&
         CheckFlag(Bit(b, kThermalThrottle, 0), config_.EnThermalThrottle, kErrorQcThermalThrottle) &&
-        CheckValue(U16At(b, kPs0SysClock), Entry(kPs0SysClocks, config_.PS0SysClock), kErrorQcPs0SysClock) &&
-        CheckValue(U16At(b, kPs0LdpcClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0LDPCClock),
+        CheckValue(platform::LoadLe16(block_, kPs0SysClock), Entry(kPs0SysClocks, config_.PS0SysClock),
+                   kErrorQcPs0SysClock) &&
+        CheckValue(platform::LoadLe16(block_, kPs0LdpcClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0LDPCClock),
                    kErrorQcPs0LdpcClock) &&
-        CheckValue(U16At(b, kPs0FlashClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0FlashClock),
+        CheckValue(platform::LoadLe16(block_, kPs0FlashClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0FlashClock),
                    kErrorQcPs0FlashClock) &&
         ((halvard && !brevik) || CheckThermalLevels(b)) &&
         CheckValue(b[kPowerStates], Entry(kPowerStateCounts, config_.NPSS), kErrorQcPowerStates) &&

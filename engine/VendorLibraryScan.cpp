@@ -10,6 +10,7 @@
 #include "device/DriveScan.h"
 #include "device/TextHelpers.h"
 #include "engine/DllEntryPoints.h"
+#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 #include "platform/NvmeMiniport.h"
 
@@ -101,7 +102,7 @@ int CollectScannedDeviceIds(int count) {
       succeeded = 0;
       break;
     }
-    const uint32_t id = value[0] | value[1] << 8 | value[2] << 16 | uint32_t{value[3]} << 24;
+    const uint32_t id = platform::LoadLe32(value);
     char text[kScannedDeviceIdTextLength];
     std::snprintf(text, sizeof text, "%08X", id);
     const auto same = [&text](const char(&entry)[kScannedDeviceIdTextLength]) { return std::strcmp(entry, text) == 0; };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ByteOrder.h"
 #include "platform/NvmeMiniport.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ struct BridgeGpioBlock {
   char signature[4];  // "GPIO"
   uint8_t data[1020];  // a write's 16-bit value at bytes 4-5; a read's reply data from byte 4
 
-  uint32_t Dword() const { return data[0] | data[1] << 8 | data[2] << 16 | uint32_t{data[3]} << 24; }
+  uint32_t Dword() const { return LoadLe32(data); }
 };
 static_assert(sizeof(BridgeGpioBlock) == kBridgeBlockSize);
 #pragma pack(pop)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ByteOrder.h"
 #include "sim/NvmeDrive.h"
 
 namespace sim {
@@ -60,8 +61,7 @@ void NvmeDrive::ResetCpu() {
   if (IsRdtVersion(settings_.ispVersion)) {
     WriteFlashPage(kSimMpInfoReadMode, kRdtMpInfoBlock, kRdtMpInfoPage, mpInfo_);
   }
-  uint32_t capacity;
-  std::memcpy(&capacity, mpInfo_.data() + kDriveSettingCapacity, sizeof capacity);
+  const uint32_t capacity = platform::LoadLe32(mpInfo_, kDriveSettingCapacity);
   const uint64_t blocks = capacity == 0 || capacity > settings_.capacityBlocks ? settings_.capacityBlocks : capacity;
   namespaces_.clear();
   namespaces_.emplace(1, SimNamespace{BlockStore(blocks, settings_.blockSize), false, true});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "sim/NvmeDrive.h"
 #include "sim/NvmeLayouts.h"
 
@@ -113,10 +114,10 @@ NvmeResult NvmeDrive::NamespaceAttachment(const platform::NvmeCommand& command, 
   uint32_t select = command.cdw10 & 0x0F;
   if (select > 1) return Generic(kScInvalidField);
   if (data.size() < 4) return CommandSpecific(kScControllerListInvalid);
-  uint16_t count = static_cast<uint16_t>(data[0] | data[1] << 8);
+  uint16_t count = platform::LoadLe16(data, 0);
   bool namesThisController = false;
   for (size_t i = 0; i < count && 2 + 2 * i + 1 < data.size(); ++i) {
-    namesThisController |= static_cast<uint16_t>(data[2 + 2 * i] | data[3 + 2 * i] << 8) == kSimControllerId;
+    namesThisController |= platform::LoadLe16(data, 2 + 2 * i) == kSimControllerId;
   }
   if (count == 0 || !namesThisController) return CommandSpecific(kScControllerListInvalid);
   auto found = namespaces_.find(command.nsid);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ByteOrder.h"
 #include "sim/NvmeDrive.h"
 #include "sim/NvmeLayouts.h"
 
@@ -112,11 +113,11 @@ NvmeResult ReadDriveInfo(const NvmeDrive& drive, std::span<uint8_t> data) {
 // One u16 per flash block; entries past the drive's blocks read as FFFFh (not present).
 NvmeResult ReadEraseCounts(const NvmeDrive& drive, std::span<uint8_t> data) {
   const std::vector<uint16_t>& counts = drive.EraseCounts();
-  for (size_t entry = 0; entry * 2 < data.size(); ++entry) {
-    uint16_t count = entry < counts.size() ? counts[entry] : kBadBlockEraseCount;
-    data[entry * 2] = static_cast<uint8_t>(count);
-    if (entry * 2 + 1 < data.size()) data[entry * 2 + 1] = static_cast<uint8_t>(count >> 8);
+  std::vector<uint8_t> table((data.size() + 1) / 2 * 2);
+  for (size_t entry = 0; entry * 2 < table.size(); ++entry) {
+    platform::StoreLe16(table, entry * 2, entry < counts.size() ? counts[entry] : kBadBlockEraseCount);
   }
+  std::copy_n(table.begin(), data.size(), data.begin());
   return {};
 }
 
@@ -192,19 +193,15 @@ NvmeResult ReadConnectivity(const NvmeDrive& drive, std::span<uint8_t> data) {
   return {};
 }
 
-void PutDword(std::span<uint8_t> data, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4 && at + i < data.size(); ++i) data[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // A u32 per channel, CE and die (4 x 4 x 8, as far as the data reach).
 NvmeResult ReadProgramTimes(const NvmeDrive& drive, std::span<uint8_t> data) {
   const NvmeDriveSettings& settings = drive.Settings();
   std::fill(data.begin(), data.end(), 0);
   std::vector<uint32_t> times = settings.programTimes;
   if (times.empty()) times = {settings.slcProgramUs, settings.tlcProgramUs};
-  for (size_t entry = 0; entry < times.size(); ++entry) {
-    PutDword(data, entry * 4, times[entry]);
-  }
+  std::vector<uint8_t> table(times.size() * 4);
+  for (size_t entry = 0; entry < times.size(); ++entry) platform::StoreLe32(table, entry * 4, times[entry]);
+  std::copy_n(table.begin(), std::min(table.size(), data.size()), data.begin());
   return {};
 }
 

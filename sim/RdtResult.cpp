@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+
+#include "platform/ByteOrder.h"
 
 namespace sim {
 
@@ -15,27 +18,20 @@ constexpr size_t kTotalFails = 32, kEraseFails = 34, kProgramFails = 36, kReadFa
 constexpr size_t kMaxEcc = 48, kSettings = 656, kSlcProgramTimes = 2080, kTlcProgramTimes = 2208;
 constexpr size_t kBadBlocks = 32768, kRecordBytes = 32;
 
-void PutU16(std::vector<uint8_t>& block, size_t at, uint16_t value) {
-  block[at] = value & 0xFF;
-  block[at + 1] = value >> 8;
-}
-
 uint16_t CountOfType(const RdtResult& result, uint8_t failType) {
   return static_cast<uint16_t>(std::count_if(result.badBlocks.begin(), result.badBlocks.end(),
                                              [failType](const RdtBadBlock& bad) { return bad.failType == failType; }));
 }
 
-void PutRecord(uint8_t* record, const RdtBadBlock& bad) {
+void PutRecord(std::span<uint8_t> record, const RdtBadBlock& bad) {
   record[0] = bad.loop;
   record[1] = bad.failType;
   record[2] = bad.mode;
   record[3] = static_cast<uint8_t>(bad.channel << 4 | (bad.chipEnable & 0x0F));
   record[4] = static_cast<uint8_t>(bad.lun << 4 | (bad.plane & 0x0F));
   record[5] = bad.maxEcc;
-  record[6] = bad.block & 0xFF;
-  record[7] = bad.block >> 8;
-  record[8] = bad.page & 0xFF;
-  record[9] = bad.page >> 8;
+  platform::StoreLe16(record, 6, bad.block);
+  platform::StoreLe16(record, 8, bad.page);
   record[10] = bad.temperature;
   record[15] = bad.timeOut;
 }
@@ -47,21 +43,21 @@ std::vector<uint8_t> RdtResultBlockBytes(const RdtResult& result) {
   if (result.signature) std::memcpy(block.data(), "RDT@", 4);
   block[kFinished] = result.finished ? 1 : 0;
   block[kMaxTemperature] = result.maxTemperature;
-  PutU16(block, kFailFlags, result.failFlags);
-  PutU16(block, kRunHours, result.runHours);
-  PutU16(block, kRunSeconds, result.runSecondsInHour);
-  PutU16(block, kTotalFails, result.totalFails.value_or(static_cast<uint16_t>(result.badBlocks.size())));
-  PutU16(block, kEraseFails, result.eraseFails.value_or(CountOfType(result, 0)));
-  PutU16(block, kProgramFails, result.programFails.value_or(CountOfType(result, 1)));
-  PutU16(block, kReadFails, result.readFails.value_or(CountOfType(result, 2)));
+  platform::StoreLe16(block, kFailFlags, result.failFlags);
+  platform::StoreLe16(block, kRunHours, result.runHours);
+  platform::StoreLe16(block, kRunSeconds, result.runSecondsInHour);
+  platform::StoreLe16(block, kTotalFails, result.totalFails.value_or(static_cast<uint16_t>(result.badBlocks.size())));
+  platform::StoreLe16(block, kEraseFails, result.eraseFails.value_or(CountOfType(result, 0)));
+  platform::StoreLe16(block, kProgramFails, result.programFails.value_or(CountOfType(result, 1)));
+  platform::StoreLe16(block, kReadFails, result.readFails.value_or(CountOfType(result, 2)));
   std::copy_n(result.maxEcc.begin(), std::min(result.maxEcc.size(), kRdtDieValues), block.begin() + kMaxEcc);
   std::copy_n(result.settings.begin(), std::min(result.settings.size(), kRdtSettingsBytes), block.begin() + kSettings);
   for (size_t die = 0; die < std::min(result.slcProgramTimes.size(), kRdtDieValues); ++die)
-    PutU16(block, kSlcProgramTimes + 2 * die, result.slcProgramTimes[die]);
+    platform::StoreLe16(block, kSlcProgramTimes + 2 * die, result.slcProgramTimes[die]);
   for (size_t die = 0; die < std::min(result.tlcProgramTimes.size(), kRdtDieValues); ++die)
-    PutU16(block, kTlcProgramTimes + 2 * die, result.tlcProgramTimes[die]);
+    platform::StoreLe16(block, kTlcProgramTimes + 2 * die, result.tlcProgramTimes[die]);
   for (size_t i = 0; i < std::min(result.badBlocks.size(), kRdtBadBlockRecords); ++i)
-    PutRecord(&block[kBadBlocks + i * kRecordBytes], result.badBlocks[i]);
+    PutRecord(std::span(block).subspan(kBadBlocks + i * kRecordBytes, kRecordBytes), result.badBlocks[i]);
   return block;
 }
 

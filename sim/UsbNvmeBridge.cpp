@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "sim/MachineNodes.h"
 
 namespace sim {
@@ -38,7 +39,7 @@ ScsiOutcome UsbNvmeBridge::WriteBuffer(Request& request, uint8_t bufferId, std::
       pending_ = Pending::Nvme;
       std::memcpy(&command_, data.data(), sizeof command_);
       admin_ = queueOrGpio == 0;
-      request.timeoutSeconds = data[64] | data[65] << 8 | data[66] << 16 | uint32_t{data[67]} << 24;
+      request.timeoutSeconds = platform::LoadLe32(data, 64);
     }
     return {};
   }
@@ -47,7 +48,7 @@ ScsiOutcome UsbNvmeBridge::WriteBuffer(Request& request, uint8_t bufferId, std::
   if (pending_ != Pending::Gpio || !IsGpioWrite(gpio_) || data.size() < 6 || std::memcmp(data.data(), "GPIO", 4) != 0) {
     return InvalidField();
   }
-  uint16_t value = static_cast<uint16_t>(data[kGpioValueByte] | data[kGpioValueByte + 1] << 8);
+  uint16_t value = platform::LoadLe16(data, kGpioValueByte);
   LogEntry entry;
   entry.layer = Layer::Gpio;
   entry.code = gpio_;

@@ -2,6 +2,7 @@
 
 #include "maker/common/BridgeDrive.h"
 #include "maker/common/MiniportDrive.h"
+#include "platform/ByteOrder.h"
 
 namespace maker {
 
@@ -25,7 +26,7 @@ CommandResult LibraryDrive::Vendor(uint8_t opcode, uint32_t cdw12, std::span<uin
 uint32_t LibraryDrive::ControllerId() {
   uint8_t answer[4] = {};
   if (!Control(QVX_CTRL_CONTROLLER_ID, answer)) return kNoControllerId;
-  return answer[0] | answer[1] << 8 | answer[2] << 16 | static_cast<uint32_t>(answer[3]) << 24;
+  return platform::LoadLe32(answer);
 }
 
 std::vector<std::string> FindLibraryDrives() {

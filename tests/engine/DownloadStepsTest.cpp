@@ -16,6 +16,7 @@
 #include "engine/InfoBlockInputs.h"
 #include "engine/ReadBackSteps.h"
 #include "engine/StepCodes.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "sim/FaultInjector.h"
 #include "tests/engine/WorkerBench.h"
@@ -31,12 +32,6 @@ using Step = bool (*)(InitQvxDiskThread&);
 constexpr int32_t kCore1Length = 0x10000;
 constexpr int32_t kIspLength = 0x20000 + 300;  // a partial last sector
 constexpr int32_t kMpIspLength = 40000;        // three packets of 16 KB
-
-uint32_t U32At(const uint8_t* bytes, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
 
 class DownloadStepsTest : public engine_test::WorkerStepBenchTest {
  protected:
@@ -150,7 +145,7 @@ TEST_F(DownloadStepsTest, DriveInItsIspFirmwareIsSavedFirst) {
   EXPECT_EQ(platform::FileSize(DumpPath(0, "DumpMPInfo.bin")), 0x2000);
   EXPECT_FALSE(workers_[0]->RdtResultFound) << "no MP info block that keeps an RDT result";
   // Not the RDT firmware: the pretest does not look for an RDT result.
-  EXPECT_EQ(U32At(context.DriveSettingTable, 0x68), 1u);
+  EXPECT_EQ(platform::LoadLe32(context.DriveSettingTable, 0x68), 1u);
   EXPECT_EQ(context.PretestOption, 2u);
   EXPECT_EQ(context.CheckRDTResult, 0);
   EXPECT_EQ(Simulated(0).RunMode(), kRunModeMpisp);

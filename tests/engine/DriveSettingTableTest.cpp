@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "device/CommonServices.h"
+#include "device/LayoutBytes.h"
 #include "device/QV5813RN.h"
 #include "device/StorageDevice.h"
 #include "engine/PortMPContext.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "sim/FaultInjector.h"
@@ -23,38 +25,34 @@ namespace {
 
 using Table = std::array<uint8_t, kDriveSettingTableSize>;
 
-uint32_t Word(const Table& table, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, table.data() + offset, 4);
-  return value;
-}
-
-void PutWord(uint8_t* bytes, size_t offset, uint32_t value) { std::memcpy(bytes + offset, &value, 4); }
-
 class DriveSettingTableTest : public test_support::StationFolderTest {
  protected:
   DriveSettingTableTest() : store_(std::make_unique<RunFileStore>()) {
     AppDir = Folder();
     platform::CreateDirectory(InFolder("DriveSetting"));
     // The template: every word 0x11111100 + its index, so kept words are told apart.
-    for (size_t at = 0; at < kDriveSettingTemplateSize; at += 4) PutWord(template_.data(), at, 0x11111100 + at / 4);
+    for (size_t at = 0; at < kDriveSettingTemplateSize; at += 4) {
+      platform::StoreLe32(template_, at, 0x11111100 + at / 4);
+    }
     // The flash record: byte n = n's low byte, then the bytes the build reads.
-    uint8_t* record = Record();
+    const std::span<uint8_t> record = Record();
     for (size_t n = 0; n < kFlashRecordParameterBytes; ++n) record[n] = static_cast<uint8_t>(n);
-    record[0] = 0x2C;                   // Micron
-    PutWord(record, 0xA0, 1);           // not the three-word driving
-    PutWord(record, 0x2C, 0x100000);    // Brevik ratio 0x100000 / 0x400 = 1024
-    PutWord(record, 0x38, 0x400);
-    record[0x98] = 0x10;                // bit 4: word 0x044 = 0
-    record[0xD8] = 0x09;                // a = 1, b = 2
-    record[0x110] = 0x7A;               // flash ODT 0xA, controller ODT 7
-    for (uint32_t level = 0; level < 4; ++level) PutWord(record, 0xA8 + 4 * level, 0x300 + level);
+    record[0] = 0x2C;                             // Micron
+    platform::StoreLe32(record, 0xA0, 1);         // not the three-word driving
+    platform::StoreLe32(record, 0x2C, 0x100000);  // Brevik ratio 0x100000 / 0x400 = 1024
+    platform::StoreLe32(record, 0x38, 0x400);
+    record[0x98] = 0x10;                          // bit 4: word 0x044 = 0
+    record[0xD8] = 0x09;                          // a = 1, b = 2
+    record[0x110] = 0x7A;                         // flash ODT 0xA, controller ODT 7
+    for (uint32_t level = 0; level < 4; ++level) platform::StoreLe32(record, 0xA8 + 4 * level, 0x300 + level);
     config_.FlashClock = 1;
     platform::CopyToField(config_.FlashPartNum, "Micron_B17A_TLC");
   }
   ~DriveSettingTableTest() override { AppDir.clear(); }
 
-  uint8_t* Record() { return reinterpret_cast<uint8_t*>(&store_->FlashRecord) + kFlashRecordParameterOffset; }
+  std::span<uint8_t> Record() {
+    return LayoutBytes(store_->FlashRecord).subspan(kFlashRecordParameterOffset, kFlashRecordParameterBytes);
+  }
 
   Table Build() {
     Table table{};
@@ -77,18 +75,18 @@ TEST_F(DriveSettingTableTest, FlashRecordFixedWordsAndTheWrittenFile) {
   config_.SpareRatioIndex = 3;
   config_.PretestOption = 0;
   const Table table = Build();
-  EXPECT_EQ(0, std::memcmp(table.data() + 0x200, Record(), kFlashRecordParameterBytes));
-  EXPECT_EQ(Word(table, 0x000), 50u);
-  EXPECT_EQ(Word(table, 0x004), 0x11111101u) << "kept";
-  EXPECT_EQ(Word(table, 0x008), 5u);
-  EXPECT_EQ(Word(table, 0x00C), 0x80000000u);
-  EXPECT_EQ(Word(table, 0x010), 0x80000000u);
-  EXPECT_EQ(Word(table, 0x014), 0x3A386030u);
-  EXPECT_EQ(Word(table, 0x018), 0u);
-  EXPECT_EQ(Word(table, 0x01C), 3u) << "the index itself outside the Brevik mode";
-  for (size_t at : {0x020, 0x024, 0x028, 0x030}) EXPECT_EQ(Word(table, at), 0u) << at;
-  EXPECT_EQ(Word(table, 0x044), 0u);
-  EXPECT_EQ(Word(table, 0x074), 7u) << "flash kind of B17";
+  EXPECT_EQ(0, std::memcmp(table.data() + 0x200, Record().data(), kFlashRecordParameterBytes));
+  EXPECT_EQ(platform::LoadLe32(table, 0x000), 50u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x004), 0x11111101u) << "kept";
+  EXPECT_EQ(platform::LoadLe32(table, 0x008), 5u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x00C), 0x80000000u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x010), 0x80000000u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x014), 0x3A386030u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x018), 0u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x01C), 3u) << "the index itself outside the Brevik mode";
+  for (size_t at : {0x020, 0x024, 0x028, 0x030}) EXPECT_EQ(platform::LoadLe32(table, at), 0u) << at;
+  EXPECT_EQ(platform::LoadLe32(table, 0x044), 0u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x074), 7u) << "flash kind of B17";
   EXPECT_TRUE(std::all_of(table.begin() + kDriveSettingTemplateSize, table.end(), [](uint8_t b) { return b == 0; }));
 
   const auto written = platform::ReadFileBytes(InFolder("DriveSetting/DriveSettingTable_modify.bin"));
@@ -113,10 +111,10 @@ TEST_F(DriveSettingTableTest, FlashClock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.part) + " index " + std::to_string(c.index));
     Record()[0] = c.maker;
-    PutWord(Record(), 0xA0, c.wordA0);
+    platform::StoreLe32(Record(), 0xA0, c.wordA0);
     platform::CopyToField(config_.FlashPartNum, c.part);
     config_.FlashClock = c.index;
-    EXPECT_EQ(Word(Build(), 0x000), c.mhz);
+    EXPECT_EQ(platform::LoadLe32(Build(), 0x000), c.mhz);
   }
 }
 
@@ -140,16 +138,16 @@ TEST_F(DriveSettingTableTest, PretestOptionWords) {
     config_.PretestOption = c.option;
     options_.DoNotEraseBad = c.doNotEraseBad;
     const Table table = Build();
-    EXPECT_EQ(Word(table, 0x018), static_cast<uint32_t>(c.option));
-    EXPECT_EQ(Word(table, 0x040), c.flag40);
-    EXPECT_EQ(Word(table, 0x034), c.erase34);
-    EXPECT_EQ(Word(table, 0x03C), c.scan3C);
-    EXPECT_EQ(Word(table, 0x064), c.word64);
-    EXPECT_EQ(Word(table, 0x068), c.word68);
+    EXPECT_EQ(platform::LoadLe32(table, 0x018), static_cast<uint32_t>(c.option));
+    EXPECT_EQ(platform::LoadLe32(table, 0x040), c.flag40);
+    EXPECT_EQ(platform::LoadLe32(table, 0x034), c.erase34);
+    EXPECT_EQ(platform::LoadLe32(table, 0x03C), c.scan3C);
+    EXPECT_EQ(platform::LoadLe32(table, 0x064), c.word64);
+    EXPECT_EQ(platform::LoadLe32(table, 0x068), c.word68);
   }
   options_.ShowScanBadCount = 0;
   config_.PretestOption = 0;
-  EXPECT_EQ(Word(Build(), 0x03C), 64u);
+  EXPECT_EQ(platform::LoadLe32(Build(), 0x03C), 64u);
 }
 
 // Without manual driving: the driving entries of the table by form factor and record word A0h,
@@ -169,16 +167,16 @@ TEST_F(DriveSettingTableTest, AutomaticDriving) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.formFactor) + "/" + std::to_string(c.wordA0));
     config_.FormFactor = c.formFactor;
-    PutWord(Record(), 0xA0, c.wordA0);
+    platform::StoreLe32(Record(), 0xA0, c.wordA0);
     options_.FlashChipODTOff = c.odtOff;
     const Table table = Build();
-    EXPECT_EQ(Word(table, 0x058), 0u);
-    EXPECT_EQ(Word(table, 0x05C), c.flashOdt << 4 | 0x301) << "a = 1";
+    EXPECT_EQ(platform::LoadLe32(table, 0x058), 0u);
+    EXPECT_EQ(platform::LoadLe32(table, 0x05C), c.flashOdt << 4 | 0x301) << "a = 1";
     for (size_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(Word(table, 0x080 + 4 * i), (4 * c.entry - 0x200) & 0xFF);
-      EXPECT_EQ(Word(table, 0x090 + 4 * i), (4 * (c.entry + 1) - 0x200) & 0xFF);
-      EXPECT_EQ(Word(table, 0x0A0 + 4 * i), c.controllerOdt);
-      EXPECT_EQ(Word(table, 0x0B0 + 4 * i), 2u) << "b";
+      EXPECT_EQ(platform::LoadLe32(table, 0x080 + 4 * i), (4 * c.entry - 0x200) & 0xFF);
+      EXPECT_EQ(platform::LoadLe32(table, 0x090 + 4 * i), (4 * (c.entry + 1) - 0x200) & 0xFF);
+      EXPECT_EQ(platform::LoadLe32(table, 0x0A0 + 4 * i), c.controllerOdt);
+      EXPECT_EQ(platform::LoadLe32(table, 0x0B0 + 4 * i), 2u) << "b";
     }
   }
 }
@@ -198,14 +196,14 @@ TEST_F(DriveSettingTableTest, ManualDriving) {
     SCOPED_TRACE(fw2);
     options_.Fw2Firmware = fw2;
     const Table table = Build();
-    EXPECT_EQ(Word(table, 0x058), 1u);
-    EXPECT_EQ(Word(table, 0x05C), 0x302u + (fw2 ? 0xF0 : 0));
+    EXPECT_EQ(platform::LoadLe32(table, 0x058), 1u);
+    EXPECT_EQ(platform::LoadLe32(table, 0x05C), 0x302u + (fw2 ? 0xF0 : 0));
     const uint32_t ioDriving[4] = {0x33, 0x44, 0xFF, 0x11111100 + 0x8C / 4};  // 13 is no level: kept
     for (size_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(Word(table, 0x080 + 4 * i), ioDriving[i]) << i;
-      EXPECT_EQ(Word(table, 0x090 + 4 * i), 0x33 + 0x11 * (12 - i)) << i;
-      EXPECT_EQ(Word(table, 0x0A0 + 4 * i), i + 1) << i;
-      EXPECT_EQ(Word(table, 0x0B0 + 4 * i), i + 5) << i;
+      EXPECT_EQ(platform::LoadLe32(table, 0x080 + 4 * i), ioDriving[i]) << i;
+      EXPECT_EQ(platform::LoadLe32(table, 0x090 + 4 * i), 0x33 + 0x11 * (12 - i)) << i;
+      EXPECT_EQ(platform::LoadLe32(table, 0x0A0 + 4 * i), i + 1) << i;
+      EXPECT_EQ(platform::LoadLe32(table, 0x0B0 + 4 * i), i + 5) << i;
     }
   }
 }
@@ -235,20 +233,20 @@ TEST_F(DriveSettingTableTest, FeatureFlags) {
     config_.SupportRPMB = static_cast<uint32_t>(c.rpmb);
     options_.LargeCore1Isp = c.large;
     options_.Fw2LargeCore1 = c.fw2Large;
-    EXPECT_EQ(Word(Build(), 0x06C), c.flags);
+    EXPECT_EQ(platform::LoadLe32(Build(), 0x06C), c.flags);
   }
 }
 
 TEST_F(DriveSettingTableTest, OptionWordsAndTheTwoChannelSectorCounts) {
-  PutWord(template_.data(), 0x070, 0xFFFFFFF1);
-  PutWord(template_.data(), 0x078, 0x100);
+  platform::StoreLe32(template_, 0x070, 0xFFFFFFF1);
+  platform::StoreLe32(template_, 0x078, 0x100);
   const Table plain = Build();
-  EXPECT_EQ(Word(plain, 0x070), 0xFFFFFFF0u);
-  EXPECT_EQ(Word(plain, 0x078), 0x101u);
-  EXPECT_EQ(Word(plain, 0x07C), 0x11111100u + 0x7C / 4) << "kept";
-  EXPECT_EQ(Word(plain, 0x0C0), 0x11111100u + 0xC0 / 4) << "kept";
-  EXPECT_EQ(Word(plain, 0x0C8), 0x11111100u + 0xC8 / 4) << "kept";
-  EXPECT_EQ(Word(plain, 0x054), 0u);
+  EXPECT_EQ(platform::LoadLe32(plain, 0x070), 0xFFFFFFF0u);
+  EXPECT_EQ(platform::LoadLe32(plain, 0x078), 0x101u);
+  EXPECT_EQ(platform::LoadLe32(plain, 0x07C), 0x11111100u + 0x7C / 4) << "kept";
+  EXPECT_EQ(platform::LoadLe32(plain, 0x0C0), 0x11111100u + 0xC0 / 4) << "kept";
+  EXPECT_EQ(platform::LoadLe32(plain, 0x0C8), 0x11111100u + 0xC8 / 4) << "kept";
+  EXPECT_EQ(platform::LoadLe32(plain, 0x054), 0u);
 
   config_.EnableWholeCardSLC = 1;
   config_.DisableODT = 1;
@@ -262,18 +260,18 @@ TEST_F(DriveSettingTableTest, OptionWordsAndTheTwoChannelSectorCounts) {
   store_->IspCore0Length = 0xA0000 + 511;  // sectors counted down
   store_->IspCore1Length = 0x30000;
   const Table table = Build();
-  EXPECT_EQ(Word(table, 0x070), 0xFFFFFFF1u);
-  EXPECT_EQ(Word(table, 0x054), 1u);
-  EXPECT_EQ(Word(table, 0x01C), 96u);
-  EXPECT_EQ(Word(table, 0x078), 60u) << "a ratio of exactly 1024";
-  EXPECT_EQ(Word(table, 0x07C), (0x11111100u + 0x7C / 4) | 1);
-  EXPECT_EQ(Word(table, 0x0C0), (0x11111100u + 0xC0 / 4) | 1);
-  EXPECT_EQ(Word(table, 0x0C4), 0u);
-  EXPECT_EQ(Word(table, 0x0C8), 0x500u);
-  EXPECT_EQ(Word(table, 0x0CC), 0x180u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x070), 0xFFFFFFF1u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x054), 1u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x01C), 96u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x078), 60u) << "a ratio of exactly 1024";
+  EXPECT_EQ(platform::LoadLe32(table, 0x07C), (0x11111100u + 0x7C / 4) | 1);
+  EXPECT_EQ(platform::LoadLe32(table, 0x0C0), (0x11111100u + 0xC0 / 4) | 1);
+  EXPECT_EQ(platform::LoadLe32(table, 0x0C4), 0u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x0C8), 0x500u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x0CC), 0x180u);
 
-  PutWord(Record(), 0x38, 0x3FF);
-  EXPECT_EQ(Word(Build(), 0x078), 120u);
+  platform::StoreLe32(Record(), 0x38, 0x3FF);
+  EXPECT_EQ(platform::LoadLe32(Build(), 0x078), 120u);
 }
 
 TEST_F(DriveSettingTableTest, ChannelAndChipEnableMasksNeedTheOptionAndTheConfiguration) {
@@ -284,16 +282,16 @@ TEST_F(DriveSettingTableTest, ChannelAndChipEnableMasksNeedTheOptionAndTheConfig
     config_.CESelect[i] = chips[i];
   }
   config_.EnableChCeMap = 1;
-  EXPECT_EQ(Word(Build(), 0x024), 0u);
+  EXPECT_EQ(platform::LoadLe32(Build(), 0x024), 0u);
   options_.ShowCHCEMap = 1;
   const Table table = Build();
-  EXPECT_EQ(Word(table, 0x024), 0x5u);
-  EXPECT_EQ(Word(table, 0x028), 0xEu);
+  EXPECT_EQ(platform::LoadLe32(table, 0x024), 0x5u);
+  EXPECT_EQ(platform::LoadLe32(table, 0x028), 0xEu);
 }
 
 TEST_F(DriveSettingTableTest, BrevikModeWithoutTheDivisorIsRefused) {
   options_.Brevik = 1;
-  PutWord(Record(), 0x38, 0);
+  platform::StoreLe32(Record(), 0x38, 0);
   Table table{};
   std::copy(template_.begin(), template_.end(), table.begin());
   const Table before = table;
@@ -373,20 +371,20 @@ TEST_F(AutoDriveSettingTest, TableWordsByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.disk);
     Table table{};
-    PutWord(table.data(), 0x018, 0x10);
-    PutWord(table.data(), 0x03C, 0x5555);
-    PutWord(table.data(), 0x068, 0x6666);
+    platform::StoreLe32(table, 0x018, 0x10);
+    platform::StoreLe32(table, 0x03C, 0x5555);
+    platform::StoreLe32(table, 0x068, 0x6666);
     __SYSTEM_INI options{};
     options.DoNotEraseBad = c.doNotEraseBad;
     uint32_t pretestOption = 1;
     ApplyAutoDriveSetting(Drive(c.disk), 5, pretestOption, table, options);
     EXPECT_EQ(pretestOption, c.pretestOption);
-    EXPECT_EQ(Word(table, 0x018), c.word18);
-    EXPECT_EQ(Word(table, 0x040), c.flag40);
-    EXPECT_EQ(Word(table, 0x034), c.erase34);
-    EXPECT_EQ(Word(table, 0x03C), c.scan3C);
-    EXPECT_EQ(Word(table, 0x064), 1u);
-    EXPECT_EQ(Word(table, 0x068), c.word68);
+    EXPECT_EQ(platform::LoadLe32(table, 0x018), c.word18);
+    EXPECT_EQ(platform::LoadLe32(table, 0x040), c.flag40);
+    EXPECT_EQ(platform::LoadLe32(table, 0x034), c.erase34);
+    EXPECT_EQ(platform::LoadLe32(table, 0x03C), c.scan3C);
+    EXPECT_EQ(platform::LoadLe32(table, 0x064), 1u);
+    EXPECT_EQ(platform::LoadLe32(table, 0x068), c.word68);
   }
   EXPECT_FALSE(platform::FileExists(InFolder("DriveSetting/DriveSettingTable_Auto_Port5.bin")));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/Convert.h"
 #include "platform/FixedText.h"
 
@@ -21,8 +22,6 @@ Block PatternBlock() {
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 3);
   return block;
 }
-
-uint16_t U16(const Block& block, size_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); }
 
 // A configuration with a distinct value in every field the mapping reads.
 _TestProcedureStruct SampleConfig() {
@@ -139,10 +138,10 @@ TEST_F(MPInfoBlockTest, SampleConfigurationFieldByField) {
   const auto bit = [&](size_t at, int n) { return (b[at] >> n) & 1; };
   // General and PCIe.
   EXPECT_EQ(bit(0x182, 0), 1);
-  EXPECT_EQ(U16(b, 0x1D0), 0x1234);
-  EXPECT_EQ(U16(b, 0x200), 0x1A2B);
+  EXPECT_EQ(platform::LoadLe16(b, 0x1D0), 0x1234);
+  EXPECT_EQ(platform::LoadLe16(b, 0x200), 0x1A2B);
   EXPECT_EQ(b[0x200], 0x2B);
-  EXPECT_EQ(U16(b, 0x202), 0x5813);
+  EXPECT_EQ(platform::LoadLe16(b, 0x202), 0x5813);
   EXPECT_EQ(b[0x214] & 0x0F, 3) << "Gen 3";
   EXPECT_EQ((b[0x214] >> 4) & 0x07, 4) << "X4";
   EXPECT_EQ(b[0x214] & 0x80, p[0x214] & 0x80);
@@ -151,13 +150,13 @@ TEST_F(MPInfoBlockTest, SampleConfigurationFieldByField) {
   EXPECT_EQ(bit(0x216, 2), 1);
   EXPECT_EQ(bit(0x220, 2), 1);
   EXPECT_EQ(bit(0x220, 3), 0);
-  EXPECT_EQ(U16(b, 0x230), 0xC0DE) << "lower-case digits";
-  EXPECT_EQ(U16(b, 0x232), 0x0042);
+  EXPECT_EQ(platform::LoadLe16(b, 0x230), 0xC0DE) << "lower-case digits";
+  EXPECT_EQ(platform::LoadLe16(b, 0x232), 0x0042);
   // NVMe identity.
   EXPECT_EQ(b[0x247], 4) << "NPSS 5 gives 4";
   EXPECT_EQ(bit(0x248, 0), 1);
-  EXPECT_EQ(U16(b, 0x26A), 0xE7B5);
-  EXPECT_EQ(U16(b, 0x26C), 0x9ABC);
+  EXPECT_EQ(platform::LoadLe16(b, 0x26A), 0xE7B5);
+  EXPECT_EQ(platform::LoadLe16(b, 0x26C), 0x9ABC);
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x28D, b.begin() + 0x290), (std::vector<uint8_t>{0x2C, 0x1B, 0x0A}));
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x2A0, b.begin() + 0x2A8),
             (std::vector<uint8_t>{0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00}));
@@ -174,9 +173,9 @@ TEST_F(MPInfoBlockTest, SampleConfigurationFieldByField) {
   EXPECT_EQ(b[0x393], 50);
   EXPECT_EQ(b[0x395], 70);
   EXPECT_EQ(b[0x397], 80);
-  EXPECT_EQ(U16(b, 0x3A0), 25);
-  EXPECT_EQ(U16(b, 0x3A2), 400);
-  EXPECT_EQ(U16(b, 0x3A4), 33);
+  EXPECT_EQ(platform::LoadLe16(b, 0x3A0), 25);
+  EXPECT_EQ(platform::LoadLe16(b, 0x3A2), 400);
+  EXPECT_EQ(platform::LoadLe16(b, 0x3A4), 33);
   EXPECT_EQ(b[0x3CC], 3);
   EXPECT_EQ(b[0x3CD], 75);
   EXPECT_EQ(b[0x3F0] & 0x0C, 0x0C);
@@ -197,19 +196,19 @@ TEST_F(MPInfoBlockTest, SampleConfigurationFieldByField) {
   EXPECT_EQ(b[0xE05], 0xFF);
   EXPECT_EQ(b[0xE06], 1);
   EXPECT_EQ(b[0xE07], 85);
-  EXPECT_EQ(U16(b, 0xE08), 0x0102);
-  EXPECT_EQ(U16(b, 0xE0A), 0x0304);
-  EXPECT_EQ(U16(b, 0xE0C), 0x0506);
-  EXPECT_EQ(U16(b, 0xE0E), 0x0708);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE08), 0x0102);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE0A), 0x0304);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE0C), 0x0506);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE0E), 0x0708);
   EXPECT_EQ(b[0xE11], 1);
-  EXPECT_EQ(U16(b, 0xE12), 300);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE12), 300);
   EXPECT_EQ(b[0xE20], 20);
   EXPECT_EQ(b[0xE21], 1);
-  EXPECT_EQ(U16(b, 0xE26), 0x1111);
-  EXPECT_EQ(U16(b, 0xE28), 0x2222);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE26), 0x1111);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE28), 0x2222);
   EXPECT_EQ(b[0xE40] & 3, 1);
-  EXPECT_EQ(U16(b, 0xE44), 0x0333);
-  EXPECT_EQ(U16(b, 0xE46), 0x0444);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE44), 0x0333);
+  EXPECT_EQ(platform::LoadLe16(b, 0xE46), 0x0444);
   // Nothing of the MP info area, and nothing outside the named sections.
   for (size_t at : Changed(b)) {
     EXPECT_LT(at, 0x1000u);
@@ -237,7 +236,7 @@ TEST_F(MPInfoBlockTest, GroupsRunOnlyWithTheirSwitches) {
   for (size_t at : {0x1D0, 0x1D1, 0x248, 0x301, 0x304, 0x3CC, 0x3CD, 0x3F0, 0x59D, 0xE14, 0xE15, 0xE21, 0xE26, 0xE40, 0xE44}) {
     EXPECT_EQ(hidden[at], p[at]) << std::hex << at;
   }
-  EXPECT_EQ(U16(hidden, 0xE12), 0) << "TestBlockCnt only with ShowRDTDebugSetting";
+  EXPECT_EQ(platform::LoadLe16(hidden, 0xE12), 0) << "TestBlockCnt only with ShowRDTDebugSetting";
 }
 
 TEST_F(MPInfoBlockTest, HalvardModeMovesTheTemperaturesAndSetsThePlatformOptions) {
@@ -299,8 +298,8 @@ TEST_F(MPInfoBlockTest, SecurityKindsAndTableIndices) {
   config.PS0LDPCClock = -1;
   const Block outside = Apply(config, AllShown());
   EXPECT_EQ(outside[0x247], PatternBlock()[0x247]);
-  EXPECT_EQ(U16(outside, 0x3A0), U16(PatternBlock(), 0x3A0));
-  EXPECT_EQ(U16(outside, 0x3A2), U16(PatternBlock(), 0x3A2));
+  EXPECT_EQ(platform::LoadLe16(outside, 0x3A0), platform::LoadLe16(PatternBlock(), 0x3A0));
+  EXPECT_EQ(platform::LoadLe16(outside, 0x3A2), platform::LoadLe16(PatternBlock(), 0x3A2));
 }
 
 TEST_F(MPInfoBlockTest, ConfigurationNumbersAndOffsetsAreCheckedBeforeAnyBlock) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/DriveInfoBlock.h"
+#include "platform/ByteOrder.h"
 #include "tests/maker/StandInTest.h"
 
 namespace {
@@ -26,12 +27,6 @@ Bytes DriveInfo(std::initializer_list<std::pair<size_t, uint8_t>> bytes) {
   return info;
 }
 
-uint32_t U32At(const Bytes& bytes, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
-void PutU32(Bytes& bytes, size_t offset, uint32_t value) { std::memcpy(bytes.data() + offset, &value, sizeof value); }
 
 TEST(FlashConfigurationTest, ChannelMapMustBeFullAndCeMapOneOfFive) {
   struct Case {
@@ -199,19 +194,19 @@ TEST(ProgramSpeedTest, EveryTimedDieRatedAndEverySlowOneFound) {
   };
   for (const Case& c : cases) {
     Bytes times(kProgramTimeTableBytes), speeds(kProgramTimeTableBytes, 0xEE);
-    for (auto [entry, time] : c.times) PutU32(times, entry * 4, time);
+    for (auto [entry, time] : c.times) platform::StoreLe32(times, entry * 4, time);
     EXPECT_EQ(RateProgramSpeeds(times, 24, c.required, speeds), c.error) << c.name;
     Bytes expected(kProgramTimeTableBytes, 0xEE);
-    for (auto [entry, speed] : c.speeds) PutU32(expected, entry * 4, speed);
+    for (auto [entry, speed] : c.speeds) platform::StoreLe32(expected, entry * 4, speed);
     EXPECT_EQ(speeds, expected) << c.name;
   }
   // The largest factor a drive information gives (255 x 65,535 / 2048) over 1 microsecond is
   // beyond 32 bits: held at the most a speed holds.
   Bytes times(kProgramTimeTableBytes), speeds(kProgramTimeTableBytes);
-  PutU32(times, 0, 1);
+  platform::StoreLe32(times, 0, 1);
   EXPECT_EQ(RateProgramSpeeds(times, 8159, 0, speeds), 0);
   Bytes expected(kProgramTimeTableBytes);
-  PutU32(expected, 0, UINT32_MAX);
+  platform::StoreLe32(expected, 0, UINT32_MAX);
   EXPECT_EQ(speeds, expected);
 }
 
@@ -223,9 +218,9 @@ TEST(GpioCheckFlagsTest, Bits3And0OfByte208OredIntoTheFeatureWord) {
                {0x06, 0x000, 0x000}, {0x09, 0x009, 0x009}};
   for (const Case& c : cases) {
     Bytes table(6 * 1024);
-    PutU32(table, 0x6C, c.before);
+    platform::StoreLe32(table, 0x6C, c.before);
     ApplyGpioCheckFlags(DriveInfo({{208, c.flags}}), table);
-    EXPECT_EQ(U32At(table, 0x6C), c.after) << int(c.flags);
+    EXPECT_EQ(platform::LoadLe32(table, 0x6C), c.after) << int(c.flags);
   }
 }
 
@@ -339,28 +334,28 @@ TEST_F(PretestLibraryChecksTest, WritePerformanceOfTheProgramTimesTheLibraryRepo
     EXPECT_EQ(CheckWritePerformance(Port(), driveInfo, c.requirement, times, speeds), (CheckOutcome{c.error, 0}))
         << c.requirement;
     EXPECT_EQ(driveInfo[67], 32) << "the drive information is the context's";
-    EXPECT_EQ(U32At(speeds, 0), 256000u);
-    EXPECT_EQ(U32At(speeds, 4), 128000u);
-    EXPECT_EQ(U32At(speeds, 8), 0u);
-    EXPECT_EQ(U32At(speeds, 32), 64000u);  // channel 0, CE 1, die 0
+    EXPECT_EQ(platform::LoadLe32(speeds, 0), 256000u);
+    EXPECT_EQ(platform::LoadLe32(speeds, 4), 128000u);
+    EXPECT_EQ(platform::LoadLe32(speeds, 8), 0u);
+    EXPECT_EQ(platform::LoadLe32(speeds, 32), 64000u);  // channel 0, CE 1, die 0
   }
   FailEntry("QvxPtestReadDriveInfo");
   Bytes driveInfo = DriveInfo({{67, 3}, {73, 0x40}}), speeds(kProgramTimeTableBytes);
   EXPECT_EQ(CheckWritePerformance(Port(), driveInfo, "7000", times, speeds), (CheckOutcome{0x33, 0}))
       << "a failed read is not looked at: k = 24 of the buffer as it was";
-  EXPECT_EQ(U32At(speeds, 0), 24000u);
+  EXPECT_EQ(platform::LoadLe32(speeds, 0), 24000u);
 }
 
 TEST_F(PretestLibraryChecksTest, GpioCheckFlagsOfTheDriveIntoTheTable) {
   UseMiniportDrives(1, "GpioFlags=9\n");
   ASSERT_EQ(OpenDrives(), 1);
-  PutU32(driveSettingTable_, 0x6C, 0x40);
+  platform::StoreLe32(driveSettingTable_, 0x6C, 0x40);
   SetGpioCheckFlags(Port(), driveSettingTable_);
-  EXPECT_EQ(U32At(driveSettingTable_, 0x6C), 0x49u);
+  EXPECT_EQ(platform::LoadLe32(driveSettingTable_, 0x6C), 0x49u);
   FailEntry("QvxPtestReadDriveInfo");
-  PutU32(driveSettingTable_, 0x6C, 0x40);
+  platform::StoreLe32(driveSettingTable_, 0x6C, 0x40);
   SetGpioCheckFlags(Port(), driveSettingTable_);
-  EXPECT_EQ(U32At(driveSettingTable_, 0x6C), 0x40u);
+  EXPECT_EQ(platform::LoadLe32(driveSettingTable_, 0x6C), 0x40u);
 }
 
 TEST_F(PretestLibraryChecksTest, InfoBlockRdtResultPlacedByTheDrivesOwnInformation) {

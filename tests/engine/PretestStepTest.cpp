@@ -17,6 +17,7 @@
 #include "engine/DllEntryPoints.h"
 #include "engine/PretestChecks.h"
 #include "engine/StepCodes.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "tests/engine/WorkerBench.h"
 
@@ -27,7 +28,6 @@ using test_support::EntryFault;
 
 constexpr uint8_t kDetailByte = 0x77;
 
-void PutU32(uint8_t* bytes, size_t offset, uint32_t value) { std::memcpy(bytes + offset, &value, sizeof value); }
 
 class PretestStepTest : public engine_test::WorkerStepBenchTest {
  protected:
@@ -42,9 +42,9 @@ class PretestStepTest : public engine_test::WorkerStepBenchTest {
       PortMPContext& context = PortMPContexts[port];
       ASSERT_TRUE(InitMemory(context, SystemIniSetting));
       std::memset(StatusTableOf(context) + 0x200, kDetailByte, 64);
-      PutU32(context.DriveSettingTable, 0x34, 1);
-      PutU32(context.DriveSettingTable, 0x3C, 1);
-      PutU32(context.DriveSettingTable, 0x200, 0x2C);
+      platform::StoreLe32(context.DriveSettingTable, 0x34, 1);
+      platform::StoreLe32(context.DriveSettingTable, 0x3C, 1);
+      platform::StoreLe32(context.DriveSettingTable, 0x200, 0x2C);
       context.SeedTableLength = 8192;
       std::snprintf(context.SerialText, sizeof context.SerialText, "DRIVE%d", port + 1);
     }
@@ -307,7 +307,7 @@ TEST_F(PretestStepTest, OriginalBadBlocksFromTheInfoBlockOnlyInsideIt) {
     NextCase();
     UsePorts(1);
     PortMPContext& context = PortMPContexts[0];
-    PutU32(context.DriveSettingTable, 0x3C, 0);  // no scan of the original bad blocks
+    platform::StoreLe32(context.DriveSettingTable, 0x3C, 0);  // no scan of the original bad blocks
     // The stand-in leaves the parameter table and the system info as they are; the dump holds the
     // drive's info block.
     context.ParamTable[0x32] = static_cast<uint8_t>(c.blocks);

@@ -11,6 +11,7 @@
 #include "config/TestProcedure.h"
 #include "engine/BarcodeInput.h"
 #include "engine/MPInfoBlock.h"
+#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 #include "tests/engine/WorkerBench.h"
 
@@ -64,8 +65,6 @@ void SetGoodConfiguration(_TestProcedureStruct& c) {
   platform::CopyToField(c.NVMeSSVID, "1E7E");
 }
 
-void PutU32(std::vector<uint8_t>& block, size_t at, uint32_t value) { std::memcpy(block.data() + at, &value, 4); }
-
 class QcProcedureTest : public engine_test::WorkerBenchTest {
  protected:
   QcProcedureTest() {
@@ -104,10 +103,10 @@ class QcProcedureTest : public engine_test::WorkerBenchTest {
     StoreHexIdReversed(std::span(block).subspan(mpinfo::kEui64, 8), platform::FieldText(MPParameter.EUI64), 8);
     std::memcpy(block.data() + mpinfo::kAreaFwRevision, MPParameter.FWRevision, 8);
     std::memcpy(block.data() + mpinfo::kFlashPartName, MPParameter.FlashPartNum, sizeof MPParameter.FlashPartNum);
-    PutU32(block, mpinfo::kDriveSettingTable + 0x00, 333);
-    PutU32(block, mpinfo::kDriveSettingTable + 0x08, 5);
-    PutU32(block, mpinfo::kDriveSettingTable + 0x14, MPParameter.CapacitySectors);
-    PutU32(block, mpinfo::kDriveSettingTable + 0x1C, 1);
+    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x00, 333);
+    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x08, 5);
+    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x14, MPParameter.CapacitySectors);
+    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x1C, 1);
     return block;
   }
   // The drive as a production run leaves it: the block stored, then the reset into the ISP
@@ -176,7 +175,7 @@ const QcCase kQcCases[] = {
     {"flash clock", [](auto&, auto& c, auto&) { c.FlashClock = 4; }, kErrorQcFlashClock},
     {"automatic clock of a 1V8 part is 266 even with B17", [](auto& b, auto&, auto&) {
        std::memcpy(b.data() + mpinfo::kFlashPartName, "B17A-1V8", 9);
-       PutU32(b, mpinfo::kDriveSettingTable, 266);
+       platform::StoreLe32(b, mpinfo::kDriveSettingTable, 266);
      }, 0},
     {"PCI vendor id", [](auto&, auto& c, auto&) { platform::CopyToField(c.PCIVendorID, "7B1E"); }, kErrorQcPciVendorId},
     {"PCI device id", [](auto&, auto& c, auto&) { platform::CopyToField(c.PCIDeviceID, "5814"); }, kErrorQcPciDeviceId},

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "platform/ByteOrder.h"
 
-uint16_t U16(const std::vector<uint8_t>& block, size_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); }
+namespace {
 
 TEST(RdtResultTest, BlockCarriesEveryFieldAtItsOffset) {
   sim::RdtResult result;
@@ -23,20 +23,20 @@ TEST(RdtResultTest, BlockCarriesEveryFieldAtItsOffset) {
   EXPECT_EQ(std::string(block.begin(), block.begin() + 4), "RDT@");
   EXPECT_EQ(block[8], 0);
   EXPECT_EQ(block[9], 71);
-  EXPECT_EQ(U16(block, 10), 0x8012);
-  EXPECT_EQ(U16(block, 12), 3);
-  EXPECT_EQ(U16(block, 14), 125);
-  EXPECT_EQ(U16(block, 32), 4);  // total, erase, program and read counts follow the records
-  EXPECT_EQ(U16(block, 34), 1);
-  EXPECT_EQ(U16(block, 36), 1);
-  EXPECT_EQ(U16(block, 38), 2);
+  EXPECT_EQ(platform::LoadLe16(block, 10), 0x8012);
+  EXPECT_EQ(platform::LoadLe16(block, 12), 3);
+  EXPECT_EQ(platform::LoadLe16(block, 14), 125);
+  EXPECT_EQ(platform::LoadLe16(block, 32), 4);  // total, erase, program and read counts follow the records
+  EXPECT_EQ(platform::LoadLe16(block, 34), 1);
+  EXPECT_EQ(platform::LoadLe16(block, 36), 1);
+  EXPECT_EQ(platform::LoadLe16(block, 38), 2);
   EXPECT_EQ(block[48], 7);
   EXPECT_EQ(block[49], 8);
   EXPECT_EQ(block[656], 0x5A);
   EXPECT_EQ(block[688], 0x5A);
   EXPECT_EQ(block[689], 0);
-  EXPECT_EQ(U16(block, 2080), 0x1234);
-  EXPECT_EQ(U16(block, 2208 + 126), 0x0800);
+  EXPECT_EQ(platform::LoadLe16(block, 2080), 0x1234);
+  EXPECT_EQ(platform::LoadLe16(block, 2208 + 126), 0x0800);
   const std::vector<uint8_t> first(block.begin() + 32768, block.begin() + 32768 + 16);
   EXPECT_EQ(first, (std::vector<uint8_t>{1, 2, 2, 0x31, 0x12, 0xFE, 0x56, 0x04, 0x23, 0x01, 60, 0, 0, 0, 0, 1}));
   EXPECT_EQ(block[32768 + 3 * 32 + 1], 2);
@@ -51,9 +51,9 @@ TEST(RdtResultTest, StoredCountsAndTheBlocksCapacity) {
   const std::vector<uint8_t> block = sim::RdtResultBlockBytes(result);
   ASSERT_EQ(block.size(), 163840u);
   EXPECT_EQ(block[0], 0);
-  EXPECT_EQ(U16(block, 32), 5000);
-  EXPECT_EQ(U16(block, 34), 9);
-  EXPECT_EQ(U16(block, 36), 0);
+  EXPECT_EQ(platform::LoadLe16(block, 32), 5000);
+  EXPECT_EQ(platform::LoadLe16(block, 34), 9);
+  EXPECT_EQ(platform::LoadLe16(block, 36), 0);
   EXPECT_EQ(block[163840 - 32], 7);  // the last record the block holds
 }
 
