@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/MPInfoBlock.h"
+#include "engine/DriveSettingLayout.h"
 #include "platform/Format.h"
 
 namespace {
 
-constexpr size_t kChipVersion = 0x1011;
-constexpr size_t kFlashDatabase = 0x1600;
-constexpr size_t kHexTableBytes = 0x200;
+using namespace mpinfo;
+
+// The two halves of the drive-setting table's copy: its setting words, then the flash record.
+constexpr BlockBytes kSettingWords{kDriveSettingTable.offset, dst::kFlashRecord.offset};
+constexpr BlockBytes kFlashDatabase = dst::kFlashRecord.At(kDriveSettingTable.offset);
 constexpr size_t kHexLineBytes = 16;
 
 // An offset of the block within the printed area.
@@ -20,25 +22,25 @@ std::string YesNo(uint8_t flag) { return flag != 0 ? "Yes" : "No"; }
 
 std::string GuidDigits(std::span<const uint8_t> area) {
   std::string digits;
-  for (size_t i = 0; i < 16; ++i) digits += platform::Format("%02X", area[At(mpinfo::kAreaGuid) + i]);
+  for (size_t i = 0; i < kGuid.size; ++i) digits += platform::Format("%02X", area[At(kAreaGuid.offset) + i]);
   return digits;
 }
 
 // Each byte unscrambled and appended as a character; one that unscrambles to 0 adds nothing.
 std::string UnscrambledPsid(std::span<const uint8_t> area) {
   std::string psid;
-  for (size_t i = 0; i < 32; ++i) {
-    const char c = static_cast<char>(area[At(mpinfo::kPsid) + i] ^ kPsidScrambleMask);
+  for (size_t i = 0; i < kPsid.size; ++i) {
+    const char c = static_cast<char>(area[At(kPsid.offset) + i] ^ kPsidScrambleMask);
     if (c != 0) psid += c;
   }
   return psid;
 }
 
-// 32 lines "0x%.3X:" and 16 bytes " %.2X" each: the first under the label, the others without.
-void AddHexTableRows(IdTableRows& rows, const char* label, std::span<const uint8_t> area, size_t blockOffset) {
-  for (size_t line = 0; line < kHexTableBytes; line += kHexLineBytes) {
+// Lines "0x%.3X:" and 16 bytes " %.2X" each: the first under the label, the others without.
+void AddHexTableRows(IdTableRows& rows, const char* label, std::span<const uint8_t> area, BlockBytes table) {
+  for (size_t line = 0; line < table.size; line += kHexLineBytes) {
     std::string text = platform::Format("0x%.3X:", static_cast<unsigned>(line));
-    for (size_t i = 0; i < kHexLineBytes; ++i) text += platform::Format(" %.2X", area[At(blockOffset) + line + i]);
+    for (size_t i = 0; i < kHexLineBytes; ++i) text += platform::Format(" %.2X", area[At(table.offset) + line + i]);
     AddFieldRow(rows, line == 0 ? label : "", std::move(text));
   }
 }
@@ -53,19 +55,22 @@ MPInfoArea MPInfoAreaOf(std::span<const uint8_t> block) {
 
 void MPInfoDataPrint(MPInfoArea area, IdTableRows& rows) {
   const std::span<const uint8_t> data(area);
-  AddFieldRow(rows, "Keep RDT Result(since V1.0.0)", YesNo(data[At(mpinfo::kMagTable)]));
-  AddFieldRow(rows, "Chip Version(since V1.0.0)", platform::Format("%.2X", data[At(kChipVersion)]));
-  AddFieldRow(rows, "Check B1x Mixed(since V1.0.0)", YesNo(data[At(mpinfo::kB1xMix)]));
-  AddFieldRow(rows, "Flash Part Name", TextFieldValue(data, At(mpinfo::kFlashPartName), 72));
-  AddFieldRow(rows, "ePPID", TextFieldValue(data, At(mpinfo::kAreaPpid), 32));
+  // A field of the area: the block's bytes taken from the printed area.
+  const auto text = [&data](BlockBytes field) { return TextFieldValue(data, At(field.offset), field.size); };
+  const auto byte = [&data](BlockField field) { return data[At(field.offset)]; };
+  AddFieldRow(rows, "Keep RDT Result(since V1.0.0)", YesNo(byte(kKeepRdtResult)));
+  AddFieldRow(rows, "Chip Version(since V1.0.0)", platform::Format("%.2X", byte(kRomRevision)));
+  AddFieldRow(rows, "Check B1x Mixed(since V1.0.0)", YesNo(byte(kB1xMix)));
+  AddFieldRow(rows, "Flash Part Name", text(kFlashPartName));
+  AddFieldRow(rows, "ePPID", text(kAreaPpid));
   AddFieldRow(rows, "GUID", GuidDigits(data));
-  AddFieldRow(rows, "MPISP Version", TextFieldValue(data, At(mpinfo::kMpIspVersion), 16));
-  AddFieldRow(rows, "BootISP A1 Version", TextFieldValue(data, At(mpinfo::kBootIspA1Version), 16));
-  AddFieldRow(rows, "BootISP A2 Version", TextFieldValue(data, At(mpinfo::kBootIspA2Version), 16));
-  AddFieldRow(rows, "HXPretest DLL Version", TextFieldValue(data, At(mpinfo::kPretestDllVersion), 16));
-  AddFieldRow(rows, "RUReze Version", TextFieldValue(data, At(mpinfo::kToolVersion), 8));
-  AddFieldRow(rows, "MSID", TextFieldValue(data, At(mpinfo::kMsid), 16));
+  AddFieldRow(rows, "MPISP Version", text(kMpIspVersion));
+  AddFieldRow(rows, "BootISP A1 Version", text(kBootIspA1Version));
+  AddFieldRow(rows, "BootISP A2 Version", text(kBootIspA2Version));
+  AddFieldRow(rows, "HXPretest DLL Version", text(kPretestDllVersion));
+  AddFieldRow(rows, "RUReze Version", text(kToolVersion));
+  AddFieldRow(rows, "MSID", text(kMsid));
   AddFieldRow(rows, "PSID", UnscrambledPsid(data));
-  AddHexTableRows(rows, "Driving Setting Table", data, mpinfo::kDriveSettingTable);
+  AddHexTableRows(rows, "Driving Setting Table", data, kSettingWords);
   AddHexTableRows(rows, "Flash Database", data, kFlashDatabase);
 }

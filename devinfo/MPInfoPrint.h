@@ -9,9 +9,10 @@
 #include <span>
 
 #include "devinfo/IdTableRows.h"
+#include "engine/MPInfoLayout.h"
 
 // The part of the 8 KB block that the rows come from: bytes 1000h-19FFh.
-inline constexpr size_t kMPInfoAreaOffset = 0x1000;
+inline constexpr size_t kMPInfoAreaOffset = mpinfo::kMPInfoArea.offset;
 inline constexpr size_t kMPInfoPrintedBytes = 0x0A00;
 using MPInfoArea = std::array<uint8_t, kMPInfoPrintedBytes>;
 

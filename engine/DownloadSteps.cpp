@@ -34,7 +34,6 @@ constexpr int32_t kRxMpispPacketBytes = 0x8000;
 constexpr uint32_t kDriveInfoSectors = 2;
 constexpr size_t kDriveInfoBytes = 0x400;
 constexpr size_t kGlobEraseCountBytes = 0x200;
-constexpr size_t kMPInfoBytes = 0x2000;
 constexpr uint32_t kMPInfoSectors = 16;
 constexpr size_t kParamTableBytes = 0x400;
 constexpr size_t kDstSkipRdtCheck = 0x68;  // u32 of the drive-setting table
@@ -153,8 +152,8 @@ bool DownloadMPISP(InitQvxDiskThread& worker) {
   }
   // What an already programmed drive keeps is saved; its failure does not fail the step.
   if (QV5813RN* controller = context.PortMapEntry ? context.PortMapEntry->Controller : nullptr;
-      controller && controller->ReadLightSwitch(context.MPInfoReadBack, kMPInfoBytes) == 0) {
-    step.Dump("DumpMPInfo.bin", context.MPInfoReadBack, kMPInfoBytes);
+      controller && controller->ReadLightSwitch(context.MPInfoReadBack, kMPInfoBlockSize) == 0) {
+    step.Dump("DumpMPInfo.bin", context.MPInfoReadBack, kMPInfoBlockSize);
   }
   step.Trace("3", "DownloadMPISPBySmallPacket");
   if (!DownloadMpispImage(worker, context.MpIspImage, context.MpIspLength, kMpispPacketBytes)) return false;
@@ -327,7 +326,7 @@ bool WriteMpInfo(InitQvxDiskThread& worker) {
   PortMPContext& context = step.context_;
   worker.ShowStepStatus("Write MpInfo", 87, true);
   step.Trace("1", "QvxPtestWriteMpInfo");
-  step.Dump("MPInfo_new.bin", context.MPInfoBlock, kMPInfoBytes);
+  step.Dump("MPInfo_new.bin", context.MPInfoBlock, kMPInfoBlockSize);
   if (!step.run_.Entries.dll_QvxPtestWriteMpInfo(step.slot_, context.MPInfoBlock, kMPInfoSectors, context.ParamTable,
                                                  step.status_)) {
     return step.Fail(kErrorWriteMpInfo, kApiWriteMpInfo);

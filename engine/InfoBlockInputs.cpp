@@ -5,6 +5,7 @@
 
 #include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
+#include "engine/MPInfoLayout.h"
 #include "platform/ByteOrder.h"
 #include "platform/Files.h"
 
@@ -23,11 +24,11 @@ uint32_t InfoBlockRdtSectors(const __SYSTEM_INI& options, uint32_t rdtResultSize
   return options.Fw2Firmware && rdtResultSizeKb >= kMinimumRdtSizeKb ? rdtResultSizeKb * 2 : kDefaultRdtSectors;
 }
 
-bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, 8192> mpInfoBlock) {
-  std::array<uint8_t, kDataTypeRleCapacity> code{};
+bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, kMPInfoBlockSize> mpInfoBlock) {
+  std::array<uint8_t, mpinfo::kDataTypeCode.size> code{};
   const int length = RleEncode(dataTypes, code);
   if (length <= 0) return false;
-  std::copy_n(code.begin(), length, mpInfoBlock.begin() + kDataTypeRleOffset);
+  std::copy_n(code.begin(), length, mpinfo::kDataTypeCode.In(mpInfoBlock).begin());
   return true;
 }
 

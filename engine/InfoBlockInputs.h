@@ -7,9 +7,7 @@
 #include <span>
 
 #include "config/SystemIni.h"
-
-inline constexpr size_t kDataTypeRleOffset = 0x1350;  // in the MP info block
-inline constexpr size_t kDataTypeRleCapacity = 64;
+#include "engine/MPFileStore.h"
 
 // Sectors of one bad-block bitmap: the parameter table's u16 at 32h times 64 bytes, in whole
 // sectors.
@@ -17,9 +15,9 @@ uint32_t InfoBlockBitmapSectors(std::span<const uint8_t, 1024> parameterTable);
 // Sectors of the RDT result: 320, or with Fw2Firmware and an RDT result of at least 160 KB, twice
 // its size in KB.
 uint32_t InfoBlockRdtSectors(const __SYSTEM_INI& options, uint32_t rdtResultSizeKb);
-// Run-length codes the data types into the MP info block at kDataTypeRleOffset; false, with the
-// block unchanged, when the code does not fit its 64 bytes.
-bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, 8192> mpInfoBlock);
+// Run-length codes the data types into the MP info block's mpinfo::kDataTypeCode; false, with the
+// block unchanged, when the code does not fit it.
+bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, kMPInfoBlockSize> mpInfoBlock);
 // "File For Linux Tool/ParameterTable.bin" of the program folder, replaced whole: workers that
 // write at once leave one port's table, never a mix.
 bool WriteLinuxToolParameterTable(std::span<const uint8_t, 1024> parameterTable);

@@ -193,16 +193,16 @@ bool FillStoreMPInfoBlock(RunFileStore& store, std::span<const uint8_t> driveSet
   const size_t serialLength = static_cast<size_t>(SerialLengthInUse());
   const std::string_view model = platform::FieldText(config.ModelName);
 
-  std::memset(block.data() + kModel, ' ', 40);
-  std::copy(model.begin(), model.end(), block.begin() + kModel);
+  std::ranges::fill(kModel.In(block), ' ');
+  std::copy_n(model.begin(), std::min(model.size(), kModel.size), kModel.In(block).begin());
   if (inputs.Options.LargeCore1Isp == 0) {
-    std::memset(block.data() + kSerial, ' ', 20);
-    std::memcpy(block.data() + kSerial, config.SERIALBEGIN, serialLength);
+    std::ranges::fill(kSerial.In(block), ' ');
+    std::memcpy(kSerial.In(block).data(), config.SERIALBEGIN, serialLength);
   }
   const size_t core1Length = static_cast<size_t>(std::max(store.IspCore1Length, 0));
   const std::array<uint8_t, 8> revision =
       ConfiguredRevision(FirmwareNameOf(ispImage.subspan(std::min(core1Length, ispImage.size()))), config, page);
-  std::copy(revision.begin(), revision.end(), block.begin() + kFwRevision);
+  std::copy(revision.begin(), revision.end(), kFwRevision.In(block).begin());
 
   ApplyConfigToLightSwitchBlock(config, block);
   std::string refusal;
@@ -213,12 +213,13 @@ bool FillStoreMPInfoBlock(RunFileStore& store, std::span<const uint8_t> driveSet
     return false;
   }
 
-  block[kMagTable] = static_cast<uint8_t>(config.KeepRDTResult);
-  std::memcpy(block.data() + kAreaSerial, config.SERIALBEGIN, serialLength);
-  std::copy(model.begin(), model.end(), block.begin() + kAreaModel);
-  std::memcpy(block.data() + kIeee, config.IEEE, sizeof config.IEEE);
-  std::memcpy(block.data() + kEui64, config.EUI64, sizeof config.EUI64);
-  StoreHexPairs(block.subspan(kAreaGuid, 16), platform::FieldText(config.GUID));
+  WriteField(block, kKeepRdtResult, static_cast<uint32_t>(config.KeepRDTResult));
+  std::memcpy(kAreaSerial.In(block).data(), config.SERIALBEGIN, serialLength);
+  std::copy_n(model.begin(), std::min(model.size(), kAreaModel.size), kAreaModel.In(block).begin());
+  // The file set stores the IEEE and EUI-64 texts as they stand, terminator included.
+  std::memcpy(block.data() + kAreaIeee.offset, config.IEEE, sizeof config.IEEE);
+  std::memcpy(block.data() + kAreaEui64.offset, config.EUI64, sizeof config.EUI64);
+  StoreHexPairs(kAreaGuid.In(block).first(kGuid.size), platform::FieldText(config.GUID));
   FillCommonMPInfoFields(block, driveSettingTable, config, inputs.Options, store.IspCore0Length, store.IspCore1Length,
                          revision, page);
   return true;

@@ -3,48 +3,33 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 #include "device/TextHelpers.h"
 #include "engine/VendorLibraries.h"
-#include "platform/ByteOrder.h"
 #include "platform/Convert.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 
 namespace {
 
-void SetBit(MPInfoBlockBytes block, size_t at, int bit, bool on) {
-  const uint8_t mask = static_cast<uint8_t>(1u << bit);
-  block[at] = static_cast<uint8_t>(on ? block[at] | mask : block[at] & ~mask);
+using namespace mpinfo;
+
+void WriteHexId(MPInfoBlockBytes block, BlockBytes field, std::string_view text) {
+  StoreHexIdReversed(field.In(block), text, field.size);
 }
 
-void PutByte(MPInfoBlockBytes block, size_t at, int32_t value) { block[at] = static_cast<uint8_t>(value); }
-
-void PutU16(MPInfoBlockBytes block, size_t at, int32_t value) {
-  platform::StoreLe16(block, at, static_cast<uint16_t>(value));
+// The list's entry for the index; an index outside the list leaves the field.
+template <typename Value, size_t N>
+void WriteListEntry(MPInfoBlockBytes block, BlockField field, const std::array<Value, N>& list, int32_t index) {
+  if (const std::optional<Value> entry = ListEntry(list, index)) WriteField(block, field, *entry);
 }
 
-// Bits `mask` of the byte at `at` replaced by the value's bits under the mask.
-void PutBits(MPInfoBlockBytes block, size_t at, uint8_t mask, uint32_t value) {
-  block[at] = static_cast<uint8_t>((block[at] & ~mask) | (value & mask));
+// A temperature level of the page's lists, which start at kTemperatureBase degrees.
+void WriteTemperature(MPInfoBlockBytes block, BlockField field, int32_t level) {
+  WriteField(block, field, static_cast<uint32_t>(level + kTemperatureBase));
 }
-
-void PutHexId(MPInfoBlockBytes block, size_t at, std::string_view text, size_t count) {
-  StoreHexIdReversed(block.subspan(at, count), text, count);
-}
-
-// A table entry by index; nothing for an index outside the table.
-template <size_t N>
-bool PutTableU16(MPInfoBlockBytes block, size_t at, const std::array<int32_t, N>& table, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= N) return false;
-  PutU16(block, at, table[static_cast<size_t>(index)]);
-  return true;
-}
-
-constexpr std::array<int32_t, 6> kNpssValues = {0, 1, 2, 3, 4, 4};
-constexpr std::array<int32_t, 13> kSysClockMhz = {575, 550, 525, 500, 475, 450, 400, 350, 325, 250, 100, 50, 25};
-constexpr std::array<int32_t, 11> kLdpcFlashClockMhz = {400, 325, 266, 200, 166, 133, 100, 83, 66, 40, 33};
-constexpr int32_t kTemperatureBase = 50;  // the page's temperature lists start at 50 degrees C
 
 bool HalvardOnly(const __SYSTEM_INI& options) { return options.Halvard != 0 && options.Brevik == 0; }
 
@@ -55,151 +40,157 @@ bool TestBlockCountApplies(const _TestProcedureStruct& config, const __SYSTEM_IN
   return config.ProgramRDT != 0 && options.ShowRDTDebugSetting != 0;
 }
 
-void ApplyGeneralOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  SetBit(b, 0x182, 0, c.EnOutputUART != 0);
-  if (o.ShowFixModeEraseCntTH != 0) PutU16(b, 0x1D0, c.FixModeEraseCntTH);
+void ApplyGeneralOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  WriteFlag(block, kOutputUart, config.EnOutputUART != 0);
+  if (options.ShowFixModeEraseCntTH != 0) WriteField(block, kFixModeEraseCountThreshold, config.FixModeEraseCntTH);
 }
 
-void ApplyPcieOptions(const _TestProcedureStruct& c, const __SYSTEM_INI&, MPInfoBlockBytes b) {
-  PutHexId(b, 0x200, platform::FieldText(c.PCIVendorID), 2);
-  PutHexId(b, 0x202, platform::FieldText(c.PCIDeviceID), 2);
-  PutBits(b, 0x214, 0x0F, static_cast<uint32_t>(c.PCIeSpeedIndex + 1));
-  const int32_t lanes = c.PCIeLaneIndex >= 0 && c.PCIeLaneIndex < 8 ? 1 << c.PCIeLaneIndex : 0;
-  PutBits(b, 0x214, 0x70, static_cast<uint32_t>(lanes) << 4);
-  PutBits(b, 0x215, 0x0C, static_cast<uint32_t>(c.ASPMSupport) << 2);
-  SetBit(b, 0x216, 2, c.ClockPowerManagement != 0);
-  SetBit(b, 0x220, 2, c.ASPM_L1_2 != 0);
-  SetBit(b, 0x220, 3, c.ASPM_L1_1 != 0);
-  PutHexId(b, 0x230, platform::FieldText(c.PCISubsystemVendorID), 2);
-  PutHexId(b, 0x232, platform::FieldText(c.PCISubSystemID), 2);
+void ApplyPcieOptions(const _TestProcedureStruct& config, const __SYSTEM_INI&, MPInfoBlockBytes block) {
+  WriteHexId(block, kPciVendorId, platform::FieldText(config.PCIVendorID));
+  WriteHexId(block, kPciDeviceId, platform::FieldText(config.PCIDeviceID));
+  WriteField(block, kPcieSpeed, static_cast<uint32_t>(config.PCIeSpeedIndex + 1));
+  const int32_t laneIndex = config.PCIeLaneIndex;
+  WriteField(block, kPcieLanes, laneIndex >= 0 && laneIndex < 8 ? uint32_t{1} << laneIndex : 0);
+  WriteField(block, kAspm, static_cast<uint32_t>(config.ASPMSupport));
+  WriteFlag(block, kClockPowerManagement, config.ClockPowerManagement != 0);
+  WriteFlag(block, kAspmL12, config.ASPM_L1_2 != 0);
+  WriteFlag(block, kAspmL11, config.ASPM_L1_1 != 0);
+  WriteHexId(block, kPciSubsystemVendorId, platform::FieldText(config.PCISubsystemVendorID));
+  WriteHexId(block, kPciSubsystemId, platform::FieldText(config.PCISubSystemID));
 }
 
-void ApplyNvmeIdentityOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  if (c.NPSS >= 0 && static_cast<size_t>(c.NPSS) < kNpssValues.size()) {
-    PutByte(b, 0x247, kNpssValues[static_cast<size_t>(c.NPSS)]);
-  }
-  if (o.ShowEnableAPSTA != 0) SetBit(b, 0x248, 0, c.EnableAPSTA != 0);
-  PutHexId(b, 0x26A, platform::FieldText(c.NVMeVendorID), 2);
-  PutHexId(b, 0x26C, platform::FieldText(c.NVMeSSVID), 2);
-  PutHexId(b, 0x28D, platform::FieldText(c.IEEE), 3);
-  PutHexId(b, 0x2A0, platform::FieldText(c.EUI64), 8);
-  SetBit(b, 0x2B6, 0, c.EnPreCR != 0);
-  SetBit(b, 0x2B7, 0, c.DisableHMB != 0);
-  SetBit(b, 0x2B7, 1, c.MultiNameSpace != 0);
-  SetBit(b, 0x2B7, 2, c.EnabledIrstPassthrough != 0);
+void ApplyNvmeIdentityOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  WriteListEntry(block, kPowerStates, kPowerStateCounts, config.NPSS);
+  if (options.ShowEnableAPSTA != 0) WriteFlag(block, kApsta, config.EnableAPSTA != 0);
+  WriteHexId(block, kNvmeVendorId, platform::FieldText(config.NVMeVendorID));
+  WriteHexId(block, kNvmeSubsystemVendorId, platform::FieldText(config.NVMeSSVID));
+  WriteHexId(block, kIeee, platform::FieldText(config.IEEE));
+  WriteHexId(block, kEui64, platform::FieldText(config.EUI64));
+  WriteFlag(block, kPreCr, config.EnPreCR != 0);
+  WriteFlag(block, kHmbDisabled, config.DisableHMB != 0);
+  WriteFlag(block, kMultiNamespace, config.MultiNameSpace != 0);
+  WriteFlag(block, kIrstPassthrough, config.EnabledIrstPassthrough != 0);
 }
 
-void ApplySecurityOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  if (o.ShowSecurity != 0) {
-    b[0x300] &= static_cast<uint8_t>(~0x17);
-    switch (c.Security) {
-      case 0: b[0x300] = 0; break;
-      case 1: b[0x300] |= 0x01; b[0x304] = 1; break;  // Opal
-      case 2: b[0x300] |= 0x03; b[0x304] = 1; break;  // eDrive
-      case 3: b[0x300] |= 0x05; b[0x304] = 0; break;  // Pyrite
-      default: break;
+void ApplySecurityOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  if (options.ShowSecurity != 0) {
+    WriteField(block, kSecurityKind, 0);
+    WriteFlag(block, kAtaPassthrough, false);
+    if (const std::optional<SecurityChoice> choice = ListEntry(kSecurityChoices, config.Security)) {
+      if (config.Security == kSecurityNonTcg) WriteField(block, kSecurityByte, 0);
+      WriteField(block, kSecurityKind, choice->Kind);
+      if (choice->Enable) WriteField(block, kSecurityEnable, *choice->Enable);
     }
   }
-  if (o.ShowSupportRPMB != 0) SetBit(b, 0x301, 0, c.SupportRPMB != 0);
-  if (o.ShowATAPassThrough != 0) SetBit(b, 0x300, 4, c.SupportATAPassthrough != 0);
-  SetBit(b, 0x305, 0, c.EnableFWAuth != 0);
+  if (options.ShowSupportRPMB != 0) WriteFlag(block, kRpmb, config.SupportRPMB != 0);
+  if (options.ShowATAPassThrough != 0) WriteFlag(block, kAtaPassthrough, config.SupportATAPassthrough != 0);
+  WriteFlag(block, kFirmwareAuthentication, config.EnableFWAuth != 0);
 }
 
-void ApplyPowerThermalOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  SetBit(b, 0x390, 0, c.EnThermalThrottle != 0);
-  SetBit(b, 0x390, 3, c.FFUKeepCID != 0);
-  if (!HalvardOnly(o)) {
-    PutByte(b, 0x393, c.MT1 + kTemperatureBase);
-    PutByte(b, 0x395, c.MT2 + kTemperatureBase);
-    PutByte(b, 0x397, c.MT3 + kTemperatureBase);
+void ApplyPowerThermalOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  WriteFlag(block, kThermalThrottle, config.EnThermalThrottle != 0);
+  WriteFlag(block, kFfuKeepCid, config.FFUKeepCID != 0);
+  if (!HalvardOnly(options)) {
+    WriteTemperature(block, kMt1, config.MT1);
+    WriteTemperature(block, kMt2, config.MT2);
+    WriteTemperature(block, kMt3, config.MT3);
   }
-  PutTableU16(b, 0x3A0, kSysClockMhz, c.PS0SysClock);
-  PutTableU16(b, 0x3A2, kLdpcFlashClockMhz, c.PS0LDPCClock);
-  PutTableU16(b, 0x3A4, kLdpcFlashClockMhz, c.PS0FlashClock);
-  if (o.ShowSmartTemperature != 0 && o.Halvard == 0) {
-    PutByte(b, 0x3CC, c.SmartTemperatureOption);
-    PutByte(b, 0x3CD, platform::StrToInt(platform::FieldText(c.SmartTemperatureValue)));
-  }
-}
-
-void ApplyProtectionOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  if (o.ShowEnableWriteProtect != 0) SetBit(b, 0x3F0, 2, c.EnableWriteProtect != 0);
-  if (o.ShowEnableBdgScan != 0) SetBit(b, 0x3F0, 3, c.EnableBdgScan != 0);
-}
-
-void ApplyVdtOptions(const _TestProcedureStruct& c, const __SYSTEM_INI&, MPInfoBlockBytes b) {
-  SetBit(b, 0x500, 2, c.VDT27_23Enable != 0);
-  SetBit(b, 0x500, 3, c.VDT12Enable != 0);
-  if (c.VDT27_23Enable != 0) {
-    PutByte(b, 0x501, c.VDT27Level);
-    PutByte(b, 0x502, c.VDT23Level);
-  }
-  if (c.VDT12Enable != 0) PutByte(b, 0x504, c.VDT12Level);
-}
-
-void ApplyPlatformOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  if (o.ShowBypassExtPwrDn != 0) SetBit(b, 0x59D, 0, c.BypassExtPwrDn != 0);
-  if (o.Halvard != 0) {
-    PutByte(b, 0x59C, c.WatchDog != 0 ? 1 : 0);
-    SetBit(b, 0x59E, 0, c.BackgroundGC != 0);
-    SetBit(b, 0x59E, 1, c.CacheRead != 0);
-    SetBit(b, 0x59E, 2, c.CacheProgram != 0);
-    SetBit(b, 0x59E, 3, c.ReadScrub != 0);
-  }
-  if (HalvardOnly(o)) {
-    PutByte(b, 0x5A0, c.MT1 + kTemperatureBase);
-    PutByte(b, 0x5A2, c.MT2 + kTemperatureBase);
-    PutByte(b, 0x5A3, c.MT3 + kTemperatureBase);
-    PutByte(b, 0x5A5, c.AsicShutdown + kTemperatureBase);
+  WriteListEntry(block, kPs0SystemClock, kPs0SystemClocksMhz, config.PS0SysClock);
+  WriteListEntry(block, kPs0LdpcClock, kPs0LdpcAndFlashClocksMhz, config.PS0LDPCClock);
+  WriteListEntry(block, kPs0FlashClock, kPs0LdpcAndFlashClocksMhz, config.PS0FlashClock);
+  if (options.ShowSmartTemperature != 0 && options.Halvard == 0) {
+    WriteField(block, kSmartTemperatureOption, config.SmartTemperatureOption);
+    WriteField(block, kSmartTemperatureValue, platform::StrToInt(platform::FieldText(config.SmartTemperatureValue)));
   }
 }
 
-void ApplyRdtOptions(const _TestProcedureStruct& c, const __SYSTEM_INI& o, MPInfoBlockBytes b) {
-  PutByte(b, 0xE00, c.SLCLoop);
-  SetBit(b, 0xE01, 0, c.Erase != 0);
-  SetBit(b, 0xE01, 1, c.Program != 0);
-  SetBit(b, 0xE01, 2, c.Read != 0);
-  if (o.ShowRdtTestMode != 0) {
-    SetBit(b, 0xE01, 5, c.RdtTestMode != 0);
-    PutByte(b, 0xE14, c.RdtTestMode != 0 ? c.RdtTestModeLoop : 2);
+void ApplyProtectionOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  if (options.ShowEnableWriteProtect != 0) WriteFlag(block, kWriteProtect, config.EnableWriteProtect != 0);
+  if (options.ShowEnableBdgScan != 0) WriteFlag(block, kBdgScan, config.EnableBdgScan != 0);
+}
+
+void ApplyVdtOptions(const _TestProcedureStruct& config, const __SYSTEM_INI&, MPInfoBlockBytes block) {
+  WriteFlag(block, kVdt27And23, config.VDT27_23Enable != 0);
+  WriteFlag(block, kVdt12, config.VDT12Enable != 0);
+  if (config.VDT27_23Enable != 0) {
+    WriteField(block, kVdt27Level, config.VDT27Level);
+    WriteField(block, kVdt23Level, config.VDT23Level);
   }
-  if (o.ShowRDTDisableThermalThrottle != 0) {
-    SetBit(b, 0xE01, 6, c.DisableThermalThrottle != 0);
-    PutByte(b, 0xE15, c.DisableThermalThrottle != 0 ? c.DisableThermalThrottleTemperature : 90);
+  if (config.VDT12Enable != 0) WriteField(block, kVdt12Level, config.VDT12Level);
+}
+
+void ApplyPlatformOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  if (options.ShowBypassExtPwrDn != 0) WriteFlag(block, kBypassExtPowerDown, config.BypassExtPwrDn != 0);
+  if (options.Halvard != 0) {
+    WriteField(block, kWatchDog, config.WatchDog != 0 ? 1 : 0);
+    WriteFlag(block, kBackgroundGc, config.BackgroundGC != 0);
+    WriteFlag(block, kCacheRead, config.CacheRead != 0);
+    WriteFlag(block, kCacheProgram, config.CacheProgram != 0);
+    WriteFlag(block, kReadScrub, config.ReadScrub != 0);
   }
-  SetBit(b, 0xE01, 7, c.ReadWriteSeq == 1);
-  PutByte(b, 0xE04, c.RefMode);
-  PutByte(b, 0xE05, c.SLCECCBitTH == 0 ? 0xFF : c.SLCECCBitTH);
-  PutByte(b, 0xE06, c.TLCECCBitTH == 0 ? 0xFF : c.TLCECCBitTH);
-  PutByte(b, 0xE07, c.TemperatureTH);
-  PutU16(b, 0xE08, c.TotalFailTH);
-  PutU16(b, 0xE0A, c.EraseFailTH);
-  PutU16(b, 0xE0C, c.ProgramFailTH);
-  PutU16(b, 0xE0E, c.ReadFailTH);
-  PutByte(b, 0xE11, 1);
-  PutU16(b, 0xE12, o.ShowRDTDebugSetting != 0 ? platform::StrToInt(platform::FieldText(c.TestBlockCnt)) : 0);
-  PutByte(b, 0xE20, c.TLCLoop);
-  if (o.ShowRdtNandDelayMin != 0) {
-    PutByte(b, 0xE21, c.RdtRetryEnable != 0 ? 1 : 0);
-    PutU16(b, 0xE26, c.RdtSlcDelayMin);
-    PutU16(b, 0xE28, c.RdtTlcDelayMin);
-  }
-  if (o.ShowTProg != 0) {
-    SetBit(b, 0xE40, 0, c.TLCTProgEnable != 0);
-    SetBit(b, 0xE40, 1, c.SLCTProgEnable != 0);
-    PutU16(b, 0xE44, c.TLCBlockNum);
-    PutU16(b, 0xE46, c.SLCBlockNum);
+  if (HalvardOnly(options)) {
+    WriteTemperature(block, kHalvardMt1, config.MT1);
+    WriteTemperature(block, kHalvardMt2, config.MT2);
+    WriteTemperature(block, kHalvardMt3, config.MT3);
+    WriteTemperature(block, kAsicShutdown, config.AsicShutdown);
   }
 }
 
-void PutVersionText(MPInfoBlockBytes block, size_t at, const char (&text)[kVersionTextSize], size_t count) {
-  std::memcpy(block.data() + at, text, count);
+// An ECC threshold of 0 stands for none.
+uint32_t EccThreshold(int32_t bits) { return bits == 0 ? kRdtNoEccThreshold : static_cast<uint32_t>(bits); }
+
+void ApplyRdtOptions(const _TestProcedureStruct& config, const __SYSTEM_INI& options, MPInfoBlockBytes block) {
+  WriteField(block, kSlcRdtLoop, config.SLCLoop);
+  WriteFlag(block, kRdtErase, config.Erase != 0);
+  WriteFlag(block, kRdtProgram, config.Program != 0);
+  WriteFlag(block, kRdtRead, config.Read != 0);
+  if (options.ShowRdtTestMode != 0) {
+    WriteFlag(block, kRdtTestMode, config.RdtTestMode != 0);
+    WriteField(block, kRdtTestModeLoop,
+               config.RdtTestMode != 0 ? static_cast<uint32_t>(config.RdtTestModeLoop) : kRdtDefaultTestModeLoop);
+  }
+  if (options.ShowRDTDisableThermalThrottle != 0) {
+    WriteFlag(block, kRdtDisableThermalThrottle, config.DisableThermalThrottle != 0);
+    WriteField(block, kRdtThermalThrottleTemperature,
+               config.DisableThermalThrottle != 0 ? static_cast<uint32_t>(config.DisableThermalThrottleTemperature)
+                                                  : kRdtDefaultThrottleTemperature);
+  }
+  WriteFlag(block, kRdtWriteAllThenRead, config.ReadWriteSeq == 1);
+  WriteField(block, kRdtReferenceMode, config.RefMode);
+  WriteField(block, kRdtSlcEccThreshold, EccThreshold(config.SLCECCBitTH));
+  WriteField(block, kRdtTlcEccThreshold, EccThreshold(config.TLCECCBitTH));
+  WriteField(block, kRdtTemperatureThreshold, config.TemperatureTH);
+  WriteField(block, kRdtTotalFailThreshold, config.TotalFailTH);
+  WriteField(block, kRdtEraseFailThreshold, config.EraseFailTH);
+  WriteField(block, kRdtProgramFailThreshold, config.ProgramFailTH);
+  WriteField(block, kRdtReadFailThreshold, config.ReadFailTH);
+  WriteField(block, kRdtByte11, kRdtByte11Value);
+  WriteField(block, kRdtTestBlockCount,
+             options.ShowRDTDebugSetting != 0 ? platform::StrToInt(platform::FieldText(config.TestBlockCnt)) : 0);
+  WriteField(block, kTlcRdtLoop, config.TLCLoop);
+  if (options.ShowRdtNandDelayMin != 0) {
+    WriteField(block, kRdtRetry, config.RdtRetryEnable != 0 ? 1 : 0);
+    WriteField(block, kRdtSlcDelayMin, config.RdtSlcDelayMin);
+    WriteField(block, kRdtTlcDelayMin, config.RdtTlcDelayMin);
+  }
+  if (options.ShowTProg != 0) {
+    WriteFlag(block, kTlcTProg, config.TLCTProgEnable != 0);
+    WriteFlag(block, kSlcTProg, config.SLCTProgEnable != 0);
+    WriteField(block, kTlcBlockNum, config.TLCBlockNum);
+    WriteField(block, kSlcBlockNum, config.SLCBlockNum);
+  }
 }
 
-// Up to four decimal digits of length / 1024, no terminator.
-void PutKilobytes(MPInfoBlockBytes block, size_t at, int32_t length) {
+// The field's bytes of the version text.
+void WriteVersionText(MPInfoBlockBytes block, BlockBytes field, const char (&text)[kVersionTextSize]) {
+  static_assert(kVersionTextSize >= 16);
+  std::copy_n(text, field.size, field.In(block).begin());
+}
+
+// The decimal digits of length / 1024 as far as the field holds them, no terminator.
+void WriteKilobytes(MPInfoBlockBytes block, BlockBytes field, int32_t length) {
   const std::string digits = platform::Format("%d", length / 1024);
-  std::copy_n(digits.begin(), std::min<size_t>(digits.size(), 4), block.begin() + static_cast<std::ptrdiff_t>(at));
+  std::copy_n(digits.begin(), std::min(digits.size(), field.size), field.In(block).begin());
 }
 
 // A page edit's id: at most four hexadecimal digits from its start, after a "0x" or "0X".
@@ -288,24 +279,24 @@ void FillCommonMPInfoFields(MPInfoBlockBytes block, std::span<const uint8_t> dri
                             const _TestProcedureStruct& config, const __SYSTEM_INI& options, int32_t core0Length,
                             int32_t core1Length, std::span<const uint8_t, 8> fwRevision,
                             const MPInfoPageSettings& page) {
-  using namespace mpinfo;
-  std::copy_n(driveSettingTable.begin(), std::min(driveSettingTable.size(), kDriveSettingTableBytes),
-              block.begin() + kDriveSettingTable);
-  std::memcpy(block.data() + kFlashPartName, config.FlashPartNum, sizeof config.FlashPartNum);
+  static_assert(sizeof config.FlashPartNum == kFlashPartName.size);
+  static_assert(sizeof config.FWAuthenticationOffset == kAuthOffsets.size);
+  static_assert(std::extent_v<decltype(MPInfoPageSettings::PciIds)> == kPciIdCount);
+  std::copy_n(driveSettingTable.begin(), std::min(driveSettingTable.size(), kDriveSettingTable.size),
+              kDriveSettingTable.In(block).begin());
+  std::memcpy(kFlashPartName.In(block).data(), config.FlashPartNum, kFlashPartName.size);
   if (options.FWAuthentication != 0 && config.EnableFWAuth != 0) {
-    std::memcpy(block.data() + kAuthOffsets, config.FWAuthenticationOffset, sizeof config.FWAuthenticationOffset);
+    std::memcpy(kAuthOffsets.In(block).data(), config.FWAuthenticationOffset, kAuthOffsets.size);
   }
-  PutVersionText(block, kMpIspVersion, MpIspVersionText, kVersionTextSize);
-  PutVersionText(block, kBootIspA1Version, BootIspA1VersionText, kVersionTextSize);
-  PutVersionText(block, kBootIspA2Version, BootIspA2VersionText, kVersionTextSize);
-  PutVersionText(block, kPretestDllVersion, PretestDllVersionText, kVersionTextSize);
-  PutVersionText(block, kToolVersion, ToolVersionText, 8);
-  PutKilobytes(block, kCore0Kilobytes, core0Length);
-  PutKilobytes(block, kCore1Kilobytes, core1Length);
-  std::copy(fwRevision.begin(), fwRevision.end(), block.begin() + kAreaFwRevision);
-  for (size_t id = 0; id < std::size(page.PciIds); ++id) {
-    PutU16(block, kPciIds + 2 * id, PageHexId(page.PciIds[id]));
-  }
+  WriteVersionText(block, kMpIspVersion, MpIspVersionText);
+  WriteVersionText(block, kBootIspA1Version, BootIspA1VersionText);
+  WriteVersionText(block, kBootIspA2Version, BootIspA2VersionText);
+  WriteVersionText(block, kPretestDllVersion, PretestDllVersionText);
+  WriteVersionText(block, kToolVersion, ToolVersionText);
+  WriteKilobytes(block, kCore0Kilobytes, core0Length);
+  WriteKilobytes(block, kCore1Kilobytes, core1Length);
+  std::copy(fwRevision.begin(), fwRevision.end(), kAreaFwRevision.In(block).begin());
+  for (size_t id = 0; id < kPciIdCount; ++id) WriteField(block, kPciIds.Next(id), PageHexId(page.PciIds[id]));
 }
 
 bool EmbedLightSwitchHalf(std::span<const uint8_t> lightSwitchHalf, std::span<uint8_t> ispImage, size_t core1Length,

@@ -1,11 +1,9 @@
 #pragma once
-// The 8 KB MP info block that a run writes to every drive: bytes 0-0FFFh the light-switch half
-// (the firmware option block, also embedded in the ISP image), 1000h-1FFFh the MP info area.
-// Both start as loaded from the firmware files. The configuration record is mapped onto the
-// light-switch half by ApplyConfigToLightSwitchBlock; its two writers (the Linux tool's file
-// set and the per-port preparation) fill the identity fields and the MP info area themselves
-// with the helpers below. Multi-byte numbers are little-endian; hex-id texts are stored pair by
-// pair with the last pair at the lowest offset.
+// The 8 KB MP info block that a run writes to every drive (its layout: engine/MPInfoLayout.h):
+// the light-switch half, also embedded in the ISP image, and the MP info area, both first as
+// loaded from the firmware files. The configuration record is mapped onto the light-switch half
+// by ApplyConfigToLightSwitchBlock; its two writers (the Linux tool's file set and the per-port
+// preparation) fill the identity fields and the MP info area themselves with the helpers below.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,48 +15,9 @@
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "engine/MPFileStore.h"
+#include "engine/MPInfoLayout.h"
 
 using MPInfoBlockBytes = std::span<uint8_t, kMPInfoBlockSize>;
-
-// Offsets of the block that its writers fill.
-namespace mpinfo {
-// Light-switch half.
-inline constexpr size_t kFwRevision = 0x0008;
-inline constexpr size_t kSerial = 0x010C;
-inline constexpr size_t kModel = 0x0128;
-inline constexpr size_t kGuid = 0x0290;
-inline constexpr size_t kPpid = 0x04C0;
-inline constexpr size_t kSlcRdtLoop = 0x0E00;
-inline constexpr size_t kTlcRdtLoop = 0x0E20;
-// MP info area.
-inline constexpr size_t kMagTable = 0x1010;
-inline constexpr size_t kB1xMix = 0x1012;
-inline constexpr size_t kFlashPartName = 0x10C0;
-inline constexpr size_t kAuthOffsets = 0x11E0;
-inline constexpr size_t kAreaSerial = 0x1200;
-inline constexpr size_t kAreaModel = 0x1220;
-inline constexpr size_t kIeee = 0x1250;
-inline constexpr size_t kEui64 = 0x1260;
-inline constexpr size_t kAreaFwRevision = 0x1270;
-inline constexpr size_t kPciIds = 0x1280;  // six u16: PCI vendor, device, subsystem vendor, subsystem; NVMe vendor, subsystem vendor
-inline constexpr size_t kAreaPpid = 0x1290;
-inline constexpr size_t kAreaGuid = 0x12B0;
-inline constexpr size_t kMpIspVersion = 0x1300;
-inline constexpr size_t kBootIspA1Version = 0x1310;
-inline constexpr size_t kBootIspA2Version = 0x1320;
-inline constexpr size_t kPretestDllVersion = 0x1330;
-inline constexpr size_t kToolVersion = 0x1340;
-inline constexpr size_t kCore0Kilobytes = 0x1348;
-inline constexpr size_t kCore1Kilobytes = 0x134C;
-inline constexpr size_t kMsid = 0x13D0;
-inline constexpr size_t kPsid = 0x13E0;
-inline constexpr size_t kDriveSettingTable = 0x1400;
-inline constexpr size_t kDriveSettingTableBytes = 0x400;
-}  // namespace mpinfo
-
-// Each PSID byte of the MP info area is stored as the character exclusive-or this mask; the MP
-// info display and the drive firmware undo it the same way.
-inline constexpr uint8_t kPsidScrambleMask = 0xA5;
 
 // Where the light-switch half lies inside an ISP image (core 1, then core 0): 64 KB before the
 // end of core 0, with the image layout measured when System.ini was read.

@@ -10,14 +10,13 @@
 #include "engine/DllEntryPoints.h"
 #include "engine/LibraryBuffers.h"
 #include "engine/MPFileStore.h"
+#include "engine/MPInfoLayout.h"
 
 namespace {
 
 constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kVendorReadOpcode = 0xC2;
 constexpr uint32_t kReadStoredMPInfo = 0x58;
-constexpr size_t kStoredMPInfoBytes = 8192;
-constexpr size_t kKeepRdtResultOffset = 0x1010;  // in the MP info block
 
 }  // namespace
 
@@ -39,10 +38,10 @@ bool ProbeRdtResult(const DllEntryTable& entries, HandleSlotRef slot, std::span<
                     uint8_t* statusTable) {
   if (!entries.dll_QvxDataInVendorCmdReadDriveInfo(slot, driveInfo.data(), 2, statusTable)) return false;
   const bool rdtFirmware = IsRdtDriveInfo(driveInfo);
-  std::vector<uint8_t> mpInfo(kStoredMPInfoBytes);
-  if (!entries.dll_QvxNVMePassThrough(slot, mpInfo.data(), kStoredMPInfoBytes / kSectorBytes, kVendorReadOpcode,
+  std::vector<uint8_t> mpInfo(kMPInfoBlockSize);
+  if (!entries.dll_QvxNVMePassThrough(slot, mpInfo.data(), kMPInfoBlockSize / kSectorBytes, kVendorReadOpcode,
                                       kReadStoredMPInfo, 0, 0, 0, statusTable)) {
     return false;
   }
-  return !rdtFirmware && mpInfo[kKeepRdtResultOffset] != 0;
+  return !rdtFirmware && ReadFlag(mpInfo, mpinfo::kKeepRdtResult);
 }

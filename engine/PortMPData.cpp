@@ -15,12 +15,11 @@
 
 namespace {
 
-constexpr size_t kSerialFieldSize = 20;
-constexpr size_t kModelFieldSize = 40;
-constexpr size_t kIdFieldSize = 32;  // PSID and PPID
-constexpr size_t kMsidFieldSize = 16;
-constexpr size_t kGuidSize = 16;
-constexpr uint8_t kRdtLoopLimit = 127;
+// The widths of the identity texts, as the MP info block holds them.
+constexpr size_t kSerialFieldSize = mpinfo::kSerial.size;
+constexpr size_t kModelFieldSize = mpinfo::kModel.size;
+constexpr size_t kIdFieldSize = mpinfo::kPsid.size;  // PSID and PPID
+static_assert(mpinfo::kPpid.size == kIdFieldSize && mpinfo::kAreaPpid.size == kIdFieldSize);
 
 enum SerialRule : int32_t { kRule20Bytes = 0, kRuleNoIncrease = 1, kRuleKeepSN = 2, kRuleRandomSN = 3 };
 
@@ -133,6 +132,7 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
     return false;
   };
   const MPInfoBlockBytes block(context.MPInfoBlock);
+  const auto at = [block](BlockBytes field) { return field.In(block).data(); };
   std::string refusal;
   if (!CheckConfigurationForMPInfo(config, options, refusal)) return refuse(refusal);
 
@@ -147,23 +147,23 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
 
   // Identity into the light-switch half.
   PadField(context.ModelText, sizeof context.ModelText, kModelFieldSize, page.ModelName);
-  std::memcpy(block.data() + kModel, context.ModelText, kModelFieldSize);
+  std::memcpy(at(kModel), context.ModelText, kModelFieldSize);
   const bool identityInBlock = options.LargeCore1Isp == 0;
   if (identityInBlock) {
-    std::memset(block.data() + kSerial, ' ', kSerialFieldSize);
-    if (options.EnablePPID != 0) std::memset(block.data() + kPpid, ' ', kIdFieldSize);
+    std::memset(at(kSerial), ' ', kSerialFieldSize);
+    if (options.EnablePPID != 0) std::memset(at(kPpid), ' ', kIdFieldSize);
   }
   TakeIdentity(context, config, options, page);
   const size_t serialLength = static_cast<size_t>(SerialLengthInUse());
   if (identityInBlock) {
-    std::memcpy(block.data() + kSerial, context.SerialText, serialLength);
-    if (options.EnablePPID != 0) std::memcpy(block.data() + kPpid, context.PpidText, kIdFieldSize);
+    std::memcpy(at(kSerial), context.SerialText, serialLength);
+    if (options.EnablePPID != 0) std::memcpy(at(kPpid), context.PpidText, kIdFieldSize);
   }
   if (options.ShowGUID != 0) {
     std::memset(context.GuidBytes, 0, sizeof context.GuidBytes);
-    StoreHexPairs(std::span(context.GuidBytes).first(kGuidSize), page.GuidText);
-    std::memcpy(block.data() + kGuid, context.GuidBytes, kGuidSize);
-    std::memcpy(block.data() + kAreaGuid, context.GuidBytes, kGuidSize);
+    StoreHexPairs(std::span(context.GuidBytes).first(kGuid.size), page.GuidText);
+    std::memcpy(at(kGuid), context.GuidBytes, kGuid.size);
+    std::memcpy(at(kAreaGuid), context.GuidBytes, kGuid.size);
   }
 
   // Firmware name and revision from the core-0 image.
@@ -178,7 +178,7 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
   FirmwareRevision(firmwareName, page.FwRevision, page.FwRevision, revision);
   std::memset(context.FwRevisionText, 0, sizeof context.FwRevisionText);
   std::memcpy(context.FwRevisionText, revision.data(), revision.size());
-  std::copy(revision.begin(), revision.end(), block.begin() + kFwRevision);
+  std::copy(revision.begin(), revision.end(), kFwRevision.In(block).begin());
 
   ApplyConfigToLightSwitchBlock(config, block);
   if (config.ProgramRDT == 0) {
@@ -187,7 +187,7 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
                               Length(context.IspCore0Length, kIspImageBufferSize), refusal)) {
       return refuse(refusal);
     }
-  } else if (block[kSlcRdtLoop] > kRdtLoopLimit || block[kTlcRdtLoop] > kRdtLoopLimit) {
+  } else if (ReadField(block, kSlcRdtLoop) > kRdtLoopLimit || ReadField(block, kTlcRdtLoop) > kRdtLoopLimit) {
     return refuse("SLC/TLC RDT Loop was wrong, Please check the RDT setting");
   }
   if (options.FWAuthentication != 0 && config.EnableFWAuth != 0) {
@@ -204,22 +204,23 @@ bool PreparePortMPData(PortMPContext& context, const RunFileStore& store, const 
   // The MP info area.
   if (options.ShowSupportPSID != 0) {
     const char* psid = BarcodePSID[context.UiPortIndex];
-    for (size_t i = 0; i < kIdFieldSize; ++i) block[kPsid + i] = static_cast<uint8_t>(psid[i]) ^ kPsidScrambleMask;
-    PadField(reinterpret_cast<char*>(block.data() + kMsid), kMsidFieldSize, kMsidFieldSize, config.MSIDInfo);
+    for (size_t i = 0; i < kPsid.size; ++i) kPsid.In(block)[i] = static_cast<uint8_t>(psid[i]) ^ kPsidScrambleMask;
+    PadField(reinterpret_cast<char*>(at(kMsid)), kMsid.size, kMsid.size, config.MSIDInfo);
   }
   if (options.EnablePPID != 0) {
     const std::string_view ppid = platform::FieldText(BarcodePPID[context.UiPortIndex]).substr(0, kIdFieldSize);
-    std::copy(ppid.begin(), ppid.end(), block.begin() + kAreaPpid);
+    std::copy(ppid.begin(), ppid.end(), kAreaPpid.In(block).begin());
   }
-  if (options.ShowGUID != 0) std::memcpy(block.data() + kAreaGuid, context.GuidBytes, sizeof context.GuidBytes);
+  static_assert(sizeof context.GuidBytes == kAreaGuid.size);
+  if (options.ShowGUID != 0) std::memcpy(at(kAreaGuid), context.GuidBytes, kAreaGuid.size);
   const PortRunSettings& settings = context.PortRunSettings;
   const bool magTableFile = settings.UseMagTableFile && !settings.MagTableFileName.empty();
-  block[kMagTable] = magTableFile ? 1 : static_cast<uint8_t>(config.KeepRDTResult);
-  block[kB1xMix] = static_cast<uint8_t>(options.CheckB1xMix);
-  std::memcpy(block.data() + kAreaSerial, context.SerialText, kSerialFieldSize);
-  std::memcpy(block.data() + kAreaModel, context.ModelText, kModelFieldSize);
-  StoreHexIdReversed(block.subspan(kIeee, 3), platform::FieldText(config.IEEE), 3);
-  StoreHexIdReversed(block.subspan(kEui64, 8), platform::FieldText(config.EUI64), 8);
+  WriteField(block, kKeepRdtResult, magTableFile ? 1 : static_cast<uint32_t>(config.KeepRDTResult));
+  WriteField(block, kB1xMix, static_cast<uint32_t>(options.CheckB1xMix));
+  std::memcpy(at(kAreaSerial), context.SerialText, kSerialFieldSize);
+  std::memcpy(at(kAreaModel), context.ModelText, kModelFieldSize);
+  StoreHexIdReversed(kAreaIeee.In(block), platform::FieldText(config.IEEE), kAreaIeee.size);
+  StoreHexIdReversed(kAreaEui64.In(block), platform::FieldText(config.EUI64), kAreaEui64.size);
   FillCommonMPInfoFields(block, context.DriveSettingTable, config, options, context.IspCore0Length,
                          context.IspCore1Length, revision, page);
   return true;

@@ -14,6 +14,7 @@
 #include "engine/DllEntryPoints.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
+#include "engine/MPInfoLayout.h"
 #include "engine/PretestChecks.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kBitmapSectors = 2;
 constexpr uint32_t kCountInfoSectors = 4;
 constexpr size_t kCountInfoBytes = 0x800;
 constexpr size_t kParamTableBytes = 0x400;
-constexpr uint8_t kRomRevisionA1 = 0xAB, kRomRevisionA2 = 0xAC;
-constexpr size_t kMpInfoRomRevisionOffset = 0x1011;
 constexpr uint32_t kMpInfoSectors = 16;
 
 // The words of the drive-setting table that the rows look at.
@@ -218,10 +217,10 @@ bool Pretest::ReadRomAndSetUp() {
   }
   if (romFlags_ & 0x01) {
     context_.RomIsA1 = 1;
-    context_.MPInfoBlock[kMpInfoRomRevisionOffset] = kRomRevisionA1;
+    WriteField(context_.MPInfoBlock, mpinfo::kRomRevision, mpinfo::kRomRevisionA1);
   } else if (romFlags_ & 0x02) {
     context_.RomIsA1 = 0;
-    context_.MPInfoBlock[kMpInfoRomRevisionOffset] = kRomRevisionA2;
+    WriteField(context_.MPInfoBlock, mpinfo::kRomRevision, mpinfo::kRomRevisionA2);
   }
   if (context_.SetPMIC && !RunRow({"2", "QvxPtestSetPMIC", "Set PMIC", 10, 0x22, 0x0C, false}, [&] {
         return run_.Entries.dll_QvxPtestSetPMIC(slot_, Pt(), context_.I2CTable, status_);

@@ -15,9 +15,9 @@
 #include "device/LayoutBytes.h"
 #include "device/TextHelpers.h"
 #include "engine/BarcodeInput.h"
+#include "engine/DriveSettingLayout.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/MPInfoBlock.h"
-#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 
 namespace {
@@ -31,36 +31,26 @@ constexpr size_t kSerialLength = sizeof(IdentifyController::sn);
 constexpr size_t kPcieLinkStatus = 130;
 constexpr std::string_view kPcieConfigUnknown = "UNKNOWN";
 // The RDT firmware's copy of the MP info block, read as a flash page.
-constexpr uint32_t kRdtBlockBytes = 8192;
 constexpr uint8_t kRdtBlockReadMode = 2, kStoredPageSelector = 0x81;
-constexpr uint8_t kRdtLoopLimit = 128;
 
-// The stored MP info block's fields that the checks read.
-constexpr size_t kOutputUart = 0x0182, kPcieLink = 0x0214, kAspm = 0x0215, kClockPm = 0x0216, kAspmL1 = 0x0220;
-constexpr size_t kPciVendorLow = 0x0200, kPciDeviceLow = 0x0202, kPciSubsystemVendorLow = 0x0230,
-                 kPciSubsystemLow = 0x0232, kPowerStates = 0x0247, kNvmeVendorLow = 0x026A,
-                 kNvmeSubsystemVendorLow = 0x026C, kPreCr = 0x02B6, kHmbAndNamespaces = 0x02B7,
-                 kThermalThrottle = 0x0390, kMt1 = 0x0393, kMt2 = 0x0395, kMt3 = 0x0397, kPs0SysClock = 0x03A0,
-                 kPs0LdpcClock = 0x03A2, kPs0FlashClock = 0x03A4, kSmartTemperatureOption = 0x03CC,
-                 kSmartTemperatureValue = 0x03CD, kFlashClock = 0x1400, kFormFactor = 0x1408, kSpareRatio = 0x141C;
-constexpr size_t kFlashPartNameLength = 72;
-constexpr int kMtOffset = 50;
+// The drive-setting table's words that the stored MP info block carries.
+constexpr BlockField kStoredFlashClock = dst::kFlashClock.At(mpinfo::kDriveSettingTable.offset);
+constexpr BlockField kStoredFormFactor = dst::kFormFactor.At(mpinfo::kDriveSettingTable.offset);
+constexpr BlockField kStoredSpareRatio = dst::kSpareRatio.At(mpinfo::kDriveSettingTable.offset);
 
-constexpr uint32_t kFormFactors[] = {0, 1, 5, 6, 7, 4};
-constexpr uint32_t kPs0SysClocks[] = {575, 550, 525, 500, 475, 450, 400, 350, 325, 250, 100, 50, 25};
-constexpr uint32_t kPs0LdpcAndFlashClocks[] = {400, 325, 266, 200, 166, 133, 100, 83, 66, 40, 33};
-constexpr uint32_t kFlashClocks[] = {65535, 50, 100, 200, 266, 325, 333, 400};
-constexpr uint32_t kBrevikSpareRatios[] = {4, 8, 16, 32, 64, 96};
-constexpr uint32_t kPowerStateCounts[] = {0, 1, 2, 3, 4, 4};
-
-// A table's entry; none for an index outside it, which no drive value matches.
-template <size_t N>
-std::optional<uint32_t> Entry(const uint32_t (&table)[N], int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= N) return std::nullopt;
-  return table[index];
+// A list's entry as a drive value; none for an index outside the list, which no drive value
+// matches.
+template <typename Value, size_t N>
+std::optional<uint32_t> Entry(const std::array<Value, N>& list, int32_t index) {
+  const std::optional<Value> entry = ListEntry(list, index);
+  return entry ? std::optional<uint32_t>(*entry) : std::nullopt;
 }
 
-bool Bit(const uint8_t* bytes, size_t at, int bit) { return (bytes[at] >> bit & 1) != 0; }
+// 2 to the power of the lane list's index (X1, X2, X4 ...); none past X16.
+std::optional<uint32_t> LaneWidth(int32_t laneIndex) {
+  if (laneIndex < 0 || laneIndex > 4) return std::nullopt;
+  return uint32_t{1} << laneIndex;
+}
 
 // Position by position, a drive character passes when it equals the expected one or is a blank.
 template <size_t N>
@@ -106,7 +96,7 @@ std::optional<uint64_t> DecimalNumber(std::string_view text) {
 // The flash clock the drive must hold: the configured one, or with 0 (automatic) the one that
 // the flash maker and the part name give.
 uint32_t ExpectedFlashClock(int32_t flashClock, uint8_t makerCode, std::string_view partName, bool brevik) {
-  if (flashClock != 0) return Entry(kFlashClocks, flashClock).value_or(0);
+  if (flashClock != 0) return Entry(dst::kFlashClocksMhz, flashClock).value_or(0);
   const auto names = [&](std::string_view part) { return partName.find(part) != std::string_view::npos; };
   switch (makerCode) {
     case 0x89:
@@ -198,71 +188,72 @@ class QcProcedure {
   }
 
   bool CheckOptions() {
-    const uint8_t* b = block_.data();
+    using namespace mpinfo;
+    const std::span<const uint8_t> block = block_;
     const bool brevik = context_.Brevik != 0, halvard = context_.Halvard != 0;
-    const auto pciId = [&](const char* text, size_t low, uint8_t code) {
-      return Check(HexPairsMatch(platform::FieldText(text, 5), std::span(b + low, 2)), code);
+    const auto value = [&](BlockField field) { return ReadField(block, field); };
+    const auto flag = [&](BlockField field, uint32_t configured, uint8_t code) {
+      return CheckFlag(ReadFlag(block, field), configured, code);
     };
-    const std::string_view partName(reinterpret_cast<const char*>(b + mpinfo::kFlashPartName),
-                                    strnlen(reinterpret_cast<const char*>(b + mpinfo::kFlashPartName),
-                                            kFlashPartNameLength));
+    const auto pciId = [&](const char* text, BlockBytes field, uint8_t code) {
+      return Check(HexPairsMatch(platform::FieldText(text, 5), field.In(block)), code);
+    };
+    const std::span<const uint8_t> partBytes = kFlashPartName.In(block);
+    const std::string_view partName(reinterpret_cast<const char*>(partBytes.data()),
+                                    strnlen(reinterpret_cast<const char*>(partBytes.data()), partBytes.size()));
     const bool checked =
         Check(HexPairsMatch(platform::FieldText(config_.IEEE), identifyController_.ieee), kErrorQcIeee) &&
         Check(HexPairsMatch(platform::FieldText(config_.EUI64), identifyNamespace_.eui64), kErrorQcEui64) &&
-        CheckValue(b[kPcieLink] & 0x0F, static_cast<uint32_t>(config_.PCIeSpeedIndex + 1), kErrorQcPcieSpeed) &&
-        CheckValue(b[kPcieLink] >> 4 & 7, LaneWidth(config_.PCIeLaneIndex), kErrorQcPcieLanes) &&
-        CheckValue(platform::LoadLe32(block_, kSpareRatio),
-                   brevik ? Entry(kBrevikSpareRatios, config_.SpareRatioIndex)
+        CheckValue(value(kPcieSpeed), static_cast<uint32_t>(config_.PCIeSpeedIndex + 1), kErrorQcPcieSpeed) &&
+        CheckValue(value(kPcieLanes), LaneWidth(config_.PCIeLaneIndex), kErrorQcPcieLanes) &&
+        CheckValue(value(kStoredSpareRatio),
+                   brevik ? Entry(dst::kBrevikSpareRatios, config_.SpareRatioIndex)
                           : std::optional<uint32_t>(static_cast<uint32_t>(config_.SpareRatioIndex)),
                    kErrorQcSpareRatio) &&
-        CheckValue(platform::LoadLe32(block_, kFormFactor), Entry(kFormFactors, config_.FormFactor),
-                   kErrorQcFormFactor) &&
-        CheckValue(platform::LoadLe32(block_, kFlashClock),
+        CheckValue(value(kStoredFormFactor), Entry(dst::kFormFactors, config_.FormFactor), kErrorQcFormFactor) &&
+        CheckValue(value(kStoredFlashClock),
                    ExpectedFlashClock(config_.FlashClock, driveInfo_.FlashMakerCode(), partName, brevik),
                    kErrorQcFlashClock) &&
-        pciId(config_.PCIVendorID, kPciVendorLow, kErrorQcPciVendorId) &&
-        pciId(config_.PCIDeviceID, kPciDeviceLow, kErrorQcPciDeviceId) &&
-        pciId(config_.PCISubsystemVendorID, kPciSubsystemVendorLow, kErrorQcPciSubsystemVendorId) &&
-        pciId(config_.PCISubSystemID, kPciSubsystemLow, kErrorQcPciSubsystemId) &&
-        CheckFlag(Bit(b, kOutputUart, 0), config_.EnOutputUART, kErrorQcOutputUart) &&
-        CheckFlag(Bit(b, kPreCr, 0), config_.EnPreCR, kErrorQcPreCr) &&
-        CheckValue(b[kAspm] & 0x0C, static_cast<uint32_t>(config_.ASPMSupport * 4), kErrorQcAspm) &&
-        CheckFlag(Bit(b, kAspmL1, 3), config_.ASPM_L1_1, kErrorQcAspmL11) &&
-        CheckFlag(Bit(b, kAspmL1, 2), config_.ASPM_L1_2, kErrorQcAspmL12) &&
-        CheckFlag(Bit(b, kThermalThrottle, 0), config_.EnThermalThrottle, kErrorQcThermalThrottle) &&
-        CheckValue(platform::LoadLe16(block_, kPs0SysClock), Entry(kPs0SysClocks, config_.PS0SysClock),
-                   kErrorQcPs0SysClock) &&
-        CheckValue(platform::LoadLe16(block_, kPs0LdpcClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0LDPCClock),
+        pciId(config_.PCIVendorID, kPciVendorId, kErrorQcPciVendorId) &&
+        pciId(config_.PCIDeviceID, kPciDeviceId, kErrorQcPciDeviceId) &&
+        pciId(config_.PCISubsystemVendorID, kPciSubsystemVendorId, kErrorQcPciSubsystemVendorId) &&
+        pciId(config_.PCISubSystemID, kPciSubsystemId, kErrorQcPciSubsystemId) &&
+        flag(kOutputUart, config_.EnOutputUART, kErrorQcOutputUart) &&
+        flag(kPreCr, config_.EnPreCR, kErrorQcPreCr) &&
+        CheckValue(value(kAspm), static_cast<uint32_t>(config_.ASPMSupport), kErrorQcAspm) &&
+        flag(kAspmL11, config_.ASPM_L1_1, kErrorQcAspmL11) &&
+        flag(kAspmL12, config_.ASPM_L1_2, kErrorQcAspmL12) &&
+        flag(kThermalThrottle, config_.EnThermalThrottle, kErrorQcThermalThrottle) &&
+        CheckValue(value(kPs0SystemClock), Entry(kPs0SystemClocksMhz, config_.PS0SysClock), kErrorQcPs0SysClock) &&
+        CheckValue(value(kPs0LdpcClock), Entry(kPs0LdpcAndFlashClocksMhz, config_.PS0LDPCClock),
                    kErrorQcPs0LdpcClock) &&
-        CheckValue(platform::LoadLe16(block_, kPs0FlashClock), Entry(kPs0LdpcAndFlashClocks, config_.PS0FlashClock),
+        CheckValue(value(kPs0FlashClock), Entry(kPs0LdpcAndFlashClocksMhz, config_.PS0FlashClock),
                    kErrorQcPs0FlashClock) &&
-        ((halvard && !brevik) || CheckThermalLevels(b)) &&
-        CheckValue(b[kPowerStates], Entry(kPowerStateCounts, config_.NPSS), kErrorQcPowerStates) &&
-        CheckFlag(Bit(b, kHmbAndNamespaces, 0), config_.DisableHMB, kErrorQcHmbDisabled) &&
-        CheckFlag(Bit(b, kHmbAndNamespaces, 1), config_.MultiNameSpace, kErrorQcMultiNamespace) &&
-        pciId(config_.NVMeVendorID, kNvmeVendorLow, kErrorQcNvmeVendorId) &&
-        pciId(config_.NVMeSSVID, kNvmeSubsystemVendorLow, kErrorQcNvmeSubsystemVendorId) &&
-        CheckFlag(Bit(b, kClockPm, 2), config_.ClockPowerManagement, kErrorQcClockPowerManagement);
+        ((halvard && !brevik) || CheckThermalLevels()) &&
+        CheckValue(value(kPowerStates), Entry(kPowerStateCounts, config_.NPSS), kErrorQcPowerStates) &&
+        flag(kHmbDisabled, config_.DisableHMB, kErrorQcHmbDisabled) &&
+        flag(kMultiNamespace, config_.MultiNameSpace, kErrorQcMultiNamespace) &&
+        pciId(config_.NVMeVendorID, kNvmeVendorId, kErrorQcNvmeVendorId) &&
+        pciId(config_.NVMeSSVID, kNvmeSubsystemVendorId, kErrorQcNvmeSubsystemVendorId) &&
+        flag(kClockPowerManagement, config_.ClockPowerManagement, kErrorQcClockPowerManagement);
     if (!checked) return false;
     if (context_.ShowSmartTemperature == 0 || halvard) return true;
     const auto temperature = DecimalNumber(platform::FieldText(config_.SmartTemperatureValue));
-    return CheckValue(b[kSmartTemperatureOption], static_cast<uint32_t>(config_.SmartTemperatureOption),
+    return CheckValue(value(kSmartTemperatureOption), static_cast<uint32_t>(config_.SmartTemperatureOption),
                       kErrorQcSmartTemperatureOption) &&
-           CheckValue(b[kSmartTemperatureValue],
+           CheckValue(value(kSmartTemperatureValue),
                       temperature ? std::optional<uint32_t>(*temperature & 0xFF) : std::nullopt,
                       kErrorQcSmartTemperatureValue);
   }
 
-  // The three thermal management levels, stored 50 above the configured ones.
-  bool CheckThermalLevels(const uint8_t* b) {
-    return CheckValue(b[kMt1], static_cast<uint32_t>(config_.MT1 + kMtOffset), kErrorQcMt1) &&
-           CheckValue(b[kMt2], static_cast<uint32_t>(config_.MT2 + kMtOffset), kErrorQcMt2) &&
-           CheckValue(b[kMt3], static_cast<uint32_t>(config_.MT3 + kMtOffset), kErrorQcMt3);
-  }
-
-  static std::optional<uint32_t> LaneWidth(int32_t laneIndex) {
-    if (laneIndex < 0 || laneIndex > 4) return std::nullopt;
-    return uint32_t{1} << laneIndex;
+  // The three thermal management levels, stored kTemperatureBase above the configured ones.
+  bool CheckThermalLevels() {
+    using namespace mpinfo;
+    const auto level = [this](BlockField field, int32_t configured, uint8_t code) {
+      return CheckValue(ReadField(block_, field), static_cast<uint32_t>(configured + kTemperatureBase), code);
+    };
+    return level(kMt1, config_.MT1, kErrorQcMt1) && level(kMt2, config_.MT2, kErrorQcMt2) &&
+           level(kMt3, config_.MT3, kErrorQcMt3);
   }
 
   InitQvxDiskThread& worker_;
@@ -301,18 +292,18 @@ bool RdtQcCheck(InitQvxDiskThread& worker) {
     context.SubErrorCode = kErrorQcDriveInfo;
     return false;
   }
-  std::array<uint8_t, kRdtBlockBytes> block{};
+  std::array<uint8_t, kMPInfoBlockSize> block{};
   worker.AppendTrace("       <2>ReadLightSwitchForRDT()\r\n");
-  if (controller.ReadFlashPage(block.data(), kRdtBlockBytes, 0, 0, kRdtBlockReadMode, 0, 0, 0, kStoredPageSelector) !=
+  if (controller.ReadFlashPage(block.data(), kMPInfoBlockSize, 0, 0, kRdtBlockReadMode, 0, 0, 0, kStoredPageSelector) !=
       0) {
     context.SubErrorCode = kErrorQcMpInfoBlock;
     return false;
   }
-  if (block[mpinfo::kSlcRdtLoop] >= kRdtLoopLimit) {
+  if (ReadField(block, mpinfo::kSlcRdtLoop) > mpinfo::kRdtLoopLimit) {
     context.SubErrorCode = kErrorRdtQcSlcLoop;
     return false;
   }
-  if (block[mpinfo::kTlcRdtLoop] >= kRdtLoopLimit) {
+  if (ReadField(block, mpinfo::kTlcRdtLoop) > mpinfo::kRdtLoopLimit) {
     context.SubErrorCode = kErrorRdtQcTlcLoop;
     return false;
   }
@@ -332,8 +323,7 @@ bool CheckPcieLane(InitQvxDiskThread& worker) {
   }
   const uint8_t lanes = config[kPcieLinkStatus] >> 4 & 7;
   worker.CurrentLaneWidth = lanes;
-  const int32_t laneIndex = worker.Run().Config.PCIeLaneIndex;
-  if (laneIndex < 0 || laneIndex > 4 || lanes != uint32_t{1} << laneIndex) {
+  if (lanes != LaneWidth(worker.Run().Config.PCIeLaneIndex)) {
     context.SubErrorCode = kErrorQcPcieLaneWidth;
     return false;
   }

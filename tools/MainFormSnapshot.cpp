@@ -109,18 +109,19 @@ bool ChooseLightSwitchRow(const LightSwitchEditor& editor, const std::string& it
 
 // An MP info block with a few fields filled, written to the drive as a run writes it.
 void WriteSampleMPInfo(QV5813RN& drive) {
+  using namespace mpinfo;
   std::vector<uint8_t> block(kMPInfoBlockSize);
-  auto put = [&block](size_t offset, std::string_view text) { std::copy(text.begin(), text.end(), block.begin() + offset); };
-  block[mpinfo::kMagTable] = 1;
-  block[mpinfo::kMagTable + 1] = 0xAB;
-  put(mpinfo::kFlashPartName, "B47R_TLC_512Gb");
-  put(mpinfo::kMpIspVersion, "MPISP-Q1000");
-  put(mpinfo::kPretestDllVersion, "1.2.3");
-  put(mpinfo::kToolVersion, "A00001");
-  for (size_t i = 0; i < 16; ++i) block[mpinfo::kAreaGuid + i] = static_cast<uint8_t>(0x10 + i);
+  auto put = [&block](BlockBytes field, std::string_view text) { std::ranges::copy(text, field.In(block).begin()); };
+  WriteField(block, kKeepRdtResult, 1);
+  WriteField(block, kRomRevision, kRomRevisionA1);
+  put(kFlashPartName, "B47R_TLC_512Gb");
+  put(kMpIspVersion, "MPISP-Q1000");
+  put(kPretestDllVersion, "1.2.3");
+  put(kToolVersion, "A00001");
+  for (size_t i = 0; i < kGuid.size; ++i) kAreaGuid.In(block)[i] = static_cast<uint8_t>(0x10 + i);
   const std::string_view psid = "PSID0123456789ABCDEF0123456789AB";
-  for (size_t i = 0; i < psid.size(); ++i) block[mpinfo::kPsid + i] = static_cast<uint8_t>(psid[i] ^ kPsidScrambleMask);
-  for (size_t i = 0; i < 0x400; ++i) block[mpinfo::kDriveSettingTable + i] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < psid.size(); ++i) kPsid.In(block)[i] = static_cast<uint8_t>(psid[i] ^ kPsidScrambleMask);
+  for (size_t i = 0; i < kDriveSettingTable.size; ++i) kDriveSettingTable.In(block)[i] = static_cast<uint8_t>(i);
   drive.SendVendorCommand(block.data(), kMPInfoBlockSize, BuildVendorCommand(0xC1, kMPInfoBlockSize, 0x58));
 }
 

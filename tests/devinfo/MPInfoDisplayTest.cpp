@@ -35,7 +35,7 @@ std::vector<uint8_t> Block(const std::vector<Patch>& patches) {
 
 std::string Scrambled(std::string_view text) {
   std::string bytes(text);
-  for (char& c : bytes) c = static_cast<char>(c ^ kPsidScrambleMask);
+  for (char& c : bytes) c = static_cast<char>(c ^ mpinfo::kPsidScrambleMask);
   return bytes;
 }
 
@@ -85,7 +85,7 @@ TEST(MPInfoPrintTest, AnAllZeroBlockShowsTheEmptyValues) {
                                            "",
                                            "",
                                            "",
-                                           std::string(32, static_cast<char>(kPsidScrambleMask))};
+                                           std::string(32, static_cast<char>(mpinfo::kPsidScrambleMask))};
   for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(rows[i].description, values[i]) << rows[i].caption;
   EXPECT_EQ(rows[13].caption, "Driving Setting Table");
   EXPECT_EQ(rows[13].description, "0x000: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
@@ -123,7 +123,7 @@ TEST(MPInfoPrintTest, FieldsEndAtTheirNulOrTheirLimit) {
       // A byte that unscrambles to 0 adds nothing.
       {{{0x13E0, Scrambled(std::string("AB\0CD", 5))}},
        "PSID",
-       "ABCD" + std::string(27, static_cast<char>(kPsidScrambleMask))},
+       "ABCD" + std::string(27, static_cast<char>(mpinfo::kPsidScrambleMask))},
   };
   for (const Case& c : cases) EXPECT_EQ(Value(Rows(Block(c.patches)), c.label), c.value) << c.label;
 }

@@ -14,6 +14,7 @@
 #include "config/TestProcedure.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/InfoBlockInputs.h"
+#include "engine/MPInfoLayout.h"
 #include "engine/ReadBackSteps.h"
 #include "engine/StepCodes.h"
 #include "platform/ByteOrder.h"
@@ -101,7 +102,7 @@ TEST_F(DownloadStepsTest, BlankDriveToItsIspFirmware) {
   EXPECT_EQ(LastCall("QvxPtestGenInfoBlockBuf").argumentCount, 29u);
   ASSERT_GT(worker.InfoBlockSectors, 0u);
   EXPECT_EQ(Simulated(0).InfoBlock().size(), worker.InfoBlockSectors * 512u);
-  EXPECT_NE(context.MPInfoBlock[kDataTypeRleOffset], 0) << "the data types' code in the MP info block";
+  EXPECT_NE(context.MPInfoBlock[mpinfo::kDataTypeCode.offset], 0) << "the data types' code in the MP info block";
   EXPECT_EQ(platform::FileSize(DumpPath(0, "InfoBlockBuf_new.bin")), worker.InfoBlockSectors * 512);
   for (const char* name : {"upInfoDataType.bin", "upParamTableBuf_BeforeWriteInfoBlock.bin", "InfoBlockBuf.bin",
                            "upParamTableBuf_AfterWriteInfoBlock.bin"}) {

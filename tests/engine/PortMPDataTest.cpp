@@ -179,7 +179,7 @@ TEST_F(PortMPDataTest, IdentityAndMPInfoAreaOfABarcodedPort) {
   EXPECT_EQ(BlockPart(port, 0x1348, 3), Text("640")) << "A0000h bytes";
   EXPECT_EQ(BlockPart(port, 0x134C, 3), Text("128"));
   EXPECT_EQ(BlockPart(port, 0x13D0, 16), Text("MSID-TEXT       "));
-  for (size_t i = 0; i < 32; ++i) EXPECT_EQ(b[0x13E0 + i], BarcodePSID[port][i] ^ kPsidScrambleMask) << i;
+  for (size_t i = 0; i < 32; ++i) EXPECT_EQ(b[0x13E0 + i], BarcodePSID[port][i] ^ mpinfo::kPsidScrambleMask) << i;
   EXPECT_EQ(BlockPart(port, 0x1400, 0x400), Part(c.DriveSettingTable, 0, 0x400));
   // The light-switch half went back into the ISP image, 64 KB before the end of core 0.
   EXPECT_EQ(Part(c.IspImage, layout::kCore1Size + layout::kCore0Size - 0x10000, 4096), BlockPart(port, 0, 4096));
@@ -196,11 +196,11 @@ TEST_F(PortMPDataTest, RevisionFromTheImageAndPsidFromThePageWithoutBarcodes) {
   EXPECT_EQ(std::string(c.FwRevisionText), "Q0100B16");
   EXPECT_EQ(BlockPart(0, 0x1270, 8), Text("Q0100B16"));
   EXPECT_EQ(std::string(c.PsidText, 32), "PAGE-PSID" + std::string(23, ' '));
-  EXPECT_EQ(c.MPInfoBlock[0x13E0], 'S' ^ kPsidScrambleMask) << "the area takes the barcode table";
+  EXPECT_EQ(c.MPInfoBlock[0x13E0], 'S' ^ mpinfo::kPsidScrambleMask) << "the area takes the barcode table";
 
   ClearBarcodeInput();
   ASSERT_TRUE(Prepare(0));
-  EXPECT_EQ(c.MPInfoBlock[0x13E0], ' ' ^ kPsidScrambleMask) << "blanked at the end of the run that used it";
+  EXPECT_EQ(c.MPInfoBlock[0x13E0], ' ' ^ mpinfo::kPsidScrambleMask) << "blanked at the end of the run that used it";
 }
 
 // A PSID and PPID station without a batch writes the blanks the tables hold from start-up on:
@@ -211,7 +211,7 @@ TEST_F(PortMPDataTest, WithoutABatchThePsidAndPpidFieldsHoldBlanks) {
   LoadRunFiles();
   ClearBarcodeInput();
   ASSERT_TRUE(Prepare(0));
-  EXPECT_EQ(BlockPart(0, 0x13E0, 32), std::vector<uint8_t>(32, ' ' ^ kPsidScrambleMask));
+  EXPECT_EQ(BlockPart(0, 0x13E0, 32), std::vector<uint8_t>(32, ' ' ^ mpinfo::kPsidScrambleMask));
   EXPECT_EQ(BlockPart(0, 0x1290, 32), Text(std::string(32, ' ')));
 }
 

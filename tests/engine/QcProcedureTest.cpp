@@ -97,16 +97,17 @@ class QcProcedureTest : public engine_test::WorkerBenchTest {
     std::vector<uint8_t> block(kMPInfoBlockSize);
     ApplyConfigToLightSwitchBlock(MPParameter, MPInfoBlockBytes(block.data(), kMPInfoBlockSize));
     const PortMPContext& context = PortMPContexts[0];
-    std::memcpy(block.data() + mpinfo::kAreaSerial, context.SerialText, 20);
-    std::memcpy(block.data() + mpinfo::kAreaModel, context.ModelText, 40);
-    StoreHexIdReversed(std::span(block).subspan(mpinfo::kIeee, 3), platform::FieldText(MPParameter.IEEE), 3);
-    StoreHexIdReversed(std::span(block).subspan(mpinfo::kEui64, 8), platform::FieldText(MPParameter.EUI64), 8);
-    std::memcpy(block.data() + mpinfo::kAreaFwRevision, MPParameter.FWRevision, 8);
-    std::memcpy(block.data() + mpinfo::kFlashPartName, MPParameter.FlashPartNum, sizeof MPParameter.FlashPartNum);
-    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x00, 333);
-    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x08, 5);
-    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x14, MPParameter.CapacitySectors);
-    platform::StoreLe32(block, mpinfo::kDriveSettingTable + 0x1C, 1);
+    using namespace mpinfo;
+    std::memcpy(kAreaSerial.In(block).data(), context.SerialText, 20);
+    std::memcpy(kAreaModel.In(block).data(), context.ModelText, 40);
+    StoreHexIdReversed(kAreaIeee.In(block), platform::FieldText(MPParameter.IEEE), 3);
+    StoreHexIdReversed(kAreaEui64.In(block), platform::FieldText(MPParameter.EUI64), 8);
+    std::memcpy(kAreaFwRevision.In(block).data(), MPParameter.FWRevision, 8);
+    std::memcpy(kFlashPartName.In(block).data(), MPParameter.FlashPartNum, sizeof MPParameter.FlashPartNum);
+    platform::StoreLe32(block, kDriveSettingTable.offset + 0x00, 333);
+    platform::StoreLe32(block, kDriveSettingTable.offset + 0x08, 5);
+    platform::StoreLe32(block, kDriveSettingTable.offset + 0x14, MPParameter.CapacitySectors);
+    platform::StoreLe32(block, kDriveSettingTable.offset + 0x1C, 1);
     return block;
   }
   // The drive as a production run leaves it: the block stored, then the reset into the ISP
@@ -145,7 +146,7 @@ struct QcCase {
 const QcCase kQcCases[] = {
     {"model", [](auto&, auto& c, auto&) { c.ModelName[0] = 'X'; }, kErrorQcModel},
     {"model padded by the drive passes", [](auto& b, auto& c, auto&) {
-       std::memset(b.data() + mpinfo::kAreaModel + 6, ' ', 34);
+       std::memset(mpinfo::kAreaModel.In(b).data() + 6, ' ', 34);
        platform::CopyToField(c.ModelName, "QV5813 anything");
      }, 0},
     {"serial", [](auto&, auto&, auto& x) { x.SerialText[3] = '9'; }, kErrorQcSerial},
@@ -174,8 +175,8 @@ const QcCase kQcCases[] = {
     {"form factor", [](auto&, auto& c, auto&) { c.FormFactor = 3; }, kErrorQcFormFactor},
     {"flash clock", [](auto&, auto& c, auto&) { c.FlashClock = 4; }, kErrorQcFlashClock},
     {"automatic clock of a 1V8 part is 266 even with B17", [](auto& b, auto&, auto&) {
-       std::memcpy(b.data() + mpinfo::kFlashPartName, "B17A-1V8", 9);
-       platform::StoreLe32(b, mpinfo::kDriveSettingTable, 266);
+       std::memcpy(mpinfo::kFlashPartName.In(b).data(), "B17A-1V8", 9);
+       platform::StoreLe32(b, mpinfo::kDriveSettingTable.offset, 266);
      }, 0},
     {"PCI vendor id", [](auto&, auto& c, auto&) { platform::CopyToField(c.PCIVendorID, "7B1E"); }, kErrorQcPciVendorId},
     {"PCI device id", [](auto&, auto& c, auto&) { platform::CopyToField(c.PCIDeviceID, "5814"); }, kErrorQcPciDeviceId},
@@ -301,8 +302,8 @@ TEST_F(QcProcedureTest, RdtCheckLooksAtTheStoredLoopCounts) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.error);
     std::vector<uint8_t> block(kMPInfoBlockSize);
-    block[mpinfo::kSlcRdtLoop] = row.slcLoop;
-    block[mpinfo::kTlcRdtLoop] = row.tlcLoop;
+    WriteField(block, mpinfo::kSlcRdtLoop, row.slcLoop);
+    WriteField(block, mpinfo::kTlcRdtLoop, row.tlcLoop);
     // The RDT firmware's stored block, where its QC reads it: page 0 of block 0 in read mode 2.
     Drive().WriteFlashPage(2, 0, 0, block);
     PortMPContexts[0].SubErrorCode = 0;
