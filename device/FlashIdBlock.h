@@ -11,6 +11,10 @@ inline constexpr uint8_t kRunModeRom = 0;
 inline constexpr uint8_t kRunModeMpisp = 1;
 inline constexpr uint8_t kRunModeIsp = 2;  // the ISP or the RDT firmware
 
+// Flash makers by the first byte of a flash id.
+inline constexpr uint8_t kFlashMakerIntel = 0x89, kFlashMakerMicron = 0x2C, kFlashMakerToshiba = 0x98,
+                         kFlashMakerSandisk = 0x45, kFlashMakerHynix = 0xAD, kFlashMakerSamsung = 0xEC;
+
 inline constexpr int kFlashChannels = 4;
 inline constexpr int kFlashChipEnables = 4;
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "device/DriveInfoBlock.h"
+#include "device/FlashIdBlock.h"
 #include "device/LayoutBytes.h"
 #include "devinfo/RdtResultText.h"
 #include "platform/ByteOrder.h"
@@ -111,7 +112,7 @@ void AppendShallowEraseFixMap(const PortRunSummary& summary, std::string& text) 
 
 void AppendGradeDieMap(const PortRunSummary& summary, std::string& text) {
   text += "\r\n\r\nDifferent Grade Die: \r\n";
-  const bool shortForm = LayoutFrom<DriveInfoBlock>(summary.DriveInfo).FlashMakerCode() == 0x89;
+  const bool shortForm = LayoutFrom<DriveInfoBlock>(summary.DriveInfo).FlashMakerCode() == kFlashMakerIntel;
   AppendTable(
       text, shortForm ? "     CH0  CH1  CH2  CH3\r\n" : "     CH0           CH1           CH2           CH3\r\n",
       [&summary, shortForm](int channel, int ce) -> std::string {

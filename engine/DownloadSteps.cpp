@@ -14,6 +14,7 @@
 #include "device/FileHelpers.h"
 #include "device/QV5813RN.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/DriveSettingLayout.h"
 #include "engine/InfoBlockInputs.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/MpispDownload.h"
@@ -21,7 +22,6 @@
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerFiles.h"
-#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -36,7 +36,6 @@ constexpr size_t kDriveInfoBytes = 0x400;
 constexpr size_t kGlobEraseCountBytes = 0x200;
 constexpr uint32_t kMPInfoSectors = 16;
 constexpr size_t kParamTableBytes = 0x400;
-constexpr size_t kDstSkipRdtCheck = 0x68;  // u32 of the drive-setting table
 
 // The plain numbers the info-block entries take (sectors of the work buffers they describe).
 constexpr uint32_t kInfoBlockLayout = 2;
@@ -139,14 +138,14 @@ bool DownloadMPISP(InitQvxDiskThread& worker) {
       worker.RdtResultFound = ProbeRdtResult(step.run_.Entries, step.slot_, context.DriveInfoBuffer, step.status_);
     }
     if (context.PretestOption == 3 && !IsRdtDriveInfo(context.DriveInfoBuffer)) {
-      platform::StoreLe32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
+      WriteField(context.DriveSettingTable, dst::kSkipRdtCheck, 1);
       context.PretestOption = 2;
       context.CheckRDTResult = 0;
     }
   } else {
     worker.RdtResultFromSysBlock = context.KeepRDTResult != 0;
     if (context.KeepRDTResult && step.run_.Options.Fw2Firmware) {
-      platform::StoreLe32(context.DriveSettingTable, kDstSkipRdtCheck, 1);
+      WriteField(context.DriveSettingTable, dst::kSkipRdtCheck, 1);
       context.PretestOption = 2;
     }
   }

@@ -80,6 +80,9 @@ inline constexpr BlockField kRecordAutomaticLevel = BlockField::Bits(0xD8, 0, 2)
 inline constexpr BlockField kRecordSchmittWindow = BlockField::Bits(0xD8, 2, 2);
 inline constexpr BlockField kRecordFlashOdt = BlockField::Bits(0x110, 0, 4);
 inline constexpr BlockField kRecordControllerOdt = BlockField::Bits(0x110, 4, 4);
+// The record's flash maker where the table holds it: its byte, and the record's first word.
+inline constexpr BlockField kFlashMaker = kRecordFlashMaker.At(kFlashRecord.offset);
+inline constexpr BlockField kFlashMakerWord = kRecordFlashMakerWord.At(kFlashRecord.offset);
 
 // Values of the fields, by the configuration's indexes.
 inline constexpr std::array<uint32_t, 8> kFlashClocksMhz = {0, 50, 100, 200, 266, 325, 333, 400};  // 0: automatic

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "device/DriveInfoBlock.h"
+#include "device/FlashIdBlock.h"
 #include "device/FlashType.h"
 #include "device/LayoutBytes.h"
 #include "device/TextHelpers.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/DriveSettingLayout.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -18,7 +20,6 @@ constexpr uint32_t kGradeSectors = 4;
 constexpr size_t kGradeRecordsOffset = 1024;
 constexpr size_t kGradeSlotBytes = 16;
 constexpr uint8_t kAbsentDieGrade = 'X';
-constexpr size_t kDriveSettingFlashMakerOffset = 0x200;
 
 // The drive information into the buffer (1 KB); true when the library read it.
 bool ReadDriveInfo(const LibraryPort& port, std::span<uint8_t> driveInfo) {
@@ -88,7 +89,7 @@ bool UsesGradeCheck(std::string_view flashPartName) {
   return kind == 5 || kind == 7 || kind == 10;
 }
 
-size_t GradeBytesOfFlashMaker(uint8_t flashMaker) { return flashMaker == 0x89 ? 8 : 16; }
+size_t GradeBytesOfFlashMaker(uint8_t flashMaker) { return flashMaker == kFlashMakerIntel ? 8 : 16; }
 
 uint8_t MapDieGrades(std::span<const uint8_t> gradeBuffer, uint8_t channelMap, uint8_t ceMap, size_t gradeBytes,
                      std::span<uint8_t> gradeDieMap) {
@@ -118,7 +119,7 @@ CheckOutcome DistinguishB1xGrade(const LibraryPort& port, std::span<const uint8_
                                  uint8_t* parameterTable, std::string_view flashPartName,
                                  std::span<uint8_t> gradeDieMap, const PretestFiles& files) {
   std::fill(gradeDieMap.begin(), gradeDieMap.end(), 0);
-  const size_t gradeBytes = GradeBytesOfFlashMaker(driveSettingTable[kDriveSettingFlashMakerOffset]);
+  const size_t gradeBytes = GradeBytesOfFlashMaker(ReadField(driveSettingTable, dst::kFlashMaker));
   if (!UsesGradeCheck(flashPartName)) return {};
   files.AppendTrace("       <13-1>QvxPtestDistinguishGrade()\r\n");
   std::vector<uint8_t> grades(kGradeBufferBytes);
@@ -164,10 +165,8 @@ CheckOutcome CheckWritePerformance(const LibraryPort& port, std::span<uint8_t> d
 }
 
 void ApplyGpioCheckFlags(std::span<const uint8_t> driveInfo, std::span<uint8_t> driveSettingTable) {
-  uint32_t word = platform::LoadLe32(driveSettingTable, kGpioCheckFlagsWordOffset);
-  if (DriveInfoFlag208Bit3(driveInfo)) word |= 0x08;
-  if (DriveInfoFlag208Bit0(driveInfo)) word |= 0x01;
-  platform::StoreLe32(driveSettingTable, kGpioCheckFlagsWordOffset, word);
+  if (DriveInfoFlag208Bit3(driveInfo)) WriteFlag(driveSettingTable, dst::kGpioCheckFlag3, true);
+  if (DriveInfoFlag208Bit0(driveInfo)) WriteFlag(driveSettingTable, dst::kGpioCheckFlag0, true);
 }
 
 void SetGpioCheckFlags(const LibraryPort& port, std::span<uint8_t> driveSettingTable) {

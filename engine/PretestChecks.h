@@ -130,9 +130,8 @@ CheckOutcome CheckWritePerformance(const LibraryPort& port, std::span<uint8_t> d
                                    std::string_view speedRequirementText, std::span<const uint8_t> programTimes,
                                    std::span<uint8_t> speedTable);
 
-// The drive's two GPIO check flags (of its drive information, bits 3 and 0) ORed into the
-// drive-setting table's feature word at 06Ch; the drive information is read into a buffer of
-// its own, its result not looked at.
-inline constexpr size_t kGpioCheckFlagsWordOffset = 0x06C;
+// The drive's two GPIO check flags (of its drive information, bits 3 and 0) set in the
+// drive-setting table's feature word (dst::kGpioCheckFlag3 and 0); the drive information is read
+// into a buffer of its own, its result not looked at.
 void ApplyGpioCheckFlags(std::span<const uint8_t> driveInfo, std::span<uint8_t> driveSettingTable);
 void SetGpioCheckFlags(const LibraryPort& port, std::span<uint8_t> driveSettingTable);

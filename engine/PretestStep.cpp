@@ -8,10 +8,12 @@
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
+#include "device/FlashIdBlock.h"
 #include "device/FlashType.h"
 #include "engine/BadBlockStatistics.h"
 #include "engine/CardModeBuffer.h"
 #include "engine/DllEntryPoints.h"
+#include "engine/DriveSettingLayout.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
 #include "engine/MPInfoLayout.h"
@@ -31,12 +33,6 @@ constexpr uint32_t kCountInfoSectors = 4;
 constexpr size_t kCountInfoBytes = 0x800;
 constexpr size_t kParamTableBytes = 0x400;
 constexpr uint32_t kMpInfoSectors = 16;
-
-// The words of the drive-setting table that the rows look at.
-constexpr size_t kDstFlashMaker = 0x200;
-constexpr size_t kDstEraseScan = 0x34;
-constexpr size_t kDstOrgScan = 0x3C;
-constexpr size_t kDstTranAdj = 0x54;
 
 // The error of a row whose failure is not looked at.
 constexpr uint8_t kNotLookedAt = 0;
@@ -71,6 +67,7 @@ class Pretest {
  private:
   uint8_t* Buffer(WorkBuffer buffer) { return context_.WorkBuffers[buffer]; }
   uint8_t* Dst() { return context_.DriveSettingTable; }
+  uint32_t DriveSetting(BlockField field) const { return ReadField(context_.DriveSettingTable, field); }
   uint8_t* Pt() { return context_.ParamTable; }
 
   void Trace(const char* number, const char* entry) {
@@ -345,7 +342,7 @@ bool Pretest::BuildTables() {
       return false;
     }
   }
-  if (context_.EnShallowEraseChk && platform::LoadLe32(context_.DriveSettingTable, kDstFlashMaker) == 0x2C &&
+  if (context_.EnShallowEraseChk && DriveSetting(dst::kFlashMakerWord) == kFlashMakerMicron &&
       GetFlashTypeFromName(platform::FieldText(run_.Config.FlashPartNum)) == 5) {
     std::memset(context_.ShallowEraseFixMap, 0, sizeof context_.ShallowEraseFixMap);
     if (!RunRow({"14", "QVXPtestShallowEraseFix", "Shallow Erase", 45, 0x34, 0x23, false}, [&] {
@@ -355,7 +352,7 @@ bool Pretest::BuildTables() {
     }
     Dump("ShallowEraseFix.bin", context_.ShallowEraseFixMap, 0x400);
   }
-  if (platform::LoadLe32(context_.DriveSettingTable, kDstTranAdj) == 0) {
+  if (DriveSetting(dst::kTransferAdjust) == 0) {
     std::vector<uint8_t> tranAdj(4608);
     if (!RunRow({"15", "QvxPtestTranAdj", "TranAdj", 50, 0x0C, 0x0D, true},
                 [&] { return run_.Entries.dll_QvxPtestTranAdj(slot_, tranAdj.data(), Pt(), Dst(), status_); })) {
@@ -408,9 +405,10 @@ bool Pretest::CheckRdtReport() {
 // Rows 18 to 27: the erase and original bad blocks scanned (or the original ones taken from
 // the info block), their bitmaps and counts, and the statistics of the total count.
 bool Pretest::CountAllBadBlocks() {
-  const uint32_t maker = platform::LoadLe32(context_.DriveSettingTable, kDstFlashMaker);
-  const bool eraseScan = platform::LoadLe32(context_.DriveSettingTable, kDstEraseScan) != 0;
-  if (eraseScan && (maker == 0x2C || maker == 0x89 || maker == 0xEC || maker == 0x98)) {
+  const uint32_t maker = DriveSetting(dst::kFlashMakerWord);
+  const bool eraseScan = DriveSetting(dst::kBadBlockErase) != 0;
+  if (eraseScan && (maker == kFlashMakerMicron || maker == kFlashMakerIntel || maker == kFlashMakerSamsung ||
+                    maker == kFlashMakerToshiba)) {
     const bool scanned = ScanEraseBadBlock("18");
     eraseScanDone_ = true;
     worker_.InfoBlockRestorable = true;
@@ -419,7 +417,7 @@ bool Pretest::CountAllBadBlocks() {
     if (!CountBadBlocks("20", nullptr, 0, 0x0F, Buffer(EraseBadBlockStatus), counts_[EraseCount].data())) return false;
   }
   if (Stopped()) return false;
-  if (dumpFlags_ == 0 && platform::LoadLe32(context_.DriveSettingTable, kDstOrgScan) != 0) {
+  if (dumpFlags_ == 0 && DriveSetting(dst::kScanBadCount) != 0) {
     if (!RunRow({"21", "QvxPtestScanOrgBadBlock", "Scan Org Bad Block", 55, 0x10, 0x12, false}, [&] {
           return run_.Entries.dll_QvxPtestScanOrgBadBlock(slot_, Buffer(OrgBadBlockStatus), kBadBlockStatusSectors,
                                                           Dst(), status_);

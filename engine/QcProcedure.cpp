@@ -10,6 +10,7 @@
 #include "config/ParameterLists.h"
 #include "config/TestProcedure.h"
 #include "device/DriveInfoBlock.h"
+#include "device/FlashIdBlock.h"
 #include "device/IdentifyController.h"
 #include "device/IdentifyNamespace.h"
 #include "device/LayoutBytes.h"
@@ -99,16 +100,16 @@ uint32_t ExpectedFlashClock(int32_t flashClock, uint8_t makerCode, std::string_v
   if (flashClock != 0) return Entry(dst::kFlashClocksMhz, flashClock).value_or(0);
   const auto names = [&](std::string_view part) { return partName.find(part) != std::string_view::npos; };
   switch (makerCode) {
-    case 0x89:
-    case 0x2C:
+    case kFlashMakerIntel:
+    case kFlashMakerMicron:
       if (names("1V8")) return 266;
       if (names("B27")) return 325;
       if (names("B17")) return 333;
       return 325;
-    case 0x98:
-    case 0x45: return brevik ? 333 : 266;
-    case 0xAD:
-    case 0xEC: return 266;
+    case kFlashMakerToshiba:
+    case kFlashMakerSandisk: return brevik ? 333 : 266;
+    case kFlashMakerHynix:
+    case kFlashMakerSamsung: return 266;
     default: return 200;
   }
 }
