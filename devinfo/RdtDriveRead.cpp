@@ -21,6 +21,7 @@
 #include "engine/LibraryBuffers.h"
 #include "engine/LibraryHandleSlot.h"
 #include "engine/MPFileStore.h"
+#include "engine/ParameterTableLayout.h"
 #include "engine/VendorLibraryScan.h"
 #include "platform/Format.h"
 
@@ -31,7 +32,6 @@ constexpr size_t kDriveInfoBytes = 2048;
 constexpr uint32_t kDriveInfoSectors = 4;
 constexpr size_t kGpioBytes = 512;
 constexpr size_t kConnectivityBytes = 1024;
-constexpr size_t kParameterTableBytes = 1024;
 constexpr size_t kCardModeBytes = 9216;
 constexpr size_t kTranAdjBytes = 4608;
 constexpr const char* kRdtFolder = "RDT File/";
@@ -116,11 +116,11 @@ class RdtDriveRead {
             "Gen Database to Parameter Fail(0x%.2X/0x%.2X)"))
       return false;
     const size_t seedLength = std::clamp<int32_t>(MPFileStore.SeedTableLength, 0, int32_t{kSeedTableSize});
-    std::memcpy(cardMode_.data(), parameterTable_.data(), kParameterTableBytes);
-    std::memcpy(cardMode_.data() + kParameterTableBytes, MPFileStore.SeedTable, seedLength);
+    std::memcpy(cardMode_.data(), parameterTable_.data(), paramtable::kSize);
+    std::memcpy(cardMode_.data() + paramtable::kSize, MPFileStore.SeedTable, seedLength);
     std::array<uint8_t, kTranAdjBytes> tranAdj{};
     if (!Called(DllEntryPoints.dll_QvxPtestSetCardMode(slot_, cardMode_.data(),
-                                                       SectorsFor(kParameterTableBytes + seedLength), status),
+                                                       SectorsFor(paramtable::kSize + seedLength), status),
                 "Set Card Mode Fail(0x%.2X/0x%.2X)") ||
         !Called(DllEntryPoints.dll_QvxPtestTranAdj(slot_, tranAdj.data(), parameterTable_.data(), table, status),
                 "Tran Adj Fail(0x%.2X/0x%.2X)"))
@@ -176,7 +176,7 @@ class RdtDriveRead {
   const size_t statusBytes_;
   std::unique_ptr<uint8_t[]> badBlocks_;
   std::array<uint8_t, kDriveInfoBytes> driveInfo_{};
-  std::array<uint8_t, kParameterTableBytes> parameterTable_{};
+  std::array<uint8_t, paramtable::kSize> parameterTable_{};
   std::array<uint8_t, kCardModeBytes> cardMode_{};
   bool ok_ = true;
 };

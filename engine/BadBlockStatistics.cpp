@@ -4,12 +4,12 @@
 
 #include "device/CommonServices.h"
 #include "device/FileHelpers.h"
+#include "engine/LibraryBuffers.h"
 #include "platform/ByteOrder.h"
 #include "platform/Format.h"
 
 namespace {
 constexpr size_t kCountBytesPerChCe = 32;
-constexpr size_t kBitmapBytesPerBlock = 64;
 constexpr size_t kListEntryBytes = 4;
 }  // namespace
 
@@ -61,8 +61,8 @@ uint32_t BadBlockBitmapToList(std::span<const uint8_t> bitmap, std::span<uint8_t
     for (uint8_t bit = 0; bit < 4; ++bit) {
       if (!(bitmap[byte] & (1u << bit))) continue;
       if (count < capacity) {
-        const size_t block = byte / kBitmapBytesPerBlock;
-        const size_t within = byte % kBitmapBytesPerBlock;  // 16i + 4j + k
+        const size_t block = byte / kBadBlockStatusBytesPerBlock;
+        const size_t within = byte % kBadBlockStatusBytesPerBlock;  // 16i + 4j + k
         uint8_t* entry = list.data() + kListEntryBytes * (count + 1);
         entry[0] = static_cast<uint8_t>(block >> 8);
         entry[1] = static_cast<uint8_t>(block);

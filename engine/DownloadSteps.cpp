@@ -35,7 +35,6 @@ constexpr uint32_t kDriveInfoSectors = 2;
 constexpr size_t kDriveInfoBytes = 0x400;
 constexpr size_t kGlobEraseCountBytes = 0x200;
 constexpr uint32_t kMPInfoSectors = 16;
-constexpr size_t kParamTableBytes = 0x400;
 
 // The plain numbers the info-block entries take (sectors of the work buffers they describe).
 constexpr uint32_t kInfoBlockLayout = 2;
@@ -300,7 +299,7 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
   StoreDataTypeCode(std::span(dataType.get(), dataTypeBytes), context.MPInfoBlock);
   step.Dump("upInfoDataType.bin", dataType.get(), dataTypeBytes);
   WriteLinuxToolParameterTable(context.ParamTable);
-  step.Dump("upParamTableBuf_BeforeWriteInfoBlock.bin", context.ParamTable, kParamTableBytes);
+  step.Dump("upParamTableBuf_BeforeWriteInfoBlock.bin", context.ParamTable, paramtable::kSize);
 
   worker.ShowStepStatus("Save Info Block", 86, true);
   step.Trace("3", "QvxPtestSaveInfoBlock");
@@ -316,7 +315,7 @@ bool WriteInfoBlock(InitQvxDiskThread& worker) {
     return step.Fail(kErrorCompareInfoChecksum, kApiCompareInfoChecksum);
   }
   step.Dump("InfoBlockBuf_new.bin", infoBlock.get(), infoBytes);
-  step.Dump("upParamTableBuf_AfterWriteInfoBlock.bin", context.ParamTable, kParamTableBytes);
+  step.Dump("upParamTableBuf_AfterWriteInfoBlock.bin", context.ParamTable, paramtable::kSize);
   return step.NotStopped();
 }
 

@@ -5,19 +5,17 @@
 
 #include "device/BufferHelpers.h"
 #include "device/CommonServices.h"
+#include "engine/LibraryBuffers.h"
 #include "engine/MPInfoLayout.h"
-#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 
 namespace {
-constexpr size_t kBadBlockCountOffset = 0x32;
 constexpr uint32_t kDefaultRdtSectors = 0x140;
 constexpr uint32_t kMinimumRdtSizeKb = 160;
 }  // namespace
 
-uint32_t InfoBlockBitmapSectors(std::span<const uint8_t, 1024> parameterTable) {
-  const uint32_t blocks = platform::LoadLe16(parameterTable, kBadBlockCountOffset);
-  return (blocks * 64 + 511) / 512;
+uint32_t InfoBlockBitmapSectors(paramtable::Bytes parameterTable) {
+  return SectorsFor(ReadField(parameterTable, paramtable::kStatusBlocks) * kBadBlockStatusBytesPerBlock);
 }
 
 uint32_t InfoBlockRdtSectors(const __SYSTEM_INI& options, uint32_t rdtResultSizeKb) {
@@ -32,6 +30,6 @@ bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, kM
   return true;
 }
 
-bool WriteLinuxToolParameterTable(std::span<const uint8_t, 1024> parameterTable) {
+bool WriteLinuxToolParameterTable(paramtable::Bytes parameterTable) {
   return platform::WriteFileAtomic(AppDir + "File For Linux Tool/ParameterTable.bin", parameterTable);
 }

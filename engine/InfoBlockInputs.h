@@ -8,10 +8,11 @@
 
 #include "config/SystemIni.h"
 #include "engine/MPFileStore.h"
+#include "engine/ParameterTableLayout.h"
 
-// Sectors of one bad-block bitmap: the parameter table's u16 at 32h times 64 bytes, in whole
-// sectors.
-uint32_t InfoBlockBitmapSectors(std::span<const uint8_t, 1024> parameterTable);
+// Sectors of one bad-block status buffer: the parameter table's status blocks times
+// kBadBlockStatusBytesPerBlock, in whole sectors.
+uint32_t InfoBlockBitmapSectors(paramtable::Bytes parameterTable);
 // Sectors of the RDT result: 320, or with Fw2Firmware and an RDT result of at least 160 KB, twice
 // its size in KB.
 uint32_t InfoBlockRdtSectors(const __SYSTEM_INI& options, uint32_t rdtResultSizeKb);
@@ -20,4 +21,4 @@ uint32_t InfoBlockRdtSectors(const __SYSTEM_INI& options, uint32_t rdtResultSize
 bool StoreDataTypeCode(std::span<const uint8_t> dataTypes, std::span<uint8_t, kMPInfoBlockSize> mpInfoBlock);
 // "File For Linux Tool/ParameterTable.bin" of the program folder, replaced whole: workers that
 // write at once leave one port's table, never a mix.
-bool WriteLinuxToolParameterTable(std::span<const uint8_t, 1024> parameterTable);
+bool WriteLinuxToolParameterTable(paramtable::Bytes parameterTable);

@@ -14,6 +14,9 @@ constexpr uint32_t SectorsFor(size_t bytes) {
   return static_cast<uint32_t>(bytes / kLibrarySectorSize + (bytes % kLibrarySectorSize != 0 ? 1 : 0));
 }
 
+// The bytes of a bad-block status buffer for each flash block.
+inline constexpr size_t kBadBlockStatusBytesPerBlock = 64;
+
 // The status table of one caller: [OPTION] StatusBinSize megabytes, 1,024,000 bytes below 1.
 inline constexpr size_t kDefaultStatusTableBytes = 1024000;
 constexpr size_t StatusTableBytes(const __SYSTEM_INI& options) {

@@ -12,6 +12,7 @@
 
 #include "device/PortMap.h"
 #include "engine/MPFileStore.h"
+#include "engine/ParameterTableLayout.h"
 #include "engine/PretestReport.h"
 #include "engine/RdtResultBlock.h"
 #include "maker/VendorLibraryEntries.h"
@@ -146,7 +147,7 @@ struct PortMPContext {
   uint8_t MPInfoBlock[kMPInfoBlockSize];
   uint8_t SeedTable[kSeedTableSize];
   uint8_t DriveSettingTable[kDriveSettingTableSize];
-  uint8_t ParamTable[1024];
+  uint8_t ParamTable[paramtable::kSize];
   uint8_t InfoBlockScratch[256];
   uint8_t SpiImage[kSpiImageSize];
   uint8_t I2CTable[kI2CTableSize];

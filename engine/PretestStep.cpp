@@ -14,14 +14,15 @@
 #include "engine/CardModeBuffer.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/DriveSettingLayout.h"
+#include "engine/InfoBlockInputs.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/LibraryBuffers.h"
 #include "engine/MPInfoLayout.h"
+#include "engine/ParameterTableLayout.h"
 #include "engine/PretestChecks.h"
 #include "engine/StepCodes.h"
 #include "engine/WorkMemory.h"
 #include "engine/WorkerFiles.h"
-#include "platform/ByteOrder.h"
 #include "platform/FixedText.h"
 
 namespace {
@@ -31,7 +32,9 @@ constexpr uint32_t kBadBlockStatusSectors = 0x200;
 constexpr uint32_t kBitmapSectors = 2;
 constexpr uint32_t kCountInfoSectors = 4;
 constexpr size_t kCountInfoBytes = 0x800;
-constexpr size_t kParamTableBytes = 0x400;
+// The system information's byte that, with the parameter table, places the original bad-block
+// status in the info block.
+constexpr size_t kSystemInfoOrgStatusPlace = 0x70;
 constexpr uint32_t kMpInfoSectors = 16;
 
 // The error of a row whose failure is not looked at.
@@ -305,7 +308,7 @@ bool Pretest::BuildTables() {
           [&] { return run_.Entries.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, Dst(), Pt(), status_); })) {
     return false;
   }
-  Dump("upParamTableBufBysetCardMode.bin", Pt(), kParamTableBytes);
+  Dump("upParamTableBufBysetCardMode.bin", Pt(), paramtable::kSize);
 
   CardModeBuffer cardMode = MakeCardModeBuffer(context_);
   Dump("upSetCardModeBuf.bin", cardMode.Bytes.data(), std::min<size_t>(cardMode.Sectors * 512, kCardModeBufferBytes));
@@ -456,18 +459,18 @@ bool Pretest::CountAllBadBlocks() {
   if (context_.Halvard) AddBadBlockListsAndCounts();
   DumpBadBlockBuffers();
   SumBadBlocksPerChCe(counts_[TotalCount], context_.BadBlocksPerChCe, context_.BadBlocksPerPlane);
-  context_.PlaneCount = Pt()[0x13];
+  context_.PlaneCount = ReadField(context_.ParamTable, paramtable::kPlaneCount);
   return !Stopped();
 }
 
-// The original bad-block status out of the info block: PT bytes 32h-33h blocks of 64 bytes,
-// whole sectors, from sector (SystemInfo byte 70h) x (PT byte 43h). A place outside the dump
-// fails like the scan it stands for.
+// The original bad-block status out of the info block: the whole sectors of the parameter
+// table's status blocks, from the sector that the system information and the parameter table
+// place it at. A place outside the dump fails like the scan it stands for.
 bool Pretest::CopyOrgBadBlocksFromInfoBlock() {
-  const size_t blocks = platform::LoadLe16(context_.ParamTable, 0x32);
-  const size_t sectors = SectorsFor(blocks * 64);
-  const size_t offset = size_t{Buffer(SystemInfo)[0x70]} * Pt()[0x43] * 512;
-  const size_t bytes = sectors * 512;
+  const size_t bytes = size_t{InfoBlockBitmapSectors(context_.ParamTable)} * kLibrarySectorSize;
+  const size_t sector = size_t{Buffer(SystemInfo)[kSystemInfoOrgStatusPlace]} *
+                        ReadField(context_.ParamTable, paramtable::kOrgStatusSectorFactor);
+  const size_t offset = sector * kLibrarySectorSize;
   const size_t dumpBytes = WorkBufferSize(context_, run_.Options, InfoBlockDump);
   if (bytes > kBadBlockStatusBytes || offset > dumpBytes || bytes > dumpBytes - offset) return Fail(0x10);
   std::memcpy(Buffer(OrgBadBlockStatus), Buffer(InfoBlockDump) + offset, bytes);
@@ -499,7 +502,7 @@ void Pretest::DumpBadBlockBuffers() {
   Dump("ProgramBadBlockCntInfo.bin", counts_[ProgramCount].data(), kCountInfoBytes);
   Dump("TotalBadBlockCntInfo.bin", counts_[TotalCount].data(), kCountInfoBytes);
   Dump("OrgBadBlockBitMapBuf.bin", Buffer(BadBlockBitMap), 0x400);
-  Dump("upParamTableBuf_BeforeSetSystemBlock.bin", Pt(), kParamTableBytes);
+  Dump("upParamTableBuf_BeforeSetSystemBlock.bin", Pt(), paramtable::kSize);
 }
 
 // Rows 28 to 31: the total bitmap, the system and boundary blocks, the address tables and the
