@@ -53,8 +53,8 @@ class EraseSystemBlock {
   }
 
  private:
-  uint8_t* Dst() { return context_.DriveSettingTable; }
-  uint8_t* Pt() { return context_.ParamTable; }
+  uint8_t* DriveSettingTable() { return context_.DriveSettingTable; }
+  uint8_t* ParameterTable() { return context_.ParamTable; }
 
   bool Fail(uint8_t error, uint8_t api, bool detail = false) {
     if (detail) CopyStatusDetail(context_);
@@ -64,16 +64,19 @@ class EraseSystemBlock {
   // The pretest's preparation calls, with their codes.
   bool PrepareFlash() {
     std::array<uint8_t, 512> gpio{};
-    if (!entries_.dll_QvxPtestChkGPIOSetting(slot_, Dst(), gpio.data(), 1, status_)) {
+    if (!entries_.dll_QvxPtestChkGPIOSetting(slot_, DriveSettingTable(), gpio.data(), 1, status_)) {
       return Fail(kErrorGpioSetting, kApiGpioSetting);
     }
-    if (!entries_.dll_QvxPtestFlashConnectivityTest(slot_, Dst(), buffers_.Connectivity.data(), 2, status_)) {
+    if (!entries_.dll_QvxPtestFlashConnectivityTest(slot_, DriveSettingTable(), buffers_.Connectivity.data(), 2,
+                                                    status_)) {
       return Fail(kErrorFlashConnectivity, kApiFlashConnectivity, true);
     }
-    if (!entries_.dll_QvxPtestSetChCeMap(slot_, Dst(), buffers_.Connectivity.data(), Pt(), status_)) {
+    if (!entries_.dll_QvxPtestSetChCeMap(slot_, DriveSettingTable(), buffers_.Connectivity.data(), ParameterTable(),
+                                         status_)) {
       return Fail(kErrorGenChCeMap, kApiSetChCeMap, true);
     }
-    if (!entries_.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, Dst(), Pt(), status_)) {
+    if (!entries_.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, DriveSettingTable(), ParameterTable(),
+                                                                status_)) {
       return Fail(kErrorDriveSettingToParamTable, kApiDriveSettingToParamTable);
     }
     CardModeBuffer cardMode = MakeCardModeBuffer(context_);
@@ -81,7 +84,7 @@ class EraseSystemBlock {
       return Fail(kErrorSetCardMode, kApiSetCardMode);
     }
     std::array<uint8_t, 4608> adjustment{};
-    if (!entries_.dll_QvxPtestTranAdj(slot_, adjustment.data(), Pt(), Dst(), status_)) {
+    if (!entries_.dll_QvxPtestTranAdj(slot_, adjustment.data(), ParameterTable(), DriveSettingTable(), status_)) {
       return Fail(kErrorTranAdj, kApiTranAdj, true);
     }
     if (!entries_.dll_QvxPtestReadDriveInfo(slot_, LayoutBytes(buffers_.DriveInfo).data(), kDriveInfoSectors,

@@ -43,13 +43,82 @@ constexpr uint8_t kNotLookedAt = 0;
 // A numbered row of the pretest: its trace name, status and the codes its failure records.
 struct Row {
   const char* Number;
-  const char* Entry;   // as the trace names it
-  const char* Status;  // null: none shown
-  int Progress;
-  uint8_t Error;
-  uint8_t Api;
-  bool Detail;  // the status detail is copied before the codes
+  const char* Entry;             // as the trace names it
+  const char* Status = nullptr;  // none shown without one
+  int Progress = 0;
+  uint8_t Error;                 // SubErrorCode
+  uint8_t Call;                  // DllApiCode
+  bool Detail = false;           // the status detail is copied before the codes
 };
+
+// The rows in their order. The bad-block counts name the count entry of the modes without
+// Brevik; the Brevik mode calls the second one (WithSecondCount).
+constexpr Row kReadRomVersion{.Number = "1", .Entry = "QvxPtestReadRomVersion", .Status = "Check IC ROM",
+                              .Progress = 9, .Error = 0x23, .Call = 0x04};
+constexpr Row kRomCodeTag{.Number = "1.1", .Entry = "QvxPtestRomCodeTag", .Error = 0x40, .Call = 0x2B};
+constexpr Row kSetPmic{.Number = "2", .Entry = "QvxPtestSetPMIC", .Status = "Set PMIC", .Progress = 10,
+                       .Error = 0x22, .Call = 0x0C};
+constexpr Row kCheckGpio{.Number = "3", .Entry = "QvxPtestChkGPIOSetting", .Status = "Check GPIO Setting",
+                         .Progress = 10, .Error = 0x06, .Call = 0x05};
+constexpr Row kDumpSystemBlock{.Number = "4", .Entry = "QvxPtestDumpSysBlock", .Status = "Dump System Block",
+                               .Progress = 12, .Error = 0x26, .Call = 0x1F};
+constexpr Row kRefLastBad{.Number = "6", .Entry = "QvxPtestRefRTLastBad", .Status = "Ref. Last Bad", .Progress = 13,
+                          .Error = 0x20, .Call = 0x20};
+constexpr Row kSramTest{.Number = "7", .Entry = "QvxPtestSramTest", .Status = "Check SRAM Test", .Progress = 15,
+                        .Error = 0x07, .Call = 0x06};
+constexpr Row kConnectivityTest{.Number = "8", .Entry = "QvxPtestFlashConnectivityTest",
+                                .Status = "Flash Connectivity Test", .Progress = 20, .Error = 0x08, .Call = 0x07,
+                                .Detail = true};
+constexpr Row kChCeMap{.Number = "9", .Entry = "QvxPtestSetChCeMap", .Status = "Generate CH/CE Map", .Progress = 25,
+                       .Error = 0x09, .Call = 0x08, .Detail = true};
+constexpr Row kBuildParameterTable{.Number = "10", .Entry = "QvxPtestTranDriveSettingTableToParamTable",
+                              .Status = "Tran Database to ParamTable", .Progress = 30, .Error = 0x0A, .Call = 0x09};
+constexpr Row kSetCardMode{.Number = "11", .Entry = "QvxPtestSetCardMode", .Status = "Set Card Mode", .Progress = 40,
+                           .Error = 0x0B, .Call = 0x0A};
+constexpr Row kTranRtc{.Number = "13", .Entry = "QvxPtestTranRTC", .Status = "Tran RTC", .Progress = 40,
+                       .Error = 0x1F, .Call = 0x0B};
+constexpr Row kShallowEraseFix{.Number = "14", .Entry = "QVXPtestShallowEraseFix", .Status = "Shallow Erase",
+                               .Progress = 45, .Error = 0x34, .Call = 0x23};
+constexpr Row kTranAdj{.Number = "15", .Entry = "QvxPtestTranAdj", .Status = "TranAdj", .Progress = 50, .Error = 0x0C,
+                       .Call = 0x0D, .Detail = true};
+constexpr Row kCheckRdtReport{.Number = "16", .Entry = "QvxPtestCheckRDTReport", .Status = "Check RDT Result",
+                              .Progress = 52, .Error = 0x20, .Call = 0x0E};
+constexpr Row kProgramTime{.Number = "17", .Entry = "QvxPtestChkProgTime", .Status = "Test Write Performance",
+                           .Progress = 55, .Error = 0x32, .Call = 0x22};
+constexpr Row kEraseScan{.Number = "18", .Entry = "QvxPtestScanEraseBadBlock", .Status = "Scan Erase Bad Block",
+                         .Progress = 55, .Error = 0x0D, .Call = 0x0F};
+constexpr Row kEraseBitmap{.Number = "19", .Entry = "QvxPtestGenBadBlockBitMap", .Error = 0x0E, .Call = 0x10};
+constexpr Row kEraseCount{.Number = "20", .Entry = "QvxPtestCalBadBlockCnt", .Error = 0x0F, .Call = 0x11};
+constexpr Row kOrgScan{.Number = "21", .Entry = "QvxPtestScanOrgBadBlock", .Status = "Scan Org Bad Block",
+                       .Progress = 55, .Error = 0x10, .Call = 0x12};
+constexpr Row kOrgBitmap{.Number = "22", .Entry = "QvxPtestGenBadBlockBitMap", .Status = "Gen Org Bad Block BitMap",
+                         .Progress = 55, .Error = 0x11, .Call = 0x10};
+constexpr Row kOrgCount{.Number = "23", .Entry = "QvxPtestCalBadBlockCnt", .Error = 0x12, .Call = 0x11};
+constexpr Row kLateEraseScan{.Number = "24", .Entry = "QvxPtestScanEraseBadBlock", .Status = "Scan Erase Bad Block",
+                             .Progress = 55, .Error = 0x0D, .Call = 0x0F};
+constexpr Row kLateEraseBitmap{.Number = "25", .Entry = "QvxPtestGenBadBlockBitMap",
+                               .Status = "Gen Erase Bad Block BitMap", .Progress = 55, .Error = 0x0E, .Call = 0x10};
+constexpr Row kLateEraseCount{.Number = "26", .Entry = "QvxPtestCalBadBlockCnt", .Status = "Cal Erase Bad Block cnt",
+                              .Progress = 55, .Error = 0x0F, .Call = 0x11};
+constexpr Row kEarlySystemBlock{.Number = "26.1", .Entry = "QvxPtestSetSystemBlockAndBoundaryBlock",
+                                .Status = "Set System Block and First Block", .Progress = 57, .Error = 0x13,
+                                .Call = 0x13};
+constexpr Row kEarlySystemBitmap{.Number = "26.2", .Entry = "QvxPtestGenBadBlockBitMap", .Error = 0x0E, .Call = 0x10};
+constexpr Row kTotalCount{.Number = "27", .Entry = "QvxPtestCalBadBlockCnt", .Error = kNotLookedAt, .Call = 0x11};
+constexpr Row kTotalBitmap{.Number = "28", .Entry = "QvxPtestGenBadBlockBitMap",
+                           .Status = "Update Total Bad Block Status", .Progress = 60, .Error = 0x0E, .Call = 0x10};
+constexpr Row kSystemBlock{.Number = "29", .Entry = "QvxPtestSetSystemBlockAndBoundaryBlock",
+                           .Status = "Set System Block and First Block", .Progress = 62, .Error = 0x13, .Call = 0x13};
+constexpr Row kDiffAddrTable{.Number = "30", .Entry = "QvxPtestGenDiffAddrTable", .Status = "Gen Diff Addr Table",
+                             .Progress = 65, .Error = 0x14, .Call = 0x14};
+constexpr Row kDiskCapacity{.Number = "31", .Entry = "QvxPtestSetDiskCapacity", .Status = "Set Disk Capacity",
+                            .Progress = 70, .Error = 0x15, .Call = 0x15, .Detail = true};
+
+constexpr Row WithSecondCount(Row row) {
+  row.Entry = "QvxPtestCalBadBlockCnt2";
+  row.Call = 0x3A;
+  return row;
+}
 
 class Pretest {
  public:
@@ -69,9 +138,9 @@ class Pretest {
 
  private:
   uint8_t* Buffer(WorkBuffer buffer) { return context_.WorkBuffers[buffer]; }
-  uint8_t* Dst() { return context_.DriveSettingTable; }
+  uint8_t* DriveSettingTable() { return context_.DriveSettingTable; }
   uint32_t DriveSetting(BlockField field) const { return ReadField(context_.DriveSettingTable, field); }
-  uint8_t* Pt() { return context_.ParamTable; }
+  uint8_t* ParameterTable() { return context_.ParamTable; }
 
   void Trace(const char* number, const char* entry) {
     worker_.AppendTrace(std::string("       <") + number + ">" + entry + "()\r\n");
@@ -94,7 +163,7 @@ class Pretest {
     if (call()) return true;
     if (row.Error == kNotLookedAt) return false;
     if (row.Detail) CopyStatusDetail(context_);
-    RecordLibraryFailure(context_, row.Error, row.Api);
+    RecordLibraryFailure(context_, row.Error, row.Call);
     return false;
   }
   bool Fail(uint8_t error) {
@@ -115,38 +184,35 @@ class Pretest {
   bool GenBadBlockBitMap(const Row& row) {
     return RunRow(row, [&] {
       return run_.Entries.dll_QvxPtestGenBadBlockBitMap(
-          Pt(), Buffer(OrgBadBlockStatus), kBadBlockStatusSectors, Buffer(EraseBadBlockStatus), kBadBlockStatusSectors,
-          Buffer(ProgramBadBlockStatus), kBadBlockStatusSectors, Buffer(TotalBadBlockStatus), kBadBlockStatusSectors,
-          Buffer(BadBlockBitMap), kBitmapSectors, status_);
+          ParameterTable(), Buffer(OrgBadBlockStatus), kBadBlockStatusSectors, Buffer(EraseBadBlockStatus),
+          kBadBlockStatusSectors, Buffer(ProgramBadBlockStatus), kBadBlockStatusSectors, Buffer(TotalBadBlockStatus),
+          kBadBlockStatusSectors, Buffer(BadBlockBitMap), kBitmapSectors, status_);
     });
   }
-  bool CountBadBlocks(const char* number, const char* status, int progress, uint8_t error, uint8_t* statusBuffer,
-                      uint8_t* countInfo) {
+  bool CountBadBlocks(const Row& row, uint8_t* statusBuffer, uint8_t* countInfo) {
     if (context_.Brevik) {
-      return RunRow({number, "QvxPtestCalBadBlockCnt2", status, progress, error, 0x3A, false}, [&] {
-        return run_.Entries.dll_QvxPtestCalBadBlockCnt2(Dst(), Pt(), statusBuffer, kBadBlockStatusSectors, countInfo,
-                                                        kCountInfoSectors, status_);
+      return RunRow(WithSecondCount(row), [&] {
+        return run_.Entries.dll_QvxPtestCalBadBlockCnt2(DriveSettingTable(), ParameterTable(), statusBuffer,
+                                                        kBadBlockStatusSectors, countInfo, kCountInfoSectors, status_);
       });
     }
-    return RunRow({number, "QvxPtestCalBadBlockCnt", status, progress, error, 0x11, false}, [&] {
+    return RunRow(row, [&] {
       return run_.Entries.dll_QvxPtestCalBadBlockCnt(statusBuffer, kBadBlockStatusSectors, countInfo, kCountInfoSectors,
                                                      status_);
     });
   }
-  bool ScanEraseBadBlock(const char* number) {
-    return RunRow({number, "QvxPtestScanEraseBadBlock", "Scan Erase Bad Block", 55, 0x0D, 0x0F, false}, [&] {
+  bool ScanEraseBadBlock(const Row& row) {
+    return RunRow(row, [&] {
       return run_.Entries.dll_QvxPtestScanEraseBadBlock(slot_, Buffer(EraseBadBlockStatus), kBadBlockStatusSectors,
-                                                        Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, Dst(),
-                                                        status_);
+                                                        Buffer(TotalBadBlockStatus), kBadBlockStatusSectors,
+                                                        DriveSettingTable(), status_);
     });
   }
-  bool SetSystemBlockAndBoundaryBlock(const char* number, int progress) {
-    return RunRow({number, "QvxPtestSetSystemBlockAndBoundaryBlock", "Set System Block and First Block", progress, 0x13,
-                   0x13, false},
-                  [&] {
-                    return run_.Entries.dll_QvxPtestSetSystemBlockAndBoundaryBlock(
-                        slot_, Dst(), Pt(), Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, status_);
-                  });
+  bool SetSystemBlockAndBoundaryBlock(const Row& row) {
+    return RunRow(row, [&] {
+      return run_.Entries.dll_QvxPtestSetSystemBlockAndBoundaryBlock(
+          slot_, DriveSettingTable(), ParameterTable(), Buffer(TotalBadBlockStatus), kBadBlockStatusSectors, status_);
+    });
   }
 
   bool ReadRomAndSetUp();
@@ -205,13 +271,13 @@ bool Pretest::Run() {
 // Rows 1 to 3: the ROM, the PMIC and the GPIO setting.
 bool Pretest::ReadRomAndSetUp() {
   std::array<uint8_t, 512> romVersion{}, gpio{};
-  if (!RunRow({"1", "QvxPtestReadRomVersion", "Check IC ROM", 9, 0x23, 0x04, false}, [&] {
+  if (!RunRow(kReadRomVersion, [&] {
         return run_.Entries.dll_QvxPtestReadRomVersion(slot_, romVersion.data(), 1, &romFlags_, status_);
       })) {
     return false;
   }
-  if (context_.RomCodeTagBound && !RunRow({"1.1", "QvxPtestRomCodeTag", nullptr, 0, 0x40, 0x2B, false}, [&] {
-        return run_.Entries.dll_QvxPtestRomCodeTag(slot_, &romFlags_, Pt(), status_);
+  if (context_.RomCodeTagBound && !RunRow(kRomCodeTag, [&] {
+        return run_.Entries.dll_QvxPtestRomCodeTag(slot_, &romFlags_, ParameterTable(), status_);
       })) {
     return false;
   }
@@ -222,22 +288,23 @@ bool Pretest::ReadRomAndSetUp() {
     context_.RomIsA1 = 0;
     WriteField(context_.MPInfoBlock, mpinfo::kRomRevision, mpinfo::kRomRevisionA2);
   }
-  if (context_.SetPMIC && !RunRow({"2", "QvxPtestSetPMIC", "Set PMIC", 10, 0x22, 0x0C, false}, [&] {
-        return run_.Entries.dll_QvxPtestSetPMIC(slot_, Pt(), context_.I2CTable, status_);
+  if (context_.SetPMIC && !RunRow(kSetPmic, [&] {
+        return run_.Entries.dll_QvxPtestSetPMIC(slot_, ParameterTable(), context_.I2CTable, status_);
       })) {
     return false;
   }
   if (!worker_.RdtResultFound && (context_.CheckRDTResult || context_.PretestOption == 3)) {
     SetGpioCheckFlags({&run_.Entries, slot_, status_}, context_.DriveSettingTable);
   }
-  return RunRow({"3", "QvxPtestChkGPIOSetting", "Check GPIO Setting", 10, 0x06, 0x05, false},
-                [&] { return run_.Entries.dll_QvxPtestChkGPIOSetting(slot_, Dst(), gpio.data(), 1, status_); });
+  return RunRow(kCheckGpio, [&] {
+    return run_.Entries.dll_QvxPtestChkGPIOSetting(slot_, DriveSettingTable(), gpio.data(), 1, status_);
+  });
 }
 
 // Rows 4 to 6: the system block dumped, the RDT result it may carry, the last bad blocks.
 bool Pretest::CheckSystemBlock() {
   std::array<uint8_t, 256> sideBuffer{};
-  if (!RunRow({"4", "QvxPtestDumpSysBlock", "Dump System Block", 12, 0x26, 0x1F, false}, [&] {
+  if (!RunRow(kDumpSystemBlock, [&] {
         return run_.Entries.dll_QvxPtestDumpSysBlock(slot_, Buffer(SystemInfo), Buffer(InfoBlockDump),
                                                      Buffer(IspBlockDump), sideBuffer.data(), Buffer(BadInfoBlockDump),
                                                      &dumpFlags_, status_);
@@ -274,10 +341,10 @@ bool Pretest::CheckSystemBlock() {
       return Record(outcome);
     }
   }
-  if (!RunRow({"6", "QvxPtestRefRTLastBad", "Ref. Last Bad", 13, 0x20, 0x20, false}, [&] {
+  if (!RunRow(kRefLastBad, [&] {
         return run_.Entries.dll_QvxPtestRefRTLastBad(slot_, &dumpFlags_, Buffer(BadInfoBlockDump), Buffer(SystemInfo),
-                                                     Buffer(InfoBlockDump), Dst(), Buffer(TotalBadBlockStatus),
-                                                     status_);
+                                                     Buffer(InfoBlockDump), DriveSettingTable(),
+                                                     Buffer(TotalBadBlockStatus), status_);
       })) {
     return false;
   }
@@ -289,30 +356,32 @@ bool Pretest::CheckSystemBlock() {
 // Rows 7 to 15: SRAM and flash connectivity, the map and the tables, the card mode, the flash
 // configuration, RTC, the grade check, the shallow-erase fix and TranAdj.
 bool Pretest::BuildTables() {
-  if (!RunRow({"7", "QvxPtestSramTest", "Check SRAM Test", 15, 0x07, 0x06, false},
-              [&] { return run_.Entries.dll_QvxPtestSramTest(slot_, status_); })) {
+  if (!RunRow(kSramTest, [&] { return run_.Entries.dll_QvxPtestSramTest(slot_, status_); })) {
     return false;
   }
   std::array<uint8_t, 1024> chCe{};
-  if (!RunRow({"8", "QvxPtestFlashConnectivityTest", "Flash Connectivity Test", 20, 0x08, 0x07, true},
-              [&] { return run_.Entries.dll_QvxPtestFlashConnectivityTest(slot_, Dst(), chCe.data(), 2, status_); })) {
+  if (!RunRow(kConnectivityTest, [&] {
+        return run_.Entries.dll_QvxPtestFlashConnectivityTest(slot_, DriveSettingTable(), chCe.data(), 2, status_);
+      })) {
     return false;
   }
   if (Stopped()) return false;
-  if (!RunRow({"9", "QvxPtestSetChCeMap", "Generate CH/CE Map", 25, 0x09, 0x08, true},
-              [&] { return run_.Entries.dll_QvxPtestSetChCeMap(slot_, Dst(), chCe.data(), Pt(), status_); })) {
+  if (!RunRow(kChCeMap, [&] {
+        return run_.Entries.dll_QvxPtestSetChCeMap(slot_, DriveSettingTable(), chCe.data(), ParameterTable(), status_);
+      })) {
     return false;
   }
-  if (!RunRow(
-          {"10", "QvxPtestTranDriveSettingTableToParamTable", "Tran Database to ParamTable", 30, 0x0A, 0x09, false},
-          [&] { return run_.Entries.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, Dst(), Pt(), status_); })) {
+  if (!RunRow(kBuildParameterTable, [&] {
+        return run_.Entries.dll_QvxPtestTranDriveSettingTableToParamTable(slot_, DriveSettingTable(), ParameterTable(),
+                                                                          status_);
+      })) {
     return false;
   }
-  Dump("upParamTableBufBysetCardMode.bin", Pt(), paramtable::kSize);
+  Dump("upParamTableBufBysetCardMode.bin", ParameterTable(), paramtable::kSize);
 
   CardModeBuffer cardMode = MakeCardModeBuffer(context_);
   Dump("upSetCardModeBuf.bin", cardMode.Bytes.data(), std::min<size_t>(cardMode.Sectors * 512, kCardModeBufferBytes));
-  if (!RunRow({"11", "QvxPtestSetCardMode", "Set Card Mode", 40, 0x0B, 0x0A, false}, [&] {
+  if (!RunRow(kSetCardMode, [&] {
         return run_.Entries.dll_QvxPtestSetCardMode(slot_, cardMode.Bytes.data(), cardMode.Sectors, status_);
       })) {
     return false;
@@ -325,8 +394,7 @@ bool Pretest::BuildTables() {
     }
   }
   if (Stopped()) return false;
-  if (!RunRow({"13", "QvxPtestTranRTC", "Tran RTC", 40, 0x1F, 0x0B, false},
-              [&] { return run_.Entries.dll_QvxPtestTranRTC(slot_, Pt(), status_); })) {
+  if (!RunRow(kTranRtc, [&] { return run_.Entries.dll_QvxPtestTranRTC(slot_, ParameterTable(), status_); })) {
     return false;
   }
   if (context_.OnlyCheckB1xSameGrade || context_.CheckB1xMix) {
@@ -336,7 +404,7 @@ bool Pretest::BuildTables() {
                                DumpBufferToFile(run_.TestResultFolder, name, bytes, worker_.Port(),
                                                 platform::FieldText(context_.SerialText), passed);
                              }};
-    if (!Record(DistinguishB1xGrade({&run_.Entries, slot_, status_}, context_.DriveSettingTable, Pt(),
+    if (!Record(DistinguishB1xGrade({&run_.Entries, slot_, status_}, context_.DriveSettingTable, ParameterTable(),
                                     run_.Config.FlashPartNum, context_.GradeDieMap, files))) {
       return false;
     }
@@ -348,8 +416,9 @@ bool Pretest::BuildTables() {
   if (context_.EnShallowEraseChk && DriveSetting(dst::kFlashMakerWord) == kFlashMakerMicron &&
       GetFlashTypeFromName(platform::FieldText(run_.Config.FlashPartNum)) == 5) {
     std::memset(context_.ShallowEraseFixMap, 0, sizeof context_.ShallowEraseFixMap);
-    if (!RunRow({"14", "QVXPtestShallowEraseFix", "Shallow Erase", 45, 0x34, 0x23, false}, [&] {
-          return run_.Entries.dll_QVXPtestShallowEraseFix(slot_, context_.ShallowEraseFixMap, Pt(), status_);
+    if (!RunRow(kShallowEraseFix, [&] {
+          return run_.Entries.dll_QVXPtestShallowEraseFix(slot_, context_.ShallowEraseFixMap, ParameterTable(),
+                                                          status_);
         })) {
       return false;
     }
@@ -357,8 +426,10 @@ bool Pretest::BuildTables() {
   }
   if (DriveSetting(dst::kTransferAdjust) == 0) {
     std::vector<uint8_t> tranAdj(4608);
-    if (!RunRow({"15", "QvxPtestTranAdj", "TranAdj", 50, 0x0C, 0x0D, true},
-                [&] { return run_.Entries.dll_QvxPtestTranAdj(slot_, tranAdj.data(), Pt(), Dst(), status_); })) {
+    if (!RunRow(kTranAdj, [&] {
+          return run_.Entries.dll_QvxPtestTranAdj(slot_, tranAdj.data(), ParameterTable(), DriveSettingTable(),
+                                                  status_);
+        })) {
       return false;
     }
   }
@@ -369,18 +440,18 @@ bool Pretest::BuildTables() {
 bool Pretest::CheckRdtAndSpeed() {
   if ((systemBlockRdtCheckFailed_ || !worker_.RdtResultFound) &&
       (context_.CheckRDTResult || context_.KeepRDTResult || context_.PretestOption == 3)) {
-    if (!RunRow({"16", "QvxPtestCheckRDTReport", "Check RDT Result", 52, 0x20, 0x0E, false}, [&] {
+    if (!RunRow(kCheckRdtReport, [&] {
           RecordStepCode(context_, kStepCheckRdtResult);
           return run_.Entries.dll_QvxPtestCheckRDTReport(slot_, Buffer(RdtResultBuffer), Buffer(TotalBadBlockStatus),
-                                                         Pt(), context_.SeedTable, status_);
+                                                         ParameterTable(), context_.SeedTable, status_);
         })) {
       return false;
     }
     if (!CheckRdtReport()) return false;
   }
   if (context_.PortRunSettings.TestWritePerformance && context_.TestWritePerformance) {
-    if (!RunRow({"17", "QvxPtestChkProgTime", "Test Write Performance", 55, 0x32, 0x22, false}, [&] {
-          return run_.Entries.dll_QvxPtestChkProgTime(slot_, context_.ProgramTimeBuffer, 2, Pt(), status_);
+    if (!RunRow(kProgramTime, [&] {
+          return run_.Entries.dll_QvxPtestChkProgTime(slot_, context_.ProgramTimeBuffer, 2, ParameterTable(), status_);
         })) {
       return false;
     }
@@ -412,49 +483,48 @@ bool Pretest::CountAllBadBlocks() {
   const bool eraseScan = DriveSetting(dst::kBadBlockErase) != 0;
   if (eraseScan && (maker == kFlashMakerMicron || maker == kFlashMakerIntel || maker == kFlashMakerSamsung ||
                     maker == kFlashMakerToshiba)) {
-    const bool scanned = ScanEraseBadBlock("18");
+    const bool scanned = ScanEraseBadBlock(kEraseScan);
     eraseScanDone_ = true;
     worker_.InfoBlockRestorable = true;
     if (!scanned) return false;
-    if (!GenBadBlockBitMap({"19", "QvxPtestGenBadBlockBitMap", nullptr, 0, 0x0E, 0x10, false})) return false;
-    if (!CountBadBlocks("20", nullptr, 0, 0x0F, Buffer(EraseBadBlockStatus), counts_[EraseCount].data())) return false;
+    if (!GenBadBlockBitMap(kEraseBitmap)) return false;
+    if (!CountBadBlocks(kEraseCount, Buffer(EraseBadBlockStatus), counts_[EraseCount].data())) return false;
   }
   if (Stopped()) return false;
   if (dumpFlags_ == 0 && DriveSetting(dst::kScanBadCount) != 0) {
-    if (!RunRow({"21", "QvxPtestScanOrgBadBlock", "Scan Org Bad Block", 55, 0x10, 0x12, false}, [&] {
+    if (!RunRow(kOrgScan, [&] {
           return run_.Entries.dll_QvxPtestScanOrgBadBlock(slot_, Buffer(OrgBadBlockStatus), kBadBlockStatusSectors,
-                                                          Dst(), status_);
+                                                          DriveSettingTable(), status_);
         })) {
       return false;
     }
     Dump("ScanOrgBadBlockBuf.bin", Buffer(OrgBadBlockStatus), kBadBlockStatusBytes);
-    if (!GenBadBlockBitMap({"22", "QvxPtestGenBadBlockBitMap", "Gen Org Bad Block BitMap", 55, 0x11, 0x10, false})) {
+    if (!GenBadBlockBitMap(kOrgBitmap)) {
       return false;
     }
     if (Stopped()) return false;
   } else if (!CopyOrgBadBlocksFromInfoBlock()) {
     return false;
   }
-  if (!CountBadBlocks("23", nullptr, 0, 0x12, Buffer(OrgBadBlockStatus), counts_[OrgCount].data())) return false;
+  if (!CountBadBlocks(kOrgCount, Buffer(OrgBadBlockStatus), counts_[OrgCount].data())) return false;
   if (eraseScan && !eraseScanDone_) {
     worker_.InfoBlockRestorable = true;
-    if (!ScanEraseBadBlock("24")) return false;
+    if (!ScanEraseBadBlock(kLateEraseScan)) return false;
     Dump("upScanEraseBadBlockBuf.bin", Buffer(EraseBadBlockStatus), kBadBlockStatusBytes);
-    if (!GenBadBlockBitMap({"25", "QvxPtestGenBadBlockBitMap", "Gen Erase Bad Block BitMap", 55, 0x0E, 0x10, false})) {
+    if (!GenBadBlockBitMap(kLateEraseBitmap)) {
       return false;
     }
-    if (!CountBadBlocks("26", "Cal Erase Bad Block cnt", 55, 0x0F, Buffer(EraseBadBlockStatus),
-                        counts_[EraseCount].data())) {
+    if (!CountBadBlocks(kLateEraseCount, Buffer(EraseBadBlockStatus), counts_[EraseCount].data())) {
       return false;
     }
     if (Stopped()) return false;
   }
   if (run_.Options.Fw2LargeCore1) {
-    if (!SetSystemBlockAndBoundaryBlock("26.1", 57)) return false;
-    if (!GenBadBlockBitMap({"26.2", "QvxPtestGenBadBlockBitMap", nullptr, 0, 0x0E, 0x10, false})) return false;
+    if (!SetSystemBlockAndBoundaryBlock(kEarlySystemBlock)) return false;
+    if (!GenBadBlockBitMap(kEarlySystemBitmap)) return false;
   }
   // The total count's failure does not fail the step.
-  CountBadBlocks("27", nullptr, 0, kNotLookedAt, Buffer(TotalBadBlockStatus), counts_[TotalCount].data());
+  CountBadBlocks(kTotalCount, Buffer(TotalBadBlockStatus), counts_[TotalCount].data());
 
   if (context_.Halvard) AddBadBlockListsAndCounts();
   DumpBadBlockBuffers();
@@ -502,20 +572,20 @@ void Pretest::DumpBadBlockBuffers() {
   Dump("ProgramBadBlockCntInfo.bin", counts_[ProgramCount].data(), kCountInfoBytes);
   Dump("TotalBadBlockCntInfo.bin", counts_[TotalCount].data(), kCountInfoBytes);
   Dump("OrgBadBlockBitMapBuf.bin", Buffer(BadBlockBitMap), 0x400);
-  Dump("upParamTableBuf_BeforeSetSystemBlock.bin", Pt(), paramtable::kSize);
+  Dump("upParamTableBuf_BeforeSetSystemBlock.bin", ParameterTable(), paramtable::kSize);
 }
 
 // Rows 28 to 31: the total bitmap, the system and boundary blocks, the address tables and the
 // disk capacity with the spare count.
 bool Pretest::FinishAddressTables() {
-  if (!GenBadBlockBitMap({"28", "QvxPtestGenBadBlockBitMap", "Update Total Bad Block Status", 60, 0x0E, 0x10, false})) {
+  if (!GenBadBlockBitMap(kTotalBitmap)) {
     return false;
   }
-  if (!run_.Options.Fw2LargeCore1 && !SetSystemBlockAndBoundaryBlock("29", 62)) return false;
-  if (!RunRow({"30", "QvxPtestGenDiffAddrTable", "Gen Diff Addr Table", 65, 0x14, 0x14, false}, [&] {
-        return run_.Entries.dll_QvxPtestGenDiffAddrTable(slot_, Dst(), Pt(), Buffer(TotalBadBlockStatus),
-                                                         Buffer(BadBlockBitMap), Buffer(DiffFullAddrTable),
-                                                         Buffer(TotalDiffAddrTable), status_);
+  if (!run_.Options.Fw2LargeCore1 && !SetSystemBlockAndBoundaryBlock(kSystemBlock)) return false;
+  if (!RunRow(kDiffAddrTable, [&] {
+        return run_.Entries.dll_QvxPtestGenDiffAddrTable(
+            slot_, DriveSettingTable(), ParameterTable(), Buffer(TotalBadBlockStatus), Buffer(BadBlockBitMap),
+            Buffer(DiffFullAddrTable), Buffer(TotalDiffAddrTable), status_);
       })) {
     return false;
   }
@@ -523,9 +593,9 @@ bool Pretest::FinishAddressTables() {
   Dump("TotalDiffAddrTable.bin", Buffer(TotalDiffAddrTable), 0x10000);
   Dump("upDiffFullAddrTable.bin", Buffer(DiffFullAddrTable), 0x20000);
   Dump("NewBadBlockBitMapBuf.bin", Buffer(BadBlockBitMap), 0x400);
-  if (!RunRow({"31", "QvxPtestSetDiskCapacity", "Set Disk Capacity", 70, 0x15, 0x15, true}, [&] {
-        return run_.Entries.dll_QvxPtestSetDiskCapacity(slot_, Dst(), Pt(), Buffer(BadBlockBitMap), kBitmapSectors,
-                                                        status_);
+  if (!RunRow(kDiskCapacity, [&] {
+        return run_.Entries.dll_QvxPtestSetDiskCapacity(slot_, DriveSettingTable(), ParameterTable(),
+                                                        Buffer(BadBlockBitMap), kBitmapSectors, status_);
       })) {
     WriteTooMuchBadReport(worker_.Port(), platform::FieldText(context_.SerialText), context_.BadBlocksPerChCe);
     return false;
