@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr size_t kBadBlockStatusBytes = 0x40000;
 constexpr uint32_t kBadBlockStatusSectors = 0x200;
 constexpr uint32_t kBitmapSectors = 2;
 constexpr uint32_t kCountInfoSectors = 4;
@@ -149,6 +148,8 @@ class Pretest {
     DumpBufferToFile(run_.TestResultFolder, name, std::span(bytes, size), worker_.Port(),
                      platform::FieldText(context_.SerialText), true);
   }
+  size_t BufferSize(WorkBuffer buffer) const { return WorkBufferSize(context_, run_.Options, buffer); }
+  void DumpWhole(std::string_view name, WorkBuffer buffer) { Dump(name, Buffer(buffer), BufferSize(buffer)); }
   // True when a stop was requested; the step then ends without the restore.
   bool Stopped() {
     if (!worker_.CheckStopRequest()) return false;
@@ -320,7 +321,7 @@ bool Pretest::CheckSystemBlock() {
     worker_.IspCodeLength = length;
   }
   Dump("DumpInfoBlockBuf.bin", Buffer(InfoBlockDump), worker_.IspCodeLength);
-  Dump("DumpISPBlockBuf.bin", Buffer(IspBlockDump), 0x48000);
+  DumpWhole("DumpISPBlockBuf.bin", IspBlockDump);
 
   if (worker_.RdtResultFound || worker_.RdtResultFromSysBlock) {
     Trace("5", "CheckISPReadRDTResultForRefRDTBad");
@@ -348,8 +349,8 @@ bool Pretest::CheckSystemBlock() {
       })) {
     return false;
   }
-  Dump("DumpBadInfoBlockBuf.bin", Buffer(BadInfoBlockDump), 0x4000);
-  Dump("DumpTotalBlockStatusBuf.bin", Buffer(TotalBadBlockStatus), kBadBlockStatusBytes);
+  DumpWhole("DumpBadInfoBlockBuf.bin", BadInfoBlockDump);
+  DumpWhole("DumpTotalBlockStatusBuf.bin", TotalBadBlockStatus);
   return true;
 }
 
@@ -422,7 +423,7 @@ bool Pretest::BuildTables() {
         })) {
       return false;
     }
-    Dump("ShallowEraseFix.bin", context_.ShallowEraseFixMap, 0x400);
+    Dump("ShallowEraseFix.bin", context_.ShallowEraseFixMap, sizeof context_.ShallowEraseFixMap);
   }
   if (DriveSetting(dst::kTransferAdjust) == 0) {
     std::vector<uint8_t> tranAdj(4608);
@@ -498,7 +499,7 @@ bool Pretest::CountAllBadBlocks() {
         })) {
       return false;
     }
-    Dump("ScanOrgBadBlockBuf.bin", Buffer(OrgBadBlockStatus), kBadBlockStatusBytes);
+    DumpWhole("ScanOrgBadBlockBuf.bin", OrgBadBlockStatus);
     if (!GenBadBlockBitMap(kOrgBitmap)) {
       return false;
     }
@@ -510,7 +511,7 @@ bool Pretest::CountAllBadBlocks() {
   if (eraseScan && !eraseScanDone_) {
     worker_.InfoBlockRestorable = true;
     if (!ScanEraseBadBlock(kLateEraseScan)) return false;
-    Dump("upScanEraseBadBlockBuf.bin", Buffer(EraseBadBlockStatus), kBadBlockStatusBytes);
+    DumpWhole("upScanEraseBadBlockBuf.bin", EraseBadBlockStatus);
     if (!GenBadBlockBitMap(kLateEraseBitmap)) {
       return false;
     }
@@ -542,36 +543,42 @@ bool Pretest::CopyOrgBadBlocksFromInfoBlock() {
                         ReadField(context_.ParamTable, paramtable::kOrgStatusSectorFactor);
   const size_t offset = sector * kLibrarySectorSize;
   const size_t dumpBytes = WorkBufferSize(context_, run_.Options, InfoBlockDump);
-  if (bytes > kBadBlockStatusBytes || offset > dumpBytes || bytes > dumpBytes - offset) return Fail(0x10);
+  if (bytes > BufferSize(OrgBadBlockStatus) || offset > dumpBytes || bytes > dumpBytes - offset) return Fail(0x10);
   std::memcpy(Buffer(OrgBadBlockStatus), Buffer(InfoBlockDump) + offset, bytes);
   return true;
 }
 
+// The lists of the original and the total bad blocks in the two halves of the list buffer, and
+// the seed table followed by the original, erase and total count information.
 void Pretest::AddBadBlockListsAndCounts() {
   if (run_.Options.Halvard2) {
-    BadBlockBitmapToList(std::span(Buffer(OrgBadBlockStatus), kBadBlockStatusBytes), std::span(Buffer(BadBlockList), 0x2000));
-    BadBlockBitmapToList(std::span(Buffer(TotalBadBlockStatus), kBadBlockStatusBytes),
-                         std::span(Buffer(BadBlockList) + 0x2000, 0x2000));
+    const std::span<uint8_t> lists(Buffer(BadBlockList), BufferSize(BadBlockList));
+    BadBlockBitmapToList(std::span(Buffer(OrgBadBlockStatus), BufferSize(OrgBadBlockStatus)),
+                         lists.first(lists.size() / 2));
+    BadBlockBitmapToList(std::span(Buffer(TotalBadBlockStatus), BufferSize(TotalBadBlockStatus)),
+                         lists.last(lists.size() / 2));
   }
   uint8_t* seedWithCounts = Buffer(SeedTableWithBadCount);
-  const size_t seedBytes = std::min<size_t>(std::max(context_.SeedTableLength, 0), 0x2000);
+  const size_t seedBytes = std::min<size_t>(std::max(context_.SeedTableLength, 0), kSeedTableSize);
   std::memcpy(seedWithCounts, context_.SeedTable, seedBytes);
-  std::memcpy(seedWithCounts + 0x2000, counts_[OrgCount].data(), kCountInfoBytes);
-  std::memcpy(seedWithCounts + 0x2800, counts_[EraseCount].data(), kCountInfoBytes);
-  std::memcpy(seedWithCounts + 0x3000, counts_[TotalCount].data(), kCountInfoBytes);
-  Dump("SeedTabWithBadCntBuf.bin", seedWithCounts, 0x4000);
+  uint8_t* counts = seedWithCounts + kSeedTableSize;
+  for (const CountInfo info : {OrgCount, EraseCount, TotalCount}) {
+    std::memcpy(counts, counts_[info].data(), kCountInfoBytes);
+    counts += kCountInfoBytes;
+  }
+  DumpWhole("SeedTabWithBadCntBuf.bin", SeedTableWithBadCount);
 }
 
 void Pretest::DumpBadBlockBuffers() {
-  Dump("OrgBadBlockStatusBuf.bin", Buffer(OrgBadBlockStatus), kBadBlockStatusBytes);
-  Dump("EraseBadBlockStatusBuf.bin", Buffer(EraseBadBlockStatus), kBadBlockStatusBytes);
-  Dump("ProgramBadBlockStatusBuf.bin", Buffer(ProgramBadBlockStatus), kBadBlockStatusBytes);
-  Dump("TotalBadBlockStatusBuf.bin", Buffer(TotalBadBlockStatus), kBadBlockStatusBytes);
+  DumpWhole("OrgBadBlockStatusBuf.bin", OrgBadBlockStatus);
+  DumpWhole("EraseBadBlockStatusBuf.bin", EraseBadBlockStatus);
+  DumpWhole("ProgramBadBlockStatusBuf.bin", ProgramBadBlockStatus);
+  DumpWhole("TotalBadBlockStatusBuf.bin", TotalBadBlockStatus);
   Dump("OrgBadBlockCntInfo.bin", counts_[OrgCount].data(), kCountInfoBytes);
   Dump("EraseBadBlockCntInfo.bin", counts_[EraseCount].data(), kCountInfoBytes);
   Dump("ProgramBadBlockCntInfo.bin", counts_[ProgramCount].data(), kCountInfoBytes);
   Dump("TotalBadBlockCntInfo.bin", counts_[TotalCount].data(), kCountInfoBytes);
-  Dump("OrgBadBlockBitMapBuf.bin", Buffer(BadBlockBitMap), 0x400);
+  DumpWhole("OrgBadBlockBitMapBuf.bin", BadBlockBitMap);
   Dump("upParamTableBuf_BeforeSetSystemBlock.bin", ParameterTable(), paramtable::kSize);
 }
 
@@ -590,9 +597,9 @@ bool Pretest::FinishAddressTables() {
     return false;
   }
   if (Stopped()) return false;
-  Dump("TotalDiffAddrTable.bin", Buffer(TotalDiffAddrTable), 0x10000);
-  Dump("upDiffFullAddrTable.bin", Buffer(DiffFullAddrTable), 0x20000);
-  Dump("NewBadBlockBitMapBuf.bin", Buffer(BadBlockBitMap), 0x400);
+  DumpWhole("TotalDiffAddrTable.bin", TotalDiffAddrTable);
+  DumpWhole("upDiffFullAddrTable.bin", DiffFullAddrTable);
+  DumpWhole("NewBadBlockBitMapBuf.bin", BadBlockBitMap);
   if (!RunRow(kDiskCapacity, [&] {
         return run_.Entries.dll_QvxPtestSetDiskCapacity(slot_, DriveSettingTable(), ParameterTable(),
                                                         Buffer(BadBlockBitMap), kBitmapSectors, status_);

@@ -8,12 +8,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "config/TestProcedure.h"
+#include "engine/BadBlockStatistics.h"
 #include "engine/DllEntryPoints.h"
 #include "engine/PretestChecks.h"
 #include "engine/StepCodes.h"
@@ -27,7 +30,6 @@ using engine_test::MiniportDrives;
 using test_support::EntryFault;
 
 constexpr uint8_t kDetailByte = 0x77;
-
 
 class PretestStepTest : public engine_test::WorkerStepBenchTest {
  protected:
@@ -97,9 +99,14 @@ TEST_F(PretestStepTest, DefaultRowsInTheirOrder) {
   // Row 31's status detail: the spare count of its first two words.
   EXPECT_EQ(context.StatusDetail[0], kDetailByte);
   EXPECT_EQ(context.PortReportRecord.SpareBlockCount, 0);
-  for (const char* name : {"DumpISPBlockBuf.bin", "DumpBadInfoBlockBuf.bin", "upSetCardModeBuf.bin",
-                           "ScanOrgBadBlockBuf.bin", "TotalBadBlockCntInfo.bin", "NewBadBlockBitMapBuf.bin"}) {
-    EXPECT_TRUE(Dumped(0, name)) << name;
+  // Whole work buffers and count informations.
+  const std::pair<const char*, int64_t> dumps[] = {
+      {"DumpISPBlockBuf.bin", 0x48000},     {"DumpBadInfoBlockBuf.bin", 0x4000}, {"ScanOrgBadBlockBuf.bin", 0x40000},
+      {"TotalBadBlockCntInfo.bin", 0x800},  {"NewBadBlockBitMapBuf.bin", 0x400}, {"TotalDiffAddrTable.bin", 0x10000},
+      {"upDiffFullAddrTable.bin", 0x20000},
+  };
+  for (const auto& [name, size] : dumps) {
+    EXPECT_EQ(platform::FileSize(TestResultFolder + "/Port0_" + name), size) << name;
   }
   EXPECT_EQ(platform::FileSize(TestResultFolder + "/Port0_upSetCardModeBuf.bin"), 18 * 512);  // 8 KB of seeds
   EXPECT_EQ(platform::FileSize(TestResultFolder + "/Port0_DumpInfoBlockBuf.bin"), 0);  // no ISP code dumped
@@ -145,6 +152,38 @@ TEST_F(PretestStepTest, EveryOptionalRowInItsPlace) {
   EXPECT_TRUE(Dumped(0, "B1xGrade.bin"));
   EXPECT_TRUE(Dumped(0, "ShallowEraseFix.bin"));
   EXPECT_EQ(context.GradeDieMap[16], 1);  // channel 0, CE 1: present, grade 1
+}
+
+// In the Halvard mode the step keeps the original and the total bad-block list in the two halves
+// of the list buffer, and the seed table with the three count informations after it.
+TEST_F(PretestStepTest, HalvardModeKeepsTheBadBlockListsAndTheSeedTableWithItsCounts) {
+  SystemIniSetting.Halvard2 = 1;
+  UsePorts(1, "BadBlocks=3,70\nEraseBadBlocks=9\n");
+  PortMPContext& context = PortMPContexts[0];
+  context.Halvard = 1;
+  for (size_t i = 0; i < sizeof context.SeedTable; ++i) context.SeedTable[i] = static_cast<uint8_t>(i * 7 + 1);
+  ASSERT_TRUE(Pretest(0));
+  const auto dumped = [](const char* name) {
+    return platform::ReadFileBytes(TestResultFolder + "/Port0_" + name).value_or(std::vector<uint8_t>());
+  };
+  const std::vector<uint8_t> seedWithCounts = dumped("SeedTabWithBadCntBuf.bin");
+  ASSERT_EQ(seedWithCounts.size(), 0x4000u);
+  EXPECT_TRUE(std::equal(context.SeedTable, context.SeedTable + 0x2000, seedWithCounts.begin()));
+  const std::pair<const char*, size_t> counts[] = {
+      {"OrgBadBlockCntInfo.bin", 0x2000}, {"EraseBadBlockCntInfo.bin", 0x2800}, {"TotalBadBlockCntInfo.bin", 0x3000}};
+  for (const auto& [name, at] : counts) {
+    const std::vector<uint8_t> info = dumped(name);
+    ASSERT_EQ(info.size(), 0x800u) << name;
+    EXPECT_TRUE(std::equal(info.begin(), info.end(), seedWithCounts.begin() + static_cast<std::ptrdiff_t>(at))) << name;
+  }
+  EXPECT_NE(dumped("OrgBadBlockCntInfo.bin"), dumped("TotalBadBlockCntInfo.bin")) << "so that a swap shows";
+  const uint8_t* lists = context.WorkBuffers[BadBlockList];
+  std::vector<uint8_t> expected(0x2000);
+  BadBlockBitmapToList(dumped("OrgBadBlockStatusBuf.bin"), expected);
+  EXPECT_NE(expected[3], 0) << "a listed block";
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), lists));
+  BadBlockBitmapToList(dumped("TotalBadBlockStatusBuf.bin"), expected);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), lists + 0x2000));
 }
 
 TEST_F(PretestStepTest, EachCallFailingOnOnePortWhileTheOthersPass) {
