@@ -123,6 +123,8 @@ inline constexpr uint16_t kBadBlockEraseCount = 0xFFFF;  // erase-count entry of
 inline constexpr uint32_t kSimMpInfoBlockBytes = 8192;
 inline constexpr int kSimPowerStateCount = 5;
 
+struct VendorCommandHandlers;
+
 class NvmeDrive {
  public:
   explicit NvmeDrive(NvmeDriveSettings settings);
@@ -227,8 +229,7 @@ class NvmeDrive {
     uint64_t average = 0, max = 0, min = 0, grownBad = 0;
   };
   EraseCountSummary EraseCountStatistics() const;
-  friend NvmeResult ExecuteVendorCommand(NvmeDrive& drive, const platform::NvmeCommand& command,
-                                         std::span<uint8_t> data);
+  friend struct VendorCommandHandlers;
 
   NvmeDriveSettings settings_;
   std::map<uint32_t, SimNamespace> namespaces_;
