@@ -15,6 +15,7 @@ struct LbaFormat {
 };
 static_assert(sizeof(LbaFormat) == 4);
 static_assert(offsetof(LbaFormat, lbads) == 2);
+static_assert(offsetof(LbaFormat, rp) == 3);
 
 inline constexpr int kLbaFormatCount = 16;
 
@@ -49,7 +50,11 @@ struct IdentifyNamespace {
   uint8_t reserved1025[3071];    // bytes 1025-4095
 };
 static_assert(sizeof(IdentifyNamespace) == 4096);
+static_assert(offsetof(IdentifyNamespace, nsze) == 0);
+static_assert(offsetof(IdentifyNamespace, ncap) == 8);
+static_assert(offsetof(IdentifyNamespace, nuse) == 16);
 static_assert(offsetof(IdentifyNamespace, nsfeat) == 24);
+static_assert(offsetof(IdentifyNamespace, nlbaf) == 25);
 static_assert(offsetof(IdentifyNamespace, dlfeat) == 33);
 static_assert(offsetof(IdentifyNamespace, nawun) == 34);
 static_assert(offsetof(IdentifyNamespace, noiob) == 46);

@@ -37,7 +37,15 @@ struct SmartHealthLog {
 };
 static_assert(sizeof(SmartHealthLog) == 512);
 static_assert(offsetof(SmartHealthLog, compositeTemperature) == 1);
+static_assert(offsetof(SmartHealthLog, availableSpare) == 3);
+static_assert(offsetof(SmartHealthLog, availableSpareThreshold) == 4);
+static_assert(offsetof(SmartHealthLog, percentageUsed) == 5);
 static_assert(offsetof(SmartHealthLog, dataUnitsRead) == 32);
+static_assert(offsetof(SmartHealthLog, dataUnitsWritten) == 48);
+static_assert(offsetof(SmartHealthLog, hostReadCommands) == 64);
+static_assert(offsetof(SmartHealthLog, hostWriteCommands) == 80);
+static_assert(offsetof(SmartHealthLog, controllerBusyTime) == 96);
+static_assert(offsetof(SmartHealthLog, powerCycles) == 112);
 static_assert(offsetof(SmartHealthLog, powerOnHours) == 128);
 static_assert(offsetof(SmartHealthLog, errorLogEntries) == 176);
 static_assert(offsetof(SmartHealthLog, warningTemperatureTime) == 192);
@@ -65,8 +73,11 @@ struct VendorLogC6 {
 static_assert(sizeof(VendorLogC6) == 1024);
 static_assert(offsetof(VendorLogC6, reallocatedSectors) == 8);
 static_assert(offsetof(VendorLogC6, hostWriteSectors) == 96);
+static_assert(offsetof(VendorLogC6, hostReadSectors) == 104);
 static_assert(offsetof(VendorLogC6, tlcWriteSectors) == 240);
+static_assert(offsetof(VendorLogC6, slcWriteSectors) == 248);
 static_assert(offsetof(VendorLogC6, averageEraseCount) == 368);
+static_assert(offsetof(VendorLogC6, maxEraseCount) == 376);
 static_assert(offsetof(VendorLogC6, minEraseCount) == 384);
 static_assert(offsetof(VendorLogC6, waiInteger) == 592);
 static_assert(offsetof(VendorLogC6, waiDecimal) == 600);

@@ -14,6 +14,7 @@
 #include "device/IdentifyController.h"
 #include "device/IdentifyNamespace.h"
 #include "device/LayoutBytes.h"
+#include "device/PcieConfigBlock.h"
 #include "device/TextHelpers.h"
 #include "engine/BarcodeInput.h"
 #include "engine/DriveSettingLayout.h"
@@ -23,14 +24,10 @@
 
 namespace {
 
-constexpr size_t kPcieConfigBytes = 512;
 constexpr uint32_t kFirstNamespace = 1;
 constexpr int kQcProgress = 90;
 
 constexpr size_t kSerialLength = sizeof(IdentifyController::sn);
-// The PCIe configuration block.
-constexpr size_t kPcieLinkStatus = 130;
-constexpr std::string_view kPcieConfigUnknown = "UNKNOWN";
 // The RDT firmware's copy of the MP info block, read as a flash page.
 constexpr uint8_t kRdtBlockReadMode = 2, kStoredPageSelector = 0x81;
 
@@ -313,16 +310,16 @@ bool RdtQcCheck(InitQvxDiskThread& worker) {
 
 bool CheckPcieLane(InitQvxDiskThread& worker) {
   PortMPContext& context = worker.Context();
-  std::array<uint8_t, kPcieConfigBytes> config{};
-  if (context.PortMapEntry->Controller->ReadPcieConfig(config.data(), kPcieConfigBytes) != 0) {
+  PcieConfigBlock config{};
+  if (context.PortMapEntry->Controller->ReadPcieConfig(&config, sizeof config) != 0) {
     context.SubErrorCode = kErrorQcPcieConfigRead;
     return false;
   }
-  if (std::string_view(reinterpret_cast<const char*>(config.data()), kPcieConfigUnknown.size()) == kPcieConfigUnknown) {
+  if (std::string_view(reinterpret_cast<const char*>(&config), kPcieConfigUnknown.size()) == kPcieConfigUnknown) {
     context.SubErrorCode = kErrorQcPcieConfigUnknown;
     return false;
   }
-  const uint8_t lanes = config[kPcieLinkStatus] >> 4 & 7;
+  const uint8_t lanes = config.LinkWidth();
   worker.CurrentLaneWidth = lanes;
   if (lanes != LaneWidth(worker.Run().Config.PCIeLaneIndex)) {
     context.SubErrorCode = kErrorQcPcieLaneWidth;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "sim/NvmeLayouts.h"
 
 namespace sim {
@@ -35,22 +36,18 @@ constexpr PowerState kSimPowerStates[kSimPowerStateCount] = {
     {4, true, 2000, 2000, 3, 0},       {3, true, 5000, 40000, 4, 0},
 };
 
-void PutPowerStates(uint8_t (&descriptors)[32][32]) {
+void PutPowerStates(PowerStateDescriptor (&descriptors)[32]) {
   for (int k = 0; k < kSimPowerStateCount; ++k) {
     const PowerState& state = kSimPowerStates[k];
-    uint8_t* d = descriptors[k];
-    d[0] = static_cast<uint8_t>(state.maxPower);
-    d[1] = static_cast<uint8_t>(state.maxPower >> 8);
-    d[3] = state.nonOperational ? 0x02 : 0x00;
-    for (int i = 0; i < 4; ++i) {
-      d[4 + i] = static_cast<uint8_t>(state.entryLatencyUs >> (8 * i));
-      d[8 + i] = static_cast<uint8_t>(state.exitLatencyUs >> (8 * i));
-    }
-    d[12] = d[13] = d[14] = d[15] = state.relative;
+    PowerStateDescriptor& d = descriptors[k];
+    d.mp = state.maxPower;
+    d.flags = state.nonOperational ? 0x02 : 0x00;
+    d.enlat = state.entryLatencyUs;
+    d.exlat = state.exitLatencyUs;
+    d.rrt = d.rrl = d.rwt = d.rwl = state.relative;
     if (state.activePower != 0) {
-      d[20] = static_cast<uint8_t>(state.activePower);
-      d[21] = static_cast<uint8_t>(state.activePower >> 8);
-      d[22] = 0x80 | 0x02;  // scale 0.01 W, workload #2
+      d.actp = state.activePower;
+      d.apwAps = 0x80 | 0x02;  // scale 0.01 W, workload #2
     }
   }
 }
@@ -207,7 +204,7 @@ NvmeResult NvmeDrive::Identify(const platform::NvmeCommand& command, std::span<u
     size_t entry = 0;
     for (const auto& [nsid, ns] : namespaces_) {
       if (!ns.attached || (entry + 1) * 4 > data.size()) continue;
-      for (int i = 0; i < 4; ++i) data[entry * 4 + i] = static_cast<uint8_t>(nsid >> (8 * i));
+      platform::StoreLe32(data, entry * 4, nsid);
       ++entry;
     }
     return {};

@@ -1,6 +1,10 @@
 #pragma once
-// The data structures of the NVMe base specification that the simulated controller returns,
-// with the offsets of the fields it fills.
+// The data structures that the simulated controller returns: those of the NVMe base
+// specification and the controller's vendor blocks, with the offsets of the fields it fills.
+// They are the simulated drive's own model, kept apart from the station's layouts in device/ on
+// purpose: a field that one side places wrongly then fails a test instead of agreeing with
+// itself. Every field that the drive fills and the station reads is pinned by its offset both
+// here and in the station's layout.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +28,33 @@ static_assert(sizeof(FlashIdBlock) == 2048);
 static_assert(offsetof(FlashIdBlock, runMode) == 4);
 static_assert(offsetof(FlashIdBlock, entries) == 48);
 static_assert(offsetof(FlashIdBlock, signature) == 496);
+
+// One of the 32 power state descriptors of Identify Controller.
+struct PowerStateDescriptor {
+  uint16_t mp;              // bytes 0-1: maximum power, in 0.01 W
+  uint8_t reserved2;        // byte 2
+  uint8_t flags;            // byte 3: bit 1 non-operational
+  uint32_t enlat;           // bytes 4-7: entry latency, microseconds
+  uint32_t exlat;           // bytes 8-11: exit latency, microseconds
+  uint8_t rrt;              // byte 12: relative read throughput
+  uint8_t rrl;              // byte 13: relative read latency
+  uint8_t rwt;              // byte 14: relative write throughput
+  uint8_t rwl;              // byte 15: relative write latency
+  uint8_t reserved16[4];    // bytes 16-19
+  uint16_t actp;            // bytes 20-21: active power
+  uint8_t apwAps;           // byte 22: bits 2-0 the workload, bits 7-6 the scale
+  uint8_t reserved23[9];    // bytes 23-31
+};
+static_assert(sizeof(PowerStateDescriptor) == 32);
+static_assert(offsetof(PowerStateDescriptor, flags) == 3);
+static_assert(offsetof(PowerStateDescriptor, enlat) == 4);
+static_assert(offsetof(PowerStateDescriptor, exlat) == 8);
+static_assert(offsetof(PowerStateDescriptor, rrt) == 12);
+static_assert(offsetof(PowerStateDescriptor, rrl) == 13);
+static_assert(offsetof(PowerStateDescriptor, rwt) == 14);
+static_assert(offsetof(PowerStateDescriptor, rwl) == 15);
+static_assert(offsetof(PowerStateDescriptor, actp) == 20);
+static_assert(offsetof(PowerStateDescriptor, apwAps) == 22);
 
 struct IdentifyController {
   uint16_t vid;             // bytes 0-1: PCI vendor id
@@ -75,19 +106,44 @@ struct IdentifyController {
   uint8_t reserved540[228]; // bytes 540-767
   char subnqn[256];         // bytes 768-1023: NVM subsystem qualified name, NUL-padded
   uint8_t reserved1024[1024];// bytes 1024-2047
-  uint8_t psd[32][32];      // bytes 2048-3071: power state descriptors
+  PowerStateDescriptor psd[32];  // bytes 2048-3071
   uint8_t vs[1024];         // bytes 3072-4095: vendor specific
 };
 static_assert(sizeof(IdentifyController) == 4096);
+static_assert(offsetof(IdentifyController, vid) == 0);
+static_assert(offsetof(IdentifyController, ssvid) == 2);
 static_assert(offsetof(IdentifyController, sn) == 4);
 static_assert(offsetof(IdentifyController, mn) == 24);
 static_assert(offsetof(IdentifyController, fr) == 64);
+static_assert(offsetof(IdentifyController, rab) == 72);
+static_assert(offsetof(IdentifyController, ieee) == 73);
+static_assert(offsetof(IdentifyController, mdts) == 77);
+static_assert(offsetof(IdentifyController, cntlid) == 78);
+static_assert(offsetof(IdentifyController, ver) == 80);
+static_assert(offsetof(IdentifyController, rtd3r) == 84);
+static_assert(offsetof(IdentifyController, rtd3e) == 88);
+static_assert(offsetof(IdentifyController, oaes) == 92);
 static_assert(offsetof(IdentifyController, oacs) == 256);
+static_assert(offsetof(IdentifyController, acl) == 258);
+static_assert(offsetof(IdentifyController, aerl) == 259);
 static_assert(offsetof(IdentifyController, frmw) == 260);
+static_assert(offsetof(IdentifyController, lpa) == 261);
+static_assert(offsetof(IdentifyController, elpe) == 262);
+static_assert(offsetof(IdentifyController, npss) == 263);
+static_assert(offsetof(IdentifyController, avscc) == 264);
+static_assert(offsetof(IdentifyController, apsta) == 265);
+static_assert(offsetof(IdentifyController, wctemp) == 266);
+static_assert(offsetof(IdentifyController, cctemp) == 268);
+static_assert(offsetof(IdentifyController, mtfa) == 270);
+static_assert(offsetof(IdentifyController, hmpre) == 272);
+static_assert(offsetof(IdentifyController, hmmin) == 276);
 static_assert(offsetof(IdentifyController, tnvmcap) == 280);
 static_assert(offsetof(IdentifyController, unvmcap) == 296);
+static_assert(offsetof(IdentifyController, sqes) == 512);
+static_assert(offsetof(IdentifyController, cqes) == 513);
+static_assert(offsetof(IdentifyController, maxcmd) == 514);
 static_assert(offsetof(IdentifyController, nn) == 516);
-static_assert(offsetof(IdentifyController, wctemp) == 266);
+static_assert(offsetof(IdentifyController, vwc) == 525);
 static_assert(offsetof(IdentifyController, nvscc) == 530);
 static_assert(offsetof(IdentifyController, sgls) == 536);
 static_assert(offsetof(IdentifyController, subnqn) == 768);
@@ -99,6 +155,8 @@ struct LbaFormat {
   uint8_t rp;      // relative performance
 };
 static_assert(sizeof(LbaFormat) == 4);
+static_assert(offsetof(LbaFormat, lbads) == 2);
+static_assert(offsetof(LbaFormat, rp) == 3);
 
 struct IdentifyNamespace {
   uint64_t nsze;            // bytes 0-7: size in blocks
@@ -131,10 +189,16 @@ struct IdentifyNamespace {
   uint8_t reserved1025[3071];// bytes 1025-4095
 };
 static_assert(sizeof(IdentifyNamespace) == 4096);
+static_assert(offsetof(IdentifyNamespace, nsze) == 0);
+static_assert(offsetof(IdentifyNamespace, ncap) == 8);
+static_assert(offsetof(IdentifyNamespace, nuse) == 16);
+static_assert(offsetof(IdentifyNamespace, nlbaf) == 25);
 static_assert(offsetof(IdentifyNamespace, flbas) == 26);
 static_assert(offsetof(IdentifyNamespace, dlfeat) == 33);
+static_assert(offsetof(IdentifyNamespace, noiob) == 46);
 static_assert(offsetof(IdentifyNamespace, nvmcap) == 48);
 static_assert(offsetof(IdentifyNamespace, nguid) == 104);
+static_assert(offsetof(IdentifyNamespace, eui64) == 120);
 static_assert(offsetof(IdentifyNamespace, lbaf) == 128);
 static_assert(offsetof(IdentifyNamespace, slcNamespace) == 1024);
 
@@ -185,15 +249,24 @@ struct DriveInformation {
 };
 static_assert(sizeof(DriveInformation) == 4096);
 static_assert(offsetof(DriveInformation, cardMode) == 11);
+static_assert(offsetof(DriveInformation, flashParameter) == 12);
+static_assert(offsetof(DriveInformation, flashOption) == 13);
+static_assert(offsetof(DriveInformation, channelMask) == 16);
+static_assert(offsetof(DriveInformation, ceMask) == 17);
 static_assert(offsetof(DriveInformation, planes) == 19);
+static_assert(offsetof(DriveInformation, channels) == 20);
+static_assert(offsetof(DriveInformation, chipEnables) == 21);
+static_assert(offsetof(DriveInformation, interleaveChannels) == 22);
 static_assert(offsetof(DriveInformation, diesPerChipEnable) == 23);
 static_assert(offsetof(DriveInformation, infoBlockFlashBlock) == 32);
 static_assert(offsetof(DriveInformation, mpInfoFlashBlock) == 42);
 static_assert(offsetof(DriveInformation, flashBlocks) == 50);
 static_assert(offsetof(DriveInformation, originalBadBlocks) == 60);
 static_assert(offsetof(DriveInformation, pretestBadBlocks) == 62);
+static_assert(offsetof(DriveInformation, pageKilobytes) == 66);
 static_assert(offsetof(DriveInformation, pageSectors) == 67);
 static_assert(offsetof(DriveInformation, pagesPerBlock) == 70);
+static_assert(offsetof(DriveInformation, pageBytes) == 72);
 static_assert(offsetof(DriveInformation, namespaceGranularity) == 76);
 static_assert(offsetof(DriveInformation, firstInfoBlockPage) == 118);
 static_assert(offsetof(DriveInformation, rdtInfoBlockPage) == 191);
@@ -210,6 +283,8 @@ struct PcieConfigBlock {
   uint8_t reserved131[381];  // bytes 131-511
 };
 static_assert(sizeof(PcieConfigBlock) == 512);
+static_assert(offsetof(PcieConfigBlock, vendorId) == 0);
+static_assert(offsetof(PcieConfigBlock, deviceId) == 2);
 static_assert(offsetof(PcieConfigBlock, linkStatus) == 130);
 
 // Log page 02h.
@@ -236,7 +311,16 @@ struct SmartHealthLog {
   uint8_t reserved216[296];       // bytes 216-511
 };
 static_assert(sizeof(SmartHealthLog) == 512);
+static_assert(offsetof(SmartHealthLog, compositeTemperature) == 1);
+static_assert(offsetof(SmartHealthLog, availableSpare) == 3);
+static_assert(offsetof(SmartHealthLog, availableSpareThreshold) == 4);
+static_assert(offsetof(SmartHealthLog, percentageUsed) == 5);
 static_assert(offsetof(SmartHealthLog, dataUnitsRead) == 32);
+static_assert(offsetof(SmartHealthLog, dataUnitsWritten) == 48);
+static_assert(offsetof(SmartHealthLog, hostReadCommands) == 64);
+static_assert(offsetof(SmartHealthLog, hostWriteCommands) == 80);
+static_assert(offsetof(SmartHealthLog, controllerBusyTime) == 96);
+static_assert(offsetof(SmartHealthLog, powerCycles) == 112);
 static_assert(offsetof(SmartHealthLog, powerOnHours) == 128);
 static_assert(offsetof(SmartHealthLog, temperatureSensor) == 200);
 
@@ -261,10 +345,16 @@ struct VendorLogC6 {
   uint8_t reserved608[416];       // bytes 608-1023
 };
 static_assert(sizeof(VendorLogC6) == 1024);
+static_assert(offsetof(VendorLogC6, reallocatedSectors) == 8);
 static_assert(offsetof(VendorLogC6, hostWriteSectors) == 96);
+static_assert(offsetof(VendorLogC6, hostReadSectors) == 104);
 static_assert(offsetof(VendorLogC6, tlcWriteSectors) == 240);
+static_assert(offsetof(VendorLogC6, slcWriteSectors) == 248);
 static_assert(offsetof(VendorLogC6, averageEraseCount) == 368);
+static_assert(offsetof(VendorLogC6, maxEraseCount) == 376);
+static_assert(offsetof(VendorLogC6, minEraseCount) == 384);
 static_assert(offsetof(VendorLogC6, waiInteger) == 592);
+static_assert(offsetof(VendorLogC6, waiDecimal) == 600);
 
 // Log page 01h, one entry.
 struct ErrorLogEntry {

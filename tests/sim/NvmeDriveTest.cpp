@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "sim/NvmeDrive.h"
 #include "sim/NvmeLayouts.h"
 
@@ -57,7 +58,8 @@ TEST(NvmeDriveTest, IdentifiesControllerAndNamespace) {
   EXPECT_EQ(ns.nlbaf, 1) << "a 4 KB format beside the 512-byte one in use";
   EXPECT_EQ(ns.lbaf[1].lbads, 12);
   EXPECT_EQ(controller.npss, sim::kSimPowerStateCount - 1);
-  EXPECT_EQ(controller.psd[0][0] | controller.psd[0][1] << 8, 900) << "power state 0 at 9 W";
+  const std::span<const uint8_t> identify(reinterpret_cast<const uint8_t*>(&controller), sizeof controller);
+  EXPECT_EQ(platform::LoadLe16(identify, 2048), 900) << "power state 0 at 9 W";
   EXPECT_EQ(std::string(controller.subnqn).substr(0, 27), "nqn.2014.08.org.nvmexpress:");
   ExpectStatus(drive.Execute(Command(0x06, 3, 0), bytes, true), 0, 0x0B);
   ExpectStatus(drive.Execute(Command(0x06, 0, 0x10), bytes, true), 0, 0x02);
