@@ -1,12 +1,15 @@
 // The station options applied to the main window once its libraries are bound: the controls
-// each option shows or hides, the run-mode check boxes, the cut-off defaults, the TCP fields,
-// the outside configuration, the pages; and the six check boxes that keep one option each.
+// each option shows or hides (station/ShownByOptions.h), the run-mode check boxes, the cut-off
+// defaults, the TCP fields, the outside configuration, the pages; and the six check boxes that
+// keep one option each.
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
 #include "config/ConfigList.h"
 #include "config/SystemIni.h"
+#include "station/ShownByOptions.h"
 #include "station/TMainForm.h"
 #include "toolkit/Application.h"
 
@@ -43,7 +46,11 @@ void TMainForm::ShowControls(bool shown, std::initializer_list<const char*> name
 
 void TMainForm::DependSystemIniToUpdateUIorOption() {
   __SYSTEM_INI& options = SystemIniSetting;
-  ShowControls(options.ShowGUID != 0, {"PL_Guid"});
+  for (const ShownByOption& row : ControlsShownByOptions()) {
+    const bool shown = std::ranges::any_of(row.Options, [&options](auto option) { return options.*option != 0; });
+    for (const std::string_view name : row.Controls) Find<toolkit::Control>(name).SetVisible(shown);
+  }
+  // The options that do more than show their controls, in the order they are applied.
   if (options.ShowTesterDebug != 0) {
     SetClientWidth(kDebugClientWidth);
     GroupBox_TesterDebugSection.Show();
@@ -53,17 +60,7 @@ void TMainForm::DependSystemIniToUpdateUIorOption() {
     SetClientWidth(kDebugClientWidth);
     GroupBox_OneSlot447Tester.Show();
   }
-  ShowControls(options.ShowDoNotPowerOff != 0, {"CB_DoNotPowerOff"});
-  ShowControls(options.ENABLEBARCODE != 0 || options.AutoBarCode != 0, {"Button_ShowBarcodeInput"});
-  ShowControls(options.ShowRepeatMP != 0, {"CheckBox_RepeatMP"});
-  ShowControls(options.ShowDisableTranAdj != 0, {"CB_DisableTranAdj"});
-  ShowControls(options.ShowCHCEMap != 0, {"GroupBoxCHCEMap"});
-  ShowControls(options.ShowMostUsedCID != 0, {"Label_SpareRatio", "ComboBox_SpareRatio", "Label_PCIeSpeed",
-                                              "ComboBox_PCIeSpeed", "ComboBox_PCIeLane", "Label_IEEE", "Edit_IEEE",
-                                              "GroupBox_CID"});
-  ShowControls(options.FWAuthentication != 0, {"Button_FWAuthentication", "CB_EnFWAuthentication"});
   if (options.ReadRDTThenPowerOff != 0) CheckBox_RDTResultSaveAll.Hide();
-  ShowControls(options.ShowTestTester != 0, {"CheckBox_StopTestTester", "Button_TestTester", "Button_TestRDTPowerOnOff"});
   if (options.ENABLECLEARSMARTFEATURE != 0 || options.ENABLECLEARSMARTTOOL != 0) {
     CheckBox_ClearSmart.Show();
     CheckBox_ClearSmart.SetChecked(options.DoClearSmart != 0);
@@ -85,15 +82,9 @@ void TMainForm::DependSystemIniToUpdateUIorOption() {
     ApplyCutOffDefault(options.ForceCutOffTimeOut, 160, 40, 40);
   }
   if (options.EnCheckProgTime != 0) {
-    ShowControls(true, {"CheckBox_TestWritePerformance", "Label_MinSpeed", "Edit_WritePerformanceRequire",
-                        "Label_MBPerSecond"});
     parameterPage.CheckBox_TestWritePerformance.SetChecked(false);
     parameterPage.CheckBox_TestWritePerformanceClick(parameterPage.CheckBox_TestWritePerformance);
-  } else {
-    ShowControls(false, {"CheckBox_TestWritePerformance", "Label_MinSpeed", "Edit_WritePerformanceRequire",
-                         "Label_MBPerSecond"});
   }
-  ShowControls(options.ShowScanBadCount != 0, {"Label_ScanBadCount", "ComboBox_ScanBadCount"});
   if (options.ShowUseInboxDriver != 0) {
     CheckBox_SupportInboxDiver.Show();
     CheckBox_SupportInboxDiver.SetChecked(options.UseInboxDriver != 0);
@@ -102,15 +93,6 @@ void TMainForm::DependSystemIniToUpdateUIorOption() {
     CheckBox_SupportInboxDiver.Hide();
     options.UseInboxDriver = 0;
   }
-  ShowControls(options.ShowFFU != 0, {"Button_FFU"});
-  ShowControls(options.ShowCheckTProg != 0, {"CB_CheckTProg"});
-  ShowControls(options.ShowSlcTProgSorting != 0, {"CB_SlcTProgSorting", "EDT_SlcTprog", "LB_SlcTprog2"});
-  ShowControls(options.ShowTlcTProgSorting != 0, {"CB_TlcTProgSorting", "EDT_TlcTprog", "LB_TlcTprog2"});
-  ShowControls(options.ShowSlcNsPercentage != 0, {"CB_SlcNsPercentage", "CMB_SlcNsPercentage"});
-  ShowControls(options.ShowCheckPCIeLane != 0, {"CheckBox_CheckPCIeLane"});
-  ShowControls(options.ShowDownloadSPI != 0, {"CB_DownloadSPI"});
-  ShowControls(options.ShowEfuseSecurity != 0, {"CB_DownloadEfuseKey", "CB_ProgramEfuseKey", "CB_ProgramProductionKey"});
-  ShowControls(options.ShowMultiNameSpace != 0, {"CheckBox_EnableNameSpace"});
   ShowControls(options.Fw2Firmware == 0 && options.Show4KChunk != 0, {"CheckBox_Enable4KChunk"});
   if (options.Halvard != 0 && options.Brevik != 0) {
     ShowControls(options.ShowSpareRatio != 0, {"Label_SpareRatio", "ComboBox_SpareRatio"});
@@ -124,11 +106,6 @@ void TMainForm::DependSystemIniToUpdateUIorOption() {
       ShowControls(true, {"Label_ASIC_Level_SD", "ComboBox_ASIC_Level_SD"});
     }
   }
-  ShowControls(options.ShowModifyISPCID != 0, {"CheckBox_ModifyISPCID"});
-  ShowControls(options.ShowDisableHMB != 0, {"CheckBox_DisableHMB"});
-  ShowControls(options.ShowSmartTemperature != 0, {"Label_SmartTemperature", "ComboBox_SmartTemperature",
-                                                   "Edit_SmartTemperatureValue", "Label_SmartTemperatureRange"});
-  tcpLink.GroupBox_TCPIP.SetVisible(options.ENABLENETCONNECT != 0);
   if (options.ENABLENETCONNECT != 0) tcpLink.TCPIPInit();
   if (options.ShowEraseSystemBlock != 0) {
     CheckBox_EraseSysBlock.Show();
@@ -146,25 +123,6 @@ void TMainForm::DependSystemIniToUpdateUIorOption() {
     options.OnlyCheckB1xSameGrade = 0;
   }
   if (options.IsLoadConfigFrom != 0 && CopyConfigFromPath(ReadOnlyCopy::Replace) == 1) configList.LoadConfigList();
-  ShowControls(options.ShowWholeCardSLC != 0, {"CheckBox_WholeCardSLC"});
-  ShowControls(options.UseBetaDataBase != 0 || options.BetaPackage != 0, {"Label_Beta"});
-  ShowControls(options.ShowModifyVDT != 0, {"CheckBox_ModifyVDT", "Button_SetVDT"});
-  ShowControls(options.ShowPreCR != 0, {"CheckBox_PreCR"});
-  ShowControls(options.ShowDisableODT != 0 || options.ShowRWODTAlwaysOn != 0, {"CheckBox_DisableODT"});
-  ShowControls(options.ShowSecurity != 0, {"Label_OEMSecurity", "ComboBox_OEMSecurity"});
-  ShowControls(options.ShowSupportPSID != 0, {"BTN_SetPSID"});
-  ShowControls(options.EnableLoadPSID != 0, {"CB_PsidFromFile"});
-  ShowControls(options.ShowSupportRPMB != 0, {"CheckBox_SupportRPMB"});
-  ShowControls(options.ShowEnableAPSTA != 0, {"CB_EnableAPSTA"});
-  ShowControls(options.ShowATAPassThrough != 0, {"CB_SupportATAPassThrough"});
-  ShowControls(options.ShowIrstPassthrough != 0, {"CB_IrstCmdEnable"});
-  ShowControls(options.ShowEnableWriteProtect != 0, {"CB_WriteProtect"});
-  ShowControls(options.ShowEnableBdgScan != 0, {"CB_BdbScan"});
-  ShowControls(options.ShowFixModeEraseCntTH != 0, {"LB_FixModeEraseCntTH", "EDT_FixModeEraseCntTH"});
-  ShowControls(options.ShowBypassExtPwrDn != 0, {"CB_BypassExtPwrDn"});
-  ShowControls(options.FixPortEnable != 0, {"BTN_FixPort"});
-  ShowControls(options.FormatEnable != 0, {"GB_FormatDisk", "CB_Format", "LB_FormatLabel", "EDT_FormatLabel"});
-  ShowControls(options.ManualMagTable != 0, {"CB_MagTableFile", "EDT_MagTableFile", "BTN_LoadMagTable"});
 }
 
 void TMainForm::InitPageShowOrHideOption() {

@@ -1,18 +1,25 @@
 // The station options applied to the main window at its creation: the controls each option
-// shows or hides, the run-mode boxes and the keys their handlers write, the cut-off defaults,
-// the pages of the operator and clear-SMART layouts, and the outside configuration copied in.
+// shows or hides (the table of station/ShownByOptions.h against the window's layout, and the
+// options with rules of their own), the run-mode boxes and the keys their handlers write, the
+// cut-off defaults, the pages of the operator and clear-SMART layouts, and the outside
+// configuration copied in.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "config/SystemIni.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "station/ShownByOptions.h"
 #include "tests/support/MainFormTest.h"
 #include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/Application.h"
+#include "toolkit/Layout.h"
 #include "toolkit/Operator.h"
 
 namespace {
@@ -34,6 +41,51 @@ class StationOptionsTest : public test_support::MainFormTest {
   bool Shown(TMainForm& form, const char* name) { return form.Find<toolkit::Control>(name).Visible(); }
 };
 
+// The names of a window's components in its layout file.
+std::set<std::string> LayoutNames(const std::string& form) {
+  std::ifstream file(toolkit::LayoutFolder() + form + ".json");
+  const nlohmann::json layout = nlohmann::json::parse(file);
+  std::set<std::string> names;
+  for (const auto& component : layout.at("components")) names.insert(component.at("name").get<std::string>());
+  return names;
+}
+
+void SetOptions(const ShownByOption& row, bool set) {
+  for (auto option : row.Options) SystemIniSetting.*option = set ? 1 : 0;
+}
+
+// Each row's controls are the window's, shown by any one of its options and hidden without them.
+TEST_F(StationOptionsTest, EachShowOptionShowsItsControlsAndTheirAbsenceHidesThem) {
+  const std::set<std::string> layout = LayoutNames("TMainForm");
+  TMainForm& form = Create("[OPTION]\r\nSaveLogFile=0\r\nShowMostUsedCID=0\r\n");
+  const auto expectShown = [&](bool shown) {
+    for (const ShownByOption& row : ControlsShownByOptions()) {
+      for (const std::string_view control : row.Controls) {
+        EXPECT_TRUE(layout.contains(std::string(control))) << control;
+        EXPECT_EQ(Shown(form, std::string(control).c_str()), shown) << control;
+      }
+    }
+  };
+  for (bool set : {true, false}) {
+    SCOPED_TRACE(set ? "set" : "not set");
+    for (const ShownByOption& row : ControlsShownByOptions()) SetOptions(row, set);
+    form.DependSystemIniToUpdateUIorOption();
+    expectShown(set);
+  }
+  // Each option of a row alone.
+  for (const ShownByOption& row : ControlsShownByOptions()) {
+    for (auto option : row.Options) {
+      SystemIniSetting.*option = 1;
+      form.DependSystemIniToUpdateUIorOption();
+      for (const std::string_view control : row.Controls) {
+        EXPECT_TRUE(Shown(form, std::string(control).c_str())) << control;
+      }
+      SystemIniSetting.*option = 0;
+    }
+  }
+}
+
+// The options that do more than show controls, as System.ini sets them.
 struct ShowOption {
   const char* section;
   const char* key;
@@ -42,61 +94,19 @@ struct ShowOption {
 
 const ShowOption kShowOptions[] = {
     {"OPTION", "ShowGUID", {"PL_Guid"}},
-    {"OPTION", "ShowDoNotPowerOff", {"CB_DoNotPowerOff"}},
     {"FUNCTION", "ENABLEBARCODE", {"Button_ShowBarcodeInput"}},
-    {"OPTION", "ShowRepeatMP", {"CheckBox_RepeatMP"}},
-    {"OPTION", "ShowDisableTranAdj", {"CB_DisableTranAdj"}},
-    {"OPTION", "ShowCHCEMap", {"GroupBoxCHCEMap"}},
-    {"OPTION", "ShowMostUsedCID",
-     {"Label_SpareRatio", "ComboBox_SpareRatio", "Label_PCIeSpeed", "ComboBox_PCIeSpeed", "ComboBox_PCIeLane",
-      "Label_IEEE", "Edit_IEEE", "GroupBox_CID"}},
-    {"OPTION", "FWAuthentication", {"Button_FWAuthentication", "CB_EnFWAuthentication"}},
-    {"OPTION", "ShowTestTester", {"CheckBox_StopTestTester", "Button_TestTester", "Button_TestRDTPowerOnOff"}},
     {"FUNCTION", "ENABLECLEARSMARTFEATURE", {"CheckBox_ClearSmart"}},
     {"OPTION", "ShowOneButtonShowRDTResult", {"Button_OneButtonRDTResult"}},
     {"OPTION", "EnCheckProgTime",
      {"CheckBox_TestWritePerformance", "Label_MinSpeed", "Edit_WritePerformanceRequire", "Label_MBPerSecond"}},
-    {"OPTION", "ShowScanBadCount", {"Label_ScanBadCount", "ComboBox_ScanBadCount"}},
     {"OPTION", "ShowUseInboxDriver", {"CheckBox_SupportInboxDiver"}},
-    {"OPTION", "ShowFFU", {"Button_FFU"}},
-    {"OPTION", "ShowCheckTProg", {"CB_CheckTProg"}},
-    {"OPTION", "ShowSlcTProgSorting", {"CB_SlcTProgSorting", "EDT_SlcTprog", "LB_SlcTprog2"}},
-    {"OPTION", "ShowTlcTProgSorting", {"CB_TlcTProgSorting", "EDT_TlcTprog", "LB_TlcTprog2"}},
-    {"OPTION", "ShowCheckPCIeLane", {"CheckBox_CheckPCIeLane"}},
-    {"OPTION", "ShowDownloadSPI", {"CB_DownloadSPI"}},
-    {"OPTION", "ShowEfuseSecurity", {"CB_DownloadEfuseKey", "CB_ProgramEfuseKey", "CB_ProgramProductionKey"}},
-    {"OPTION", "ShowMultiNameSpace", {"CheckBox_EnableNameSpace"}},
     {"OPTION", "Show4KChunk", {"CheckBox_Enable4KChunk"}},
-    {"OPTION", "ShowModifyISPCID", {"CheckBox_ModifyISPCID"}},
-    {"OPTION", "ShowDisableHMB", {"CheckBox_DisableHMB"}},
-    {"OPTION", "ShowSmartTemperature",
-     {"Label_SmartTemperature", "ComboBox_SmartTemperature", "Edit_SmartTemperatureValue",
-      "Label_SmartTemperatureRange"}},
     {"FUNCTION", "ENABLENETCONNECT", {"GroupBox_TCPIP"}},
     {"OPTION", "ShowEraseSystemBlock", {"CheckBox_EraseSysBlock"}},
     {"OPTION", "ShowOnlyCheckB1xMix", {"CheckBox_OnlyCheckIfSameGrade", "Label_DoNotCheckB1xMix"}},
-    {"OPTION", "ShowWholeCardSLC", {"CheckBox_WholeCardSLC"}},
-    {"FUNCTION", "UseBetaDataBase", {"Label_Beta"}},
-    {"OPTION", "ShowModifyVDT", {"CheckBox_ModifyVDT", "Button_SetVDT"}},
-    {"OPTION", "ShowPreCR", {"CheckBox_PreCR"}},
-    {"OPTION", "ShowDisableODT", {"CheckBox_DisableODT"}},
-    {"OPTION", "ShowSecurity", {"Label_OEMSecurity", "ComboBox_OEMSecurity"}},
-    {"OPTION", "ShowSupportPSID", {"BTN_SetPSID"}},
-    {"OPTION", "EnableLoadPSID", {"CB_PsidFromFile"}},
-    {"OPTION", "ShowSupportRPMB", {"CheckBox_SupportRPMB"}},
-    {"OPTION", "ShowEnableAPSTA", {"CB_EnableAPSTA"}},
-    {"OPTION", "ShowATAPassThrough", {"CB_SupportATAPassThrough"}},
-    {"OPTION", "ShowIrstPassthrough", {"CB_IrstCmdEnable"}},
-    {"OPTION", "ShowEnableWriteProtect", {"CB_WriteProtect"}},
-    {"OPTION", "ShowEnableBdgScan", {"CB_BdbScan"}},
-    {"OPTION", "ShowFixModeEraseCntTH", {"LB_FixModeEraseCntTH", "EDT_FixModeEraseCntTH"}},
-    {"OPTION", "ShowBypassExtPwrDn", {"CB_BypassExtPwrDn"}},
-    {"OPTION", "FixPortEnable", {"BTN_FixPort"}},
-    {"OPTION", "FormatEnable", {"GB_FormatDisk", "CB_Format", "LB_FormatLabel", "EDT_FormatLabel"}},
-    {"OPTION", "ManualMagTable", {"CB_MagTableFile", "EDT_MagTableFile", "BTN_LoadMagTable"}},
 };
 
-TEST_F(StationOptionsTest, EachShowOptionShowsItsControlsAndTheirAbsenceHidesThem) {
+TEST_F(StationOptionsTest, TheOtherOptionsShowTheirControlsFromSystemIni) {
   std::string all;
   for (const char* section : {"OPTION", "FUNCTION"}) {
     all += std::string("[") + section + "]\r\n";
@@ -106,8 +116,7 @@ TEST_F(StationOptionsTest, EachShowOptionShowsItsControlsAndTheirAbsenceHidesThe
   }
   for (bool set : {true, false}) {
     SCOPED_TRACE(set ? "set" : "not set");
-    // ShowMostUsedCID is the one show option whose key defaults to 1.
-    TMainForm& form = Create(set ? all : "[OPTION]\r\nSaveLogFile=0\r\nShowMostUsedCID=0\r\n");
+    TMainForm& form = Create(set ? all : "[OPTION]\r\nSaveLogFile=0\r\n");
     for (const ShowOption& option : kShowOptions) {
       for (const char* control : option.controls) EXPECT_EQ(Shown(form, control), set) << option.key << ": " << control;
     }
