@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace sim {
 
 namespace {
@@ -18,9 +20,9 @@ void PutAtaText(uint8_t* field, size_t length, const std::string& text) {
   for (size_t i = 0; i + 1 < length; i += 2) std::swap(field[i], field[i + 1]);
 }
 
-void PutWord(uint8_t* identify, int word, uint16_t value) {
-  identify[2 * word] = static_cast<uint8_t>(value);
-  identify[2 * word + 1] = static_cast<uint8_t>(value >> 8);
+// A word of the 256 of IDENTIFY DEVICE.
+void PutWord(uint8_t (&identify)[512], int word, uint16_t value) {
+  platform::StoreLe16(identify, 2 * static_cast<size_t>(word), value);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "platform/Format.h"
 #include "platform/NvmeMiniport.h"
 #include "platform/StorageIoControl.h"
@@ -84,7 +85,8 @@ bool ScsiPortNode::MakerControl(Request& request, std::span<const uint8_t> input
   const NvmeDriveSettings& drive = settings.nvme;
   std::vector<uint8_t> answer;
   auto putDword = [&answer](uint32_t value) {
-    for (int i = 0; i < 4; ++i) answer.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    answer.resize(answer.size() + 4);
+    platform::StoreLe32(answer, answer.size() - 4, value);
   };
   switch (code) {
     case QVX_CTRL_CONTROLLER_ID: putDword(settings.controllerId); break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/VendorCommandBuilders.h"
+#include "platform/ByteOrder.h"
 #include "tests/device/CommandTestBench.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST_F(CommandRoundTripTest, ClearSmartZeroesTheSmartCounters) {
 
 TEST_F(CommandRoundTripTest, EraseCountsMarkBadAndMissingBlocksAndGrowWithAFormat) {
   QV5813RN& controller = Bound(kMiniportDisk);
-  auto entry = [](const std::vector<uint8_t>& table, size_t block) { return table[2 * block] | table[2 * block + 1] << 8; };
+  auto entry = [](const std::vector<uint8_t>& table, size_t block) { return platform::LoadLe16(table, 2 * block); };
   std::vector<uint8_t> table(8192);
   ASSERT_EQ(controller.ReadGlobalEraseCount(table.data(), 8192), 0);
   EXPECT_EQ(entry(table, 0), 0);

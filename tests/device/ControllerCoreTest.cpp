@@ -10,6 +10,7 @@
 
 #include "device/QV5813RN.h"
 #include "device/VendorCommandBuilders.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "tests/device/ControllerTestBench.h"
 
@@ -127,7 +128,7 @@ TEST_F(ControllerCoreTest, ControlCodesOnEachTransport) {
   QV5813RN& miniport = Bound(0);
   uint8_t answer[4] = {};
   EXPECT_EQ(miniport.SendQvxCtrl(answer, 4, platform::QVX_CTRL_CONTROLLER_ID), kCommandSuccess);
-  EXPECT_EQ(answer[0] | answer[1] << 8 | answer[2] << 16 | answer[3] << 24, 0x00A51234);
+  EXPECT_EQ(platform::LoadLe32(answer), 0x00A51234u);
   EXPECT_EQ(miniport.GetControllerId(), 0xA534u);  // bytes 0 and 2
   auto controls = Log().Entries(Layer::MiniportControl);
   ASSERT_EQ(controls.size(), 2u);

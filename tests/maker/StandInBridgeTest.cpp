@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/DriveScan.h"
+#include "platform/ByteOrder.h"
 #include "tests/maker/StandInTest.h"
 
 namespace maker_test {
@@ -54,7 +55,7 @@ TEST_F(StandInBridgeTest, DrivesBehindTheBridgeAreReachedAndNamedByTheirUsbPlace
   for (uint32_t index = 1; index < 4; ++index) {
     uint8_t id[4] = {};
     ASSERT_EQ(DllEntryPoints.dll_NVMePassThruVendorIOCTL(index, id, sizeof id, 0xE0001C00), 0) << index;
-    library.insert(id[0] | id[1] << 8 | id[2] << 16 | uint32_t{id[3]} << 24);
+    library.insert(platform::LoadLe32(id));
   }
   EXPECT_EQ(library, station);
   EXPECT_EQ(station.size(), 3u);
