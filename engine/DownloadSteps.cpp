@@ -17,6 +17,7 @@
 #include "engine/DriveSettingLayout.h"
 #include "engine/InfoBlockInputs.h"
 #include "engine/InitQvxDiskThread.h"
+#include "engine/LibraryBuffers.h"
 #include "engine/MpispDownload.h"
 #include "engine/PortIspImage.h"
 #include "engine/StepCodes.h"
@@ -34,15 +35,12 @@ constexpr int32_t kRxMpispPacketBytes = 0x8000;
 constexpr uint32_t kDriveInfoSectors = 2;
 constexpr size_t kDriveInfoBytes = 0x400;
 constexpr size_t kGlobEraseCountBytes = 0x200;
-constexpr uint32_t kMPInfoSectors = 16;
 
 // The plain numbers the info-block entries take (sectors of the work buffers they describe).
 constexpr uint32_t kInfoBlockLayout = 2;
-constexpr uint32_t kBitmapSectors = 2;
 constexpr uint32_t kDiffAddrSectors = 0x80;
 constexpr uint32_t kInfoDataSectors = 80;
 constexpr uint32_t kBadBlockListSectors = 0x20;
-constexpr uint32_t kBadBlockStatusSectors = 0x200;  // the four bad-block status buffers
 constexpr uint32_t kSeedWithBadCountBytes = 0x4000;
 
 // The RX MPISP's RAM test and data reads.

@@ -27,14 +27,11 @@
 
 namespace {
 
-constexpr uint32_t kBadBlockStatusSectors = 0x200;
-constexpr uint32_t kBitmapSectors = 2;
 constexpr uint32_t kCountInfoSectors = 4;
 constexpr size_t kCountInfoBytes = 0x800;
 // The system information's byte that, with the parameter table, places the original bad-block
 // status in the info block.
 constexpr size_t kSystemInfoOrgStatusPlace = 0x70;
-constexpr uint32_t kMpInfoSectors = 16;
 
 // The error of a row whose failure is not looked at.
 constexpr uint8_t kNotLookedAt = 0;
@@ -621,7 +618,7 @@ void Pretest::RestoreInfoBlock() {
                                              status_);
   Trace("31.2", "QvxPtestWriteMpInfo");
   worker_.ShowStepStatus("Restore MpInfo", 95, true);
-  run_.Entries.dll_QvxPtestWriteMpInfo(slot_, context_.MPInfoReadBack, kMpInfoSectors, driveInfo, status_);
+  run_.Entries.dll_QvxPtestWriteMpInfo(slot_, context_.MPInfoReadBack, kMPInfoSectors, driveInfo, status_);
 }
 }  // namespace
 
