@@ -1,7 +1,8 @@
 #pragma once
 // Test entries of both stand-ins: exported beside the maker's entries, never bound by the
 // station. Through them a test injects entry faults and reads the calls that the library
-// recorded. Each library keeps its own faults and calls.
+// recorded. Each library keeps its own faults and calls; it records calls only while a test has
+// asked for them, so a station that runs all day keeps none.
 
 #include <cstdint>
 
@@ -42,6 +43,7 @@ struct MakerCallRecord {
   X(MakerTestClearFaults, void, ())                             \
   X(MakerTestReleaseHangs, void, ())                            \
   X(MakerTestHangingCalls, uint32_t, ())                        \
+  X(MakerTestRecordCalls, void, (uint8_t on))                  \
   X(MakerTestCallCount, uint32_t, ())                           \
   X(MakerTestCallAt, uint8_t, (uint32_t index, MakerCallRecord* record)) \
   X(MakerTestClearCalls, void, ())

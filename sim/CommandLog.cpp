@@ -15,8 +15,14 @@ uint64_t LogEntry::Detail(const std::string& key) const {
   return found == details.end() ? 0 : found->second;
 }
 
+void CommandLog::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
+}
+
 void CommandLog::Add(LogEntry entry) {
   std::lock_guard lock(mutex_);
+  if (!recording_) return;
   if (entries_.size() >= kCapacity) entries_.pop_front();
   entries_.push_back(std::move(entry));
 }

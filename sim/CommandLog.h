@@ -1,7 +1,8 @@
 #pragma once
 // What the simulated machine was asked to do, request by request, in order: the opens, every
 // control code, and inside them the SCSI, ATA and NVMe commands, GPIO requests and miniport
-// control codes that reached a device. Tests read it to check what the station sent.
+// control codes that reached a device. Tests read it to check what the station sent; the
+// station program, which never reads it, turns it off.
 
 #include <cstdint>
 #include <deque>
@@ -48,7 +49,9 @@ class CommandLog {
  public:
   static constexpr size_t kCapacity = 100'000;
 
-  // Adds the entry, dropping the oldest one when the log holds kCapacity entries.
+  // Off: entries are no longer kept (those kept stay). On when the log is made.
+  void SetRecording(bool on);
+  // Adds the entry while recording, dropping the oldest one when the log holds kCapacity entries.
   void Add(LogEntry entry);
   std::vector<LogEntry> Entries() const;
   // The entries of one layer (and of one code, when given), in order.
@@ -59,6 +62,7 @@ class CommandLog {
 
  private:
   mutable std::mutex mutex_;
+  bool recording_ = true;
   std::deque<LogEntry> entries_;
 };
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "device/MessageBoxes.h"
 #include "engine/PortWorkerEnd.h"
@@ -41,7 +43,10 @@ int main(int argc, char** argv) {
   std::string bench = folder + "Bench.ini";
   if (platform::FileExists(bench)) {
     try {
-      platform::InstallDeviceBackend(sim::LoadBench(bench));
+      std::shared_ptr<sim::Machine> machine = sim::LoadBench(bench);
+      // Nothing in the program reads what the bench was asked: a day of runs would only fill it.
+      machine->Log().SetRecording(false);
+      platform::InstallDeviceBackend(std::move(machine));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "%s\n", error.what());
       return 1;

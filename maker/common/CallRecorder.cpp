@@ -5,6 +5,11 @@
 
 namespace maker {
 
+void CallRecorder::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
+}
+
 void CallRecorder::Record(std::string_view entry, int32_t slot, std::span<const uint64_t> arguments) {
   MakerCallRecord record{};
   std::memcpy(record.entry, entry.data(), std::min(entry.size(), sizeof record.entry - 1));
@@ -12,7 +17,7 @@ void CallRecorder::Record(std::string_view entry, int32_t slot, std::span<const 
   record.argumentCount = static_cast<uint32_t>(std::min<size_t>(arguments.size(), kMakerMaxRecordedArguments));
   std::copy_n(arguments.begin(), record.argumentCount, record.arguments);
   std::lock_guard lock(mutex_);
-  calls_.push_back(record);
+  if (recording_) calls_.push_back(record);
 }
 
 uint32_t CallRecorder::Count() {

@@ -1,5 +1,6 @@
 #pragma once
-// The calls a stand-in library took, in order, for the tests to read (MakerTestEntries.h).
+// The calls a stand-in library took, in order, for the tests to read (MakerTestEntries.h): kept
+// only while recording is on, which only a test turns on.
 
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,8 @@ uint64_t RecordedArgument(T value) {
 
 class CallRecorder {
  public:
+  void SetRecording(bool on);
+  // Keeps the call while recording is on.
   void Record(std::string_view entry, int32_t slot, std::span<const uint64_t> arguments);
   uint32_t Count();
   bool At(uint32_t index, MakerCallRecord& record);
@@ -32,6 +35,7 @@ class CallRecorder {
 
  private:
   std::mutex mutex_;
+  bool recording_ = false;
   std::vector<MakerCallRecord> calls_;
 };
 

@@ -15,6 +15,7 @@ void MakerTestAddFault(const MakerFaultRule* rule) {
 void MakerTestClearFaults() { Services().faults.Clear(); }
 void MakerTestReleaseHangs() { Services().faults.ReleaseHangs(); }
 uint32_t MakerTestHangingCalls() { return Services().faults.HangingCalls(); }
+void MakerTestRecordCalls(uint8_t on) { Services().calls.SetRecording(on != 0); }
 uint32_t MakerTestCallCount() { return Services().calls.Count(); }
 uint8_t MakerTestCallAt(uint32_t index, MakerCallRecord* record) {
   return record && Services().calls.At(index, *record) ? 1 : 0;

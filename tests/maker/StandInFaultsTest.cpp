@@ -114,7 +114,7 @@ TEST_F(StandInFaultsTest, BenchDescriptionNamesFaultsOfEitherLibrary) {
   EXPECT_EQ(DllEntryPoints.dll_QvxPtestResetDrive(Slot(0), 0, Status()), 1) << "a new bench, its own rules";
 }
 
-TEST_F(StandInFaultsTest, RecorderKeepsEntrySlotAndArguments) {
+TEST_F(StandInFaultsTest, RecorderKeepsEntrySlotAndArgumentsWhileATestRecords) {
   pretest_.ClearCalls();
   std::vector<uint8_t> buffer(1024);
   DllEntryPoints.dll_QvxPtestReadDriveInfo(Slot(1), buffer.data(), 2, Status());
@@ -130,6 +130,14 @@ TEST_F(StandInFaultsTest, RecorderKeepsEntrySlotAndArguments) {
   EXPECT_EQ(calls[0].arguments[3], reinterpret_cast<uintptr_t>(Status()));
   EXPECT_STREQ(calls[1].entry, "QvxPtestCalBadBlockCnt");
   EXPECT_EQ(calls[1].slot, -1);
+
+  // As in the station, which never turns recording on: the calls go unrecorded.
+  auto* recordCalls = reinterpret_cast<MakerTestRecordCalls_t*>(pretest_.Symbol("MakerTestRecordCalls"));
+  ASSERT_NE(recordCalls, nullptr);
+  recordCalls(0);
+  SramTest(0);
+  recordCalls(1);
+  EXPECT_EQ(pretest_.Calls().size(), 2u);
 }
 
 }  // namespace

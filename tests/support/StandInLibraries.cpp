@@ -30,15 +30,18 @@ StandInLibrary::StandInLibrary(const std::string& name)
       clearFaults_(TestEntry<MakerTestClearFaults_t>(library_, "MakerTestClearFaults")),
       releaseHangs_(TestEntry<MakerTestReleaseHangs_t>(library_, "MakerTestReleaseHangs")),
       hangingCalls_(TestEntry<MakerTestHangingCalls_t>(library_, "MakerTestHangingCalls")),
+      recordCalls_(TestEntry<MakerTestRecordCalls_t>(library_, "MakerTestRecordCalls")),
       callCount_(TestEntry<MakerTestCallCount_t>(library_, "MakerTestCallCount")),
       callAt_(TestEntry<MakerTestCallAt_t>(library_, "MakerTestCallAt")),
       clearCalls_(TestEntry<MakerTestClearCalls_t>(library_, "MakerTestClearCalls")) {
   ClearFaults();
   ReleaseHangs();
   ClearCalls();
+  recordCalls_(1);
 }
 
 StandInLibrary::~StandInLibrary() {
+  recordCalls_(0);
   ClearFaults();
   ReleaseHangs();
   ClearCalls();

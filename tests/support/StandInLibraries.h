@@ -1,7 +1,7 @@
 #pragma once
 // The maker stand-ins of the build's program folder, loaded for a test, with their test entries:
 // the fault rules and the calls each library recorded. Faults, hangs and calls are cleared when
-// one is loaded and again when it goes.
+// one is loaded and again when it goes; the library records calls while one lives.
 
 #include <cstdint>
 #include <string>
@@ -40,6 +40,7 @@ class StandInLibrary {
   MakerTestClearFaults_t* clearFaults_;
   MakerTestReleaseHangs_t* releaseHangs_;
   MakerTestHangingCalls_t* hangingCalls_;
+  MakerTestRecordCalls_t* recordCalls_;
   MakerTestCallCount_t* callCount_;
   MakerTestCallAt_t* callAt_;
   MakerTestClearCalls_t* clearCalls_;
