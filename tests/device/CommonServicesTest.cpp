@@ -25,12 +25,17 @@ TEST_F(CommonServicesTest, ProgramFolderEndsInASeparator) {
   EXPECT_TRUE(platform::FileExists(real + "test_device"));
 }
 
+// A second start keeps what the folders hold.
 TEST_F(CommonServicesTest, ResultFoldersAreCreatedOnce) {
+  const char* const folders[] = {"Log File",   "File For Linux Tool",      "RDT File",      "RDT File/DBG",
+                                 "TestResult", "Log File/CopyCompareFail", "Log File/Trace"};
   CreateLogFolders();
+  for (const char* folder : folders) {
+    ASSERT_TRUE(platform::DirectoryExists(InFolder(folder))) << folder;
+    WriteFile(std::string(folder) + "/kept.txt", folder);
+  }
   CreateLogFolders();
-  for (const char* folder : {"Log File", "File For Linux Tool", "RDT File", "RDT File/DBG", "TestResult",
-                             "Log File/CopyCompareFail", "Log File/Trace"})
-    EXPECT_TRUE(platform::DirectoryExists(InFolder(folder))) << folder;
+  for (const char* folder : folders) EXPECT_EQ(ReadFile(std::string(folder) + "/kept.txt"), folder);
 }
 
 TEST_F(CommonServicesTest, ForceDirectoriesCreatesEveryMissingLevel) {

@@ -157,14 +157,13 @@ TEST_F(TcpLinkTest, TheAddressEditsTakeDigitsAndStoreTheirNumbers) {
   EXPECT_EQ(link.Label_CurrentTCPIPStatus.Caption(), "Error");
 }
 
-// The close path closes an open connection.
+// The close path closes an open connection: the server sees its end.
 TEST_F(TcpLinkTest, ClosingTheWindowClosesTheConnection) {
   TMainForm& form = Show(0);
   TcpLink& link = Connect(form);
   form.Close();
   EXPECT_FALSE(link.ClientSocketTCPIP.Active());
-  server.Send("@TIME_OUT+");
-  EXPECT_EQ(server.Receive(200), "");
+  EXPECT_TRUE(server.ClientClosed());
 }
 
 }  // namespace

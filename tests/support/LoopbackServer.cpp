@@ -65,6 +65,15 @@ std::string LoopbackServer::Receive(int firstByteWaitMs) {
   return received;
 }
 
+bool LoopbackServer::ClientClosed(int waitMs) {
+  if (client_ < 0) return false;
+  while (Readable(client_, waitMs)) {
+    char buffer[512];
+    if (::recv(client_, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+  return false;
+}
+
 void LoopbackServer::DropClient() {
   if (client_ >= 0) ::close(client_);
   client_ = -1;

@@ -26,6 +26,9 @@ class LoopbackServer {
   // Waits up to the real time given for the first byte, then takes what follows until nothing
   // more comes for a short while; empty when nothing came.
   std::string Receive(int firstByteWaitMs = 2000);
+  // Waits up to the real time given for the client to end its connection (what it still sent is
+  // dropped); false when the connection stays open.
+  bool ClientClosed(int waitMs = 2000);
   // Closes the client's connection, as a server that goes away does.
   void DropClient();
   // Stops listening too: a connect to the port is then refused.
