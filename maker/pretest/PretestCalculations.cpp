@@ -3,10 +3,14 @@
 //
 // The two info-block entries come in the two layouts of the library's builds (PretestLibrary.h);
 // the one exported function reads its arguments as machine words and takes them in the layout of
-// this build, reading no word past those the layout passes.
+// this build. The words after those both layouts share are variable arguments, taken one by one
+// (a caller's fixed words reach them as they would named ones): a function that named more
+// parameters than its caller passed may store into those stack slots, which lie in the caller's
+// frame.
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstring>
 #include <vector>
 
@@ -21,11 +25,9 @@ using namespace maker;
 using Word = uintptr_t;
 
 MAKER_EXPORT uint8_t CalculateInfoBlockBufSizeEntry(Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word,
-                                                    Word, Word, Word, Word, Word, Word, Word, Word)
-    __asm__("_QvxPtestCalculateInfoBlockBufSize");
+                                                    Word, Word, Word, ...) __asm__("_QvxPtestCalculateInfoBlockBufSize");
 MAKER_EXPORT uint8_t GenInfoBlockBufEntry(Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word,
-                                          Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word,
-                                          Word, Word, Word, Word, Word)
+                                          Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, ...)
     __asm__("_QvxPtestGenInfoBlockBuf");
 
 namespace {
@@ -143,11 +145,17 @@ uint8_t QvxPtestCalBadBlockCnt2(uint8_t* driveSettingTable, uint8_t* parameterTa
 uint8_t CalculateInfoBlockBufSizeEntry(Word infoSectors, Word dataTypeBytes, Word parameterTable, Word infoBuffer,
                                        Word bootIspBytes, Word a, Word seedBytes, Word orgSectors, Word eraseSectors,
                                        Word programSectors, Word totalSectors, Word bitmapSectors, Word diffAddrBytes,
-                                       Word infoDataBytes, Word w14, Word w15, Word w16, Word w17, Word w18) {
+                                       Word infoDataBytes, ...) {
   bool halvard2 = Halvard2Layout();
-  Word badBlockListBytes = halvard2 ? w14 : 0;
-  Word rdtSectors = halvard2 ? w15 : w14, core0 = halvard2 ? w16 : w15, core1 = halvard2 ? w17 : w16;
-  uint8_t* status = Buffer(halvard2 ? w18 : w17);
+  std::va_list rest;
+  va_start(rest, infoDataBytes);
+  const Word badBlockListBytes = halvard2 ? va_arg(rest, Word) : 0;
+  const Word rdtSectors = va_arg(rest, Word);
+  const Word core0 = va_arg(rest, Word);
+  const Word core1 = va_arg(rest, Word);
+  const Word statusWord = va_arg(rest, Word);
+  va_end(rest);
+  uint8_t* status = Buffer(statusWord);
   auto work = [&] {
     if (!infoSectors || !dataTypeBytes) {
       SetStatus(status, kStatusBadArgument, 0);
@@ -165,13 +173,13 @@ uint8_t CalculateInfoBlockBufSizeEntry(Word infoSectors, Word dataTypeBytes, Wor
     const std::vector<uint64_t> recorded = {infoSectors, dataTypeBytes, parameterTable, infoBuffer, Number(bootIspBytes), Number(a),
                            Number(seedBytes), Number(orgSectors), Number(eraseSectors), Number(programSectors),
                            Number(totalSectors), Number(bitmapSectors), Number(diffAddrBytes), Number(infoDataBytes),
-                           Number(badBlockListBytes), Number(rdtSectors), Number(core0), Number(core1), w18};
+                           Number(badBlockListBytes), Number(rdtSectors), Number(core0), Number(core1), statusWord};
     return RunCalculation("QvxPtestCalculateInfoBlockBufSize", status, recorded, work);
   }
   const std::vector<uint64_t> recorded = {infoSectors, dataTypeBytes, parameterTable, infoBuffer, Number(bootIspBytes), Number(a),
                          Number(seedBytes), Number(orgSectors), Number(eraseSectors), Number(programSectors),
                          Number(totalSectors), Number(bitmapSectors), Number(diffAddrBytes), Number(infoDataBytes),
-                         Number(rdtSectors), Number(core0), Number(core1), w17};
+                         Number(rdtSectors), Number(core0), Number(core1), statusWord};
   return RunCalculation("QvxPtestCalculateInfoBlockBufSize", status, recorded, work);
 }
 
@@ -179,13 +187,18 @@ uint8_t GenInfoBlockBufEntry(Word dataType, Word infoBuffer, Word infoBlock, Wor
                              Word bootIspBytes, Word parameterTable, Word a, Word seed, Word seedBytes, Word orgStatus,
                              Word orgSectors, Word eraseStatus, Word eraseSectors, Word programStatus,
                              Word programSectors, Word totalStatus, Word totalSectors, Word bitmap, Word bitmapSectors,
-                             Word totalDiffAddrTable, Word diffAddrBytes, Word infoData, Word infoDataBytes, Word w24,
-                             Word w25, Word w26, Word w27, Word w28, Word w29, Word w30) {
+                             Word totalDiffAddrTable, Word diffAddrBytes, Word infoData, Word infoDataBytes, ...) {
   bool halvard2 = Halvard2Layout();
-  Word badBlockList = halvard2 ? w24 : 0, badBlockListBytes = halvard2 ? w25 : 0;
-  Word rdtResult = halvard2 ? w26 : w24, rdtSectors = halvard2 ? w27 : w25;
-  Word isp = halvard2 ? w28 : w26, ispSectors = halvard2 ? w29 : w27;
-  uint8_t* status = Buffer(halvard2 ? w30 : w28);
+  std::va_list rest;
+  va_start(rest, infoDataBytes);
+  const Word badBlockList = halvard2 ? va_arg(rest, Word) : 0;
+  const Word badBlockListBytes = halvard2 ? va_arg(rest, Word) : 0;
+  const Word rdtResult = va_arg(rest, Word);
+  const Word rdtSectors = va_arg(rest, Word);
+  const Word isp = va_arg(rest, Word);
+  const Word ispSectors = va_arg(rest, Word);
+  uint8_t* status = Buffer(va_arg(rest, Word));
+  va_end(rest);
   std::vector<Piece> pieces = {
       {Buffer(infoBuffer), 256},
       {Buffer(bootIsp), Number(bootIspBytes)},
