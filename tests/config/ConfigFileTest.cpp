@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -16,11 +15,13 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tests/config/ConfigGoldenFiles.h"
+#include "tests/config/SettingsDialogTest.h"
 #include "tests/support/toolkit/ToolkitTest.h"
 
 namespace {
 
 using platform::FieldText;
+using test_support::SamePlainFields;
 
 class ConfigFileTest : public test_support::ToolkitTest {
  protected:
@@ -75,11 +76,6 @@ class ConfigFileTest : public test_support::ToolkitTest {
 
   std::string formatLabel_;
 };
-
-bool SamePlainFields(const _TestProcedureStruct& a, const _TestProcedureStruct& b) {
-  return std::memcmp(static_cast<const TestProcedureFields*>(&a), static_cast<const TestProcedureFields*>(&b),
-                     sizeof(TestProcedureFields)) == 0;
-}
 
 TEST_F(ConfigFileTest, EveryKeyRoundTripsThroughTheRecord) {
   OpenEveryGate();

@@ -17,7 +17,7 @@ namespace {
 
 // Groups (one with an empty second field, one with no fields at all), every UI type in both
 // number formats, empty fields (a value, an option) and values that match no option.
-const std::vector<std::string> kTable = {
+const std::vector<std::string> kSampleTable = {
     "QVX-TEST-0001,,,",
     "General,GEN,180h,",
     "1,OutputUART,1h,hex,2h,0,1,check,2,0h/Disable,1h/Enable,",
@@ -40,7 +40,7 @@ const std::vector<std::string> kTable = {
 class LightSwitchTableTest : public test_support::LightSwitchTest {};
 
 TEST_F(LightSwitchTableTest, ATableReadSavedAndReadAgainIsUnchangedByteForByte) {
-  const std::string stored = WriteTable(kTable);
+  const std::string stored = WriteTable(kSampleTable);
   ASSERT_EQ(OkEachMessage(0, [this] { EXPECT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV()); }),
             std::vector<std::string>{});
   EXPECT_EQ(Pages().lightSwitchPage.Edit_LightSwitchVer.Text(), "QVX-TEST-0001");
@@ -131,7 +131,7 @@ TEST_F(LightSwitchTableTest, ReadingEndsAtTheCrcLineAndTakesLinesOfAnyLength) {
 
 // A failed save leaves the old table whole and is told; nothing is left beside it.
 TEST_F(LightSwitchTableTest, AFailedSaveLeavesTheOldTableAndIsTold) {
-  const std::string stored = WriteTable(kTable);
+  const std::string stored = WriteTable(kSampleTable);
   ASSERT_TRUE(Pages().lightSwitchPage.LoadLightSwitchCSV());
   Pages().lightSwitchPage.ListView_LightSwitch.ClearItems();
   platform::SetReadOnly(TablePath(), true);

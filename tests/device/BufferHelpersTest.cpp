@@ -8,21 +8,21 @@
 
 namespace {
 
-std::span<const uint8_t> Bytes(const char* text, size_t size) {
+std::span<const uint8_t> TextBytes(const char* text, size_t size) {
   return std::span(reinterpret_cast<const uint8_t*>(text), size);
 }
 
 TEST(BufferHelpersTest, MemorySearchFindsPatternsUpToTheEnd) {
   const char buffer[] = "abcdefXY";
-  auto whole = Bytes(buffer, 8);
-  EXPECT_EQ(MemorySearch(whole, 0, Bytes("XY", 2)), whole.data() + 6);
-  EXPECT_EQ(MemorySearch(whole, 6, Bytes("XY", 2)), whole.data() + 6);
-  EXPECT_EQ(MemorySearch(whole, 7, Bytes("XY", 2)), nullptr);
-  EXPECT_EQ(MemorySearch(whole, 0, Bytes("XZ", 2)), nullptr);
-  EXPECT_EQ(MemorySearch(whole, 9, Bytes("a", 1)), nullptr);
+  auto whole = TextBytes(buffer, 8);
+  EXPECT_EQ(MemorySearch(whole, 0, TextBytes("XY", 2)), whole.data() + 6);
+  EXPECT_EQ(MemorySearch(whole, 6, TextBytes("XY", 2)), whole.data() + 6);
+  EXPECT_EQ(MemorySearch(whole, 7, TextBytes("XY", 2)), nullptr);
+  EXPECT_EQ(MemorySearch(whole, 0, TextBytes("XZ", 2)), nullptr);
+  EXPECT_EQ(MemorySearch(whole, 9, TextBytes("a", 1)), nullptr);
   // Zero bytes on both sides end the comparison as a match.
   const char withNul[] = {'k', 'e', 'y', 0, 'A', 'B'};
-  EXPECT_EQ(MemorySearch(Bytes(withNul, 6), 0, Bytes("key\0ZZ", 6)), reinterpret_cast<const uint8_t*>(withNul));
+  EXPECT_EQ(MemorySearch(TextBytes(withNul, 6), 0, TextBytes("key\0ZZ", 6)), reinterpret_cast<const uint8_t*>(withNul));
 }
 
 TEST(BufferHelpersTest, IndexSearches) {

@@ -25,7 +25,7 @@ constexpr Condition kConditions[] = {Condition::Success,      Condition::Sct7ScC
 const char* const kConditionNames[] = {"success", "SCT 7 / SC C0h", "SCT 0 / SC C0h", "invalid field",
                                        "transport", "no memory"};
 
-struct Row {
+struct StatusRow {
   const char* command;
   uint8_t opcode;
   std::function<int(QV5813RN&)> send;
@@ -42,7 +42,7 @@ TEST_F(CommandStatusTest, ResultOfEachCommandKindUnderEachCompletion) {
     EXPECT_EQ(detached, code == 0);
     return code;
   };
-  const Row rows[] = {
+  const StatusRow rows[] = {
       {"vendor read (drive information)", 0xC2, [&](QV5813RN& c) { return c.ReadDriveInfo(buffer.data(), 1024); },
        {0, 0, -1, -1, -3, 128}},
       {"vendor command without data (clear SMART)", 0xC0, [](QV5813RN& c) { return c.ClearSmart(); },
@@ -58,7 +58,7 @@ TEST_F(CommandStatusTest, ResultOfEachCommandKindUnderEachCompletion) {
        [&](QV5813RN& c) { return c.FirmwareImageDownload(buffer.data(), 4096, 0); },
        {0, -127, -127, -127, -3, -1}},
   };
-  for (const Row& row : rows) {
+  for (const StatusRow& row : rows) {
     for (Condition condition : kConditions) {
       SCOPED_TRACE(testing::Message() << row.command << ", " << kConditionNames[static_cast<int>(condition)]);
       UseBench(device_test::kCommandBench);

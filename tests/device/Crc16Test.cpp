@@ -8,15 +8,15 @@
 
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& text) {
+std::span<const uint8_t> AsciiBytes(const std::string& text) {
   return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 TEST(Crc16Test, IsCrc16Arc) {
-  EXPECT_EQ(Crc16(Bytes("123456789")), 0xBB3D);
+  EXPECT_EQ(Crc16(AsciiBytes("123456789")), 0xBB3D);
   EXPECT_EQ(Crc16({}, 0x1234), 0x1234);
   // Continuing over a second piece gives the CRC of the whole.
-  EXPECT_EQ(Crc16(Bytes("56789"), Crc16(Bytes("1234"))), 0xBB3D);
+  EXPECT_EQ(Crc16(AsciiBytes("56789"), Crc16(AsciiBytes("1234"))), 0xBB3D);
 }
 
 class CrcFileTest : public test_support::StationFolderTest {};

@@ -13,7 +13,7 @@ struct IncrementCase {
   const char* after;
 };
 
-const IncrementCase kCases[] = {
+const IncrementCase kIncrementCases[] = {
     // Decimal.
     {false, "AA##", "AA19", "AA20"},
     {false, "AA##", "AA99", "AA00"},  // the carry past the leftmost "#" is dropped
@@ -40,7 +40,7 @@ const IncrementCase kCases[] = {
 };
 
 TEST(SerialNumberTest, IncrementsTheMaskedPositions) {
-  for (const IncrementCase& c : kCases) {
+  for (const IncrementCase& c : kIncrementCases) {
     SCOPED_TRACE(std::string(c.hexadecimal ? "hex " : "dec ") + c.mask + " " + c.before);
     std::string serial = c.before;
     EXPECT_TRUE(IncrementSerialNumber(c.hexadecimal, serial, c.mask));

@@ -16,7 +16,7 @@ using device_test::Padded;
 
 enum class Open { Disk, Letter, ScsiPort };
 
-struct Case {
+struct DeviceCase {
   const char* what;
   Open open;
   uint32_t number;  // disk number, SCSI port number; for a letter the disk it stands on
@@ -28,13 +28,13 @@ struct Case {
   uint64_t capacity = 0;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.what; }
 
 class StorageDeviceClassificationTest : public test_support::BenchTest,
-                                        public ::testing::WithParamInterface<Case> {};
+                                        public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(StorageDeviceClassificationTest, GivesTheFlagWordNamePathCapacityAndIdentity) {
-  const Case& c = GetParam();
+  const DeviceCase& c = GetParam();
   UseBench(device_test::kEveryKindBench);
   StorageDevice device;
   bool listed = false;
@@ -80,7 +80,7 @@ TEST_P(StorageDeviceClassificationTest, GivesTheFlagWordNamePathCapacityAndIdent
   }
 }
 
-const Case kCases[] = {
+const DeviceCase kDeviceCases[] = {
     // The system disk (SATA, volume C: in use) and a SATA disk that also answers SAT.
     {"system disk, station scan", Open::Disk, 0, 0, 0x0500, 0},
     {"system disk, ATA bus", Open::Disk, 0, 0, 0x0010, 0x80000001, "SYS-0001", "SIM SYSTEM DISK", "SYS1",
@@ -135,8 +135,8 @@ const Case kCases[] = {
     {"no such disk", Open::Disk, 40, 0, 0xFFFF, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, StorageDeviceClassificationTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryKind, StorageDeviceClassificationTest, ::testing::ValuesIn(kDeviceCases),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) {
                            std::string name = info.param.what;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

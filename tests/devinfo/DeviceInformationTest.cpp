@@ -120,8 +120,8 @@ Serial=DEVINFO0000000000002
 RunMode=1
 )";
 
-const std::vector<std::string> kId = {"2C", "C4", "08", "32", "A6", "00"};
-const std::vector<std::string> kNoId = {"FF", "FF", "FF", "FF", "FF", "FF"};
+const std::vector<std::string> kIdBytes = {"2C", "C4", "08", "32", "A6", "00"};
+const std::vector<std::string> kNoIdBytes = {"FF", "FF", "FF", "FF", "FF", "FF"};
 
 TEST_F(DeviceInformationTest, ShowsTheDrivesIdentityCountsAndTheIdsOfACE) {
   UseBench(kTwoDrives);
@@ -134,13 +134,13 @@ TEST_F(DeviceInformationTest, ShowsTheDrivesIdentityCountsAndTheIdsOfACE) {
   EXPECT_EQ(FM_DeviceInfomation->Edit_OriginalBadCount.Text(), "3");
   EXPECT_EQ(FM_DeviceInfomation->Edit_PretestBadCount.Text(), "4");
   EXPECT_EQ(FM_DeviceInfomation->ComboBox_CE.ItemIndex(), 0);
-  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(ShownIds(channel), kId) << channel;
+  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(ShownIds(channel), kIdBytes) << channel;
 
   // The drive's CEs are 0 and 2: choosing CE1 shows the erased entries, CE2 the ids again.
   ASSERT_TRUE(Operator::Choose(FM_DeviceInfomation->ComboBox_CE, 1));
-  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(ShownIds(channel), kNoId) << channel;
+  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(ShownIds(channel), kNoIdBytes) << channel;
   ASSERT_TRUE(Operator::Choose(FM_DeviceInfomation->ComboBox_CE, 2));
-  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(ShownIds(channel), kId) << channel;
+  for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(ShownIds(channel), kIdBytes) << channel;
 
   ASSERT_TRUE(Operator::Click(FM_DeviceInfomation->Button_GetCardMode));
   const std::vector<std::string> lines = TextLines(FM_DeviceInfomation->Memo_CardMode.Text());
@@ -208,7 +208,7 @@ TEST_F(DeviceInformationTest, AFailedReadIsToldAndLeavesTheLaterFieldsAsTheyWere
     Bench().Faults().Add(NvmeFault(c.opcode, c.after));
     EXPECT_EQ(ShowFor(0, 1), std::vector<std::string>{c.message});
     EXPECT_EQ(FM_DeviceInfomation->EDT_SN.Text(), "DEVINFO0000000000002") << c.message;
-    EXPECT_EQ(ShownIds(2), kId) << "the ids are those of the drive shown before";
+    EXPECT_EQ(ShownIds(2), kIdBytes) << "the ids are those of the drive shown before";
     FM_DeviceInfomation->Hide();
     Bench().Faults().Clear();
   }

@@ -18,7 +18,7 @@ bool Ready(int fd, short events, int waitMs = 2000) {
   return ::poll(&entry, 1, waitMs) > 0;
 }
 
-std::span<const uint8_t> Bytes(std::string_view text) {
+std::span<const uint8_t> TextBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
@@ -32,7 +32,7 @@ TEST(TcpClientTest, TalksToALoopbackServerUntilItGoesAway) {
   EXPECT_TRUE(client.Connected());
 
   size_t sent = 0;
-  ASSERT_TRUE(client.Send(Bytes("@TEST_DONE+"), sent));
+  ASSERT_TRUE(client.Send(TextBytes("@TEST_DONE+"), sent));
   EXPECT_EQ(sent, 11u);
   EXPECT_EQ(server.Receive(), "@TEST_DONE+");
 
@@ -80,7 +80,7 @@ TEST(TcpClientTest, AnAddressThatIsNoneOrAPortNobodyListensOnFails) {
   }
   EXPECT_EQ(client.Descriptor(), -1);
   size_t sent = 0;
-  EXPECT_FALSE(client.Send(Bytes("x"), sent));
+  EXPECT_FALSE(client.Send(TextBytes("x"), sent));
 }
 
 }  // namespace

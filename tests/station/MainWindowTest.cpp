@@ -78,10 +78,6 @@ TEST_F(MainWindowTest, TheLightSwitchPageShowsItsStoredTableLockedWhenItBecomesA
   EXPECT_FALSE(page.Button_LightSwitchSaveConfigAs.Enabled());
 }
 
-}  // namespace
-
-namespace {
-
 constexpr const char* kHeaderControls[] = {
     "CB_EnableLog",          "CB_DoNotPowerOff",        "Button_ShowBarcodeInput",
     "CheckBox_RepeatMP",     "CheckBox_ClearSmart",     "CheckBox_SupportInboxDiver",
@@ -102,8 +98,6 @@ std::string VisibleHeaderControls(const TMainForm& form) {
   }
   return shown;
 }
-
-}  // namespace
 
 // Every page change hides the header's optional controls; the main and operator pages show
 // those their option of System.ini asks for, the main page also the initial-card time.
@@ -271,3 +265,5 @@ TEST_F(MainWindowTest, TheHiddenShortcutsNeedCtrlAndShift) {
     toolkit::Application::Instance().DestroyForms();
   }
 }
+
+}  // namespace

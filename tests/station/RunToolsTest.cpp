@@ -30,7 +30,7 @@ namespace {
 
 using toolkit::Operator;
 
-constexpr const char* kTwoDrives =
+constexpr const char* kTwoPayloadDrives =
     "[Disk0]\nKind=NvmeMiniport\nMaxPayloadSize=128\n[Disk1]\nKind=NvmeMiniport\nMaxPayloadSize=512\n";
 
 class RunToolsTest : public test_support::MainFormTest {
@@ -43,7 +43,7 @@ class RunToolsTest : public test_support::MainFormTest {
   }
   // The bench's two drives found.
   void UseTwoDrives(const std::string& more) {
-    UseBench(kTwoDrives + more);
+    UseBench(kTwoPayloadDrives + more);
     UsbBridgeMode = 0;
     EXPECT_EQ(ScanNvmeDevices(false), 2);
   }
