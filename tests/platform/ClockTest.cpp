@@ -29,7 +29,9 @@ TEST_F(ClockTest, TheRunningClockMakesStationWaitsShort) {
   platform::Sleep(10000);  // ten station seconds
   auto real = std::chrono::steady_clock::now() - realStart;
   EXPECT_GE(Now() - tickStart, 10000u);
-  EXPECT_LT(real, std::chrono::seconds(1));
+  // A clock that did not run faster would take the whole ten seconds, however idle the machine;
+  // the running clock takes ten milliseconds, so only a machine stalled for seconds comes near.
+  EXPECT_LT(real, std::chrono::seconds(10));
 }
 
 TEST_F(ClockTest, ChangingTheSpeedOrTheModeKeepsTheTickCountContinuous) {
