@@ -5,19 +5,17 @@
 
 namespace maker {
 
-void CallRecorder::SetRecording(bool on) {
-  std::lock_guard lock(mutex_);
-  recording_ = on;
-}
+void CallRecorder::SetRecording(bool on) { recording_ = on; }
 
 void CallRecorder::Record(std::string_view entry, int32_t slot, std::span<const uint64_t> arguments) {
+  if (!recording_) return;
   MakerCallRecord record{};
   std::memcpy(record.entry, entry.data(), std::min(entry.size(), sizeof record.entry - 1));
   record.slot = slot;
   record.argumentCount = static_cast<uint32_t>(std::min<size_t>(arguments.size(), kMakerMaxRecordedArguments));
   std::copy_n(arguments.begin(), record.argumentCount, record.arguments);
   std::lock_guard lock(mutex_);
-  if (recording_) calls_.push_back(record);
+  calls_.push_back(record);
 }
 
 uint32_t CallRecorder::Count() {

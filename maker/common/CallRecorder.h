@@ -2,6 +2,7 @@
 // The calls a stand-in library took, in order, for the tests to read (MakerTestEntries.h): kept
 // only while recording is on, which only a test turns on.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -35,7 +36,7 @@ class CallRecorder {
 
  private:
   std::mutex mutex_;
-  bool recording_ = false;
+  std::atomic<bool> recording_{false};
   std::vector<MakerCallRecord> calls_;
 };
 
