@@ -127,29 +127,20 @@ void SerialLink::HandleLineQuiet() {
 
 void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
   for (const LineCommand& command : commands) {
-    const bool busy = StationBusy && StationBusy();
-    switch (command.Kind) {
-      case LineCommandKind::Scan:
-        if (busy) {
-          UARTSendCommand(ComPortHandle.get(), kBusyReply);
-          break;
-        }
-        scan_.BTN_InitSystemHddClick(scan_.SBT_ScanDevice);
-        UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
-        break;
-      case LineCommandKind::StartTest:
-        if (busy) {
-          UARTSendCommand(ComPortHandle.get(), kBusyReply);
-          break;
-        }
-        StartTest(command.Text);
-        break;
-      case LineCommandKind::CloseAp:
-        // The close path ends this thread's sender, which waits for this handler: it runs once
-        // the handler has returned. What came after the command is not taken.
-        commands_.Clear();
-        toolkit::Application::Instance().PostMessage(window_, kCloseApplicationMessage, 0, 0);
-        return;
+    if (command.Kind == LineCommandKind::CloseAp) {
+      // The close path ends this thread's sender, which waits for this handler: it runs once
+      // the handler has returned. What came after the command is not taken.
+      commands_.Clear();
+      toolkit::Application::Instance().PostMessage(window_, kCloseApplicationMessage, 0, 0);
+      return;
+    }
+    if (StationBusy && StationBusy()) {
+      UARTSendCommand(ComPortHandle.get(), kBusyReply);
+    } else if (command.Kind == LineCommandKind::Scan) {
+      scan_.BTN_InitSystemHddClick(scan_.SBT_ScanDevice);
+      UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
+    } else {
+      StartTest(command.Text);
     }
   }
 }
