@@ -39,18 +39,19 @@ class SerialLinkBench : public LineComputerBench {
     return *lineComputer_;
   }
 
-  // What the station writes back, while its window takes the line computer's texts.
-  std::string Reply() {
+  // What the station writes back, while its window takes the line computer's texts; after the
+  // first bytes, what else begins within `moreMs` of real time.
+  std::string Reply(int moreMs = 50) {
     std::string reply;
     RunUntil([&] {
       reply += LineComputer().Receive(0);
       return !reply.empty();
     });
-    return reply + LineComputer().Receive(50);
+    return reply + LineComputer().Receive(moreMs);
   }
-  std::string Ask(const std::string& command) {
+  std::string Ask(const std::string& command, int moreMs = 50) {
     LineComputer().Send(command, false);
-    return Reply();
+    return Reply(moreMs);
   }
 
  private:

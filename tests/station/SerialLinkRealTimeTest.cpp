@@ -39,15 +39,7 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   }
   // Asks for a scan and returns once the answer is there: the station's next read begins as it
   // writes it.
-  void ScanAndWaitForTheAnswer() {
-    LineComputer().Send("SCAN", false);
-    std::string reply;
-    ASSERT_TRUE(RunUntil([&] {
-      reply += LineComputer().Receive(0);
-      return !reply.empty();
-    }));
-    EXPECT_EQ(reply + LineComputer().Receive(0), "SCAN_READY");
-  }
+  void ScanAndWaitForTheAnswer() { EXPECT_EQ(Ask("SCAN", 0), "SCAN_READY"); }
   // Waits for the next start; false when none came.
   bool NextStart() {
     const size_t startsBefore = starts_.size();
