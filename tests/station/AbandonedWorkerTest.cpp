@@ -46,17 +46,6 @@ std::string SlowEntry(const std::string& entry, int slot, uint32_t ms) {
   return platform::Format("[MakerFault0]\nEntry=%s\nSlot=%d\nFail=slow:%u\n", entry.c_str(), slot, ms);
 }
 
-// The day log's line of a port in the run that ended last.
-std::optional<std::string> DayLogLineOf(int port) {
-  const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
-  if (!text) return std::nullopt;
-  std::optional<std::string> found;
-  const std::string column = platform::Format("  %06d  ", port);
-  for (std::string_view line : platform::SplitLines(*text)) {
-    if (line.substr(6, column.size()) == column) found = std::string(line);
-  }
-  return found;
-}
 
 std::string DeviceNameOf(const QV5813RN& controller) {
   char name[50] = {};
@@ -74,6 +63,15 @@ std::vector<uint8_t> BytesOf(const PortMPContext& context) {
 // drives stay powered after each run, so the hang lasts until the test releases it.
 class AbandonedWorkerTest : public test_support::CommandLineRunTest {
  protected:
+  // The day log's line of a port in the run that ended last.
+  static std::optional<std::string> DayLogLineOf(int port) {
+    std::optional<std::string> found;
+    const std::string column = platform::Format("  %06d  ", port);
+    for (const std::string& line : DayLogLines()) {
+      if (line.substr(6, column.size()) == column) found = line;
+    }
+    return found;
+  }
   static constexpr int kCutOffSeconds = 36000;
 
   AbandonedWorkerTest() { SetOption("OPTION", "ForceCutOffTimeOut", kCutOffSeconds); }

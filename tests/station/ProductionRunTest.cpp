@@ -44,23 +44,16 @@ class ProductionRunTest : public test_support::CommandLineRunTest {
   ProductionRunTest() { SetOption("OPTION", "SaveSNIni", 1); }
 
   // The lines of the day log after its header, dates and times masked.
-  std::vector<std::string> DayLogLines() const {
-    std::vector<std::string> lines;
-    const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
-    if (!text) return lines;
-    bool header = true;
-    for (std::string_view line : platform::SplitLines(*text)) {
-      if (header) {
-        header = false;
-        continue;
-      }
-      lines.push_back(test_support::ReplaceShaped(line, test_support::kDateAndTimeShape, "yyyy/mm/dd hh:mm:ss"));
+  static std::vector<std::string> MaskedDayLogLines() {
+    std::vector<std::string> lines = DayLogLines();
+    for (std::string& line : lines) {
+      line = test_support::ReplaceShaped(line, test_support::kDateAndTimeShape, "yyyy/mm/dd hh:mm:ss");
     }
     return lines;
   }
   std::string DayLogText() const {
     std::string text;
-    for (const std::string& line : DayLogLines()) text += line + "\n";
+    for (const std::string& line : MaskedDayLogLines()) text += line + "\n";
     return text;
   }
 
@@ -169,7 +162,7 @@ TEST_F(ProductionRunTest, TheLaterStepsPassOnEveryPort) {
   LaterStepSwitches(*this);
   EXPECT_TRUE(RunFromCommandLine(TwelveDrives()).empty());
   EXPECT_EQ(PassCount, 12u) << SummariesText();
-  for (const std::string& line : DayLogLines()) {
+  for (const std::string& line : MaskedDayLogLines()) {
     EXPECT_TRUE(line.ends_with("  Pass         Pass     Pass      Pass")) << line;
   }
 }
@@ -221,7 +214,7 @@ TEST_F(RunTimeLimitTest, ASlowPortStopsWithTheStopCodes) {
   EXPECT_EQ(outcome.error, kErrorStopRequest);
   // The slow call ran to its end before the stop check saw the request of second 62.
   EXPECT_GE(took, 120000u);
-  EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
+  EXPECT_TRUE(MaskedDayLogLines()[5].ends_with("F090(0000)\t"));
 }
 
 // A drive that hangs in a library call keeps its worker from the stop check. At the cut-off the
@@ -263,7 +256,7 @@ TEST_F(CutOffTest, TheCutOffSwitchesOffAHangingDriveAndEndsTheRun) {
     EXPECT_EQ(outcome.error, kErrorStopRequest);
     EXPECT_TRUE(PortContextControls[5].DeviceStatusLabel->Caption().ends_with(
         "\r\n(TimeOut:Device No Response So Force to Stop)"));
-    EXPECT_TRUE(DayLogLines()[5].ends_with("F090(0000)\t"));
+    EXPECT_TRUE(MaskedDayLogLines()[5].ends_with("F090(0000)\t"));
   }
   WaitForTheAbandonedWorker();
 }
@@ -344,7 +337,7 @@ TEST_P(FailingStepTest, OnePortFailsWithTheStepsCodesWhileElevenPass) {
     EXPECT_EQ(outcome.returnCode, c.returnCode);
     EXPECT_EQ(LinePortResults[port], c.step);
   }
-  const std::vector<std::string> lines = DayLogLines();
+  const std::vector<std::string> lines = MaskedDayLogLines();
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_TRUE(lines[5].ends_with(platform::Format("%02X%02X(%02X%02X)\t", c.step, c.error, c.call, c.returnCode)))
       << lines[5];

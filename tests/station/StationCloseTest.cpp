@@ -74,15 +74,6 @@ class StationCloseTest : public test_support::CommandLineRunTest {
     }
     return true;
   }
-  // The day log's lines after its header.
-  static std::vector<std::string> DayLogLines() {
-    std::vector<std::string> lines;
-    const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
-    if (!text) return lines;
-    for (std::string_view line : platform::SplitLines(*text)) lines.emplace_back(line);
-    if (!lines.empty()) lines.erase(lines.begin());
-    return lines;
-  }
   // What a run leaves once the program has ended: no worker, no library, no run-file buffers.
   static void ExpectNothingLeft() {
     for (const auto& worker : PortThreads) EXPECT_EQ(worker, nullptr);

@@ -6,10 +6,13 @@
 // the messages flow until the program ends. Header only, like MainFormTest.h.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/PortWorkers.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "tests/support/Golden.h"
 #include "tests/support/MainFormTest.h"
@@ -42,6 +45,16 @@ class CommandLineRunTest : public MainFormTest {
   ~CommandLineRunTest() override {
     for (auto& worker : PortThreads) worker.reset();
     IspImageSize = IspCore1Size = 0;
+  }
+
+  // The day log's lines after its header, as the runs wrote them.
+  static std::vector<std::string> DayLogLines() {
+    std::vector<std::string> lines;
+    const std::optional<std::string> text = platform::ReadTextFile(DailyLogPath);
+    if (!text) return lines;
+    for (std::string_view line : platform::SplitLines(*text)) lines.emplace_back(line);
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
   }
 
   // Settings of the program folder's System.ini and configuration, before the run.
