@@ -112,7 +112,12 @@ void TcpLink::ClientSocketTCPIPDisconnect(toolkit::Component&) { ShowStatus("Dis
 
 void TcpLink::ClientSocketTCPIPError(toolkit::Component&, uint32_t ErrorCode) {
   ShowStatus("Error", toolkit::colors::Red);
-  platform::DebugPrintf("[TCP/IP]Error:%u", ErrorCode);
+  if (ErrorCode == platform::ERROR_INSUFFICIENT_BUFFER) {
+    platform::DebugPrintf("[TCP/IP]Error:%u, the server reads no answers: more than %zu bytes wait to be sent",
+                          ErrorCode, toolkit::kClientSocketUnsentLimit);
+  } else {
+    platform::DebugPrintf("[TCP/IP]Error:%u", ErrorCode);
+  }
   // The component has closed the connection already; what the link showed of it goes too.
   if (ClientSocketTCPIP.Active()) ClientSocketTCPIP.SetActive(false);
   Edit_TCPRcvString.SetText("");

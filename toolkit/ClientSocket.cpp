@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "toolkit/Form.h"
 #include "toolkit/Hosted.h"
@@ -131,17 +132,20 @@ std::string ClientSocket::ReceiveText() {
 
 bool ClientSocket::SendText(std::string_view text) {
   if (!client_.Connected()) return false;
-  if (!unsent_.empty()) {
-    unsent_.append(text);
-    return true;
-  }
   size_t sent = 0;
-  if (!client_.Send(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), sent)) {
+  // Behind bytes still waiting, the text waits too.
+  if (unsent_.empty() && !client_.Send(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), sent)) {
     Fail(platform::GetLastError());
     return false;
   }
-  unsent_.assign(text.substr(sent));
-  if (!unsent_.empty()) writeNotifier_->setEnabled(true);
+  const std::string_view rest = text.substr(sent);
+  if (rest.empty()) return true;
+  if (unsent_.size() + rest.size() > kClientSocketUnsentLimit) {
+    Fail(platform::ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  unsent_.append(rest);
+  writeNotifier_->setEnabled(true);
   return true;
 }
 

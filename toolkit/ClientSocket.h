@@ -18,6 +18,11 @@ class QSocketNotifier;
 
 namespace toolkit {
 
+// The most bytes a connection keeps waiting to be sent. For a peer that reads what it is sent,
+// the system's socket buffers take it all and nothing waits here; one that stops reading would
+// otherwise make the station keep everything it sends for as long as the connection stands.
+inline constexpr size_t kClientSocketUnsentLimit = 64 * 1024;
+
 // The error's code as the platform's last error; the socket is closed when the handler runs.
 using SocketErrorEvent = std::function<void(Component& sender, uint32_t errorCode)>;
 
@@ -42,8 +47,11 @@ class ClientSocket : public Component {
   // Takes every waiting byte.
   std::string ReceiveText();
   // Sends the text unchanged; what the socket cannot take at once goes out when it can.
-  // False when not connected or the send failed (OnError has run then).
+  // False when not connected or the send failed (OnError has run then). More than
+  // kClientSocketUnsentLimit bytes waiting fail the connection with ERROR_INSUFFICIENT_BUFFER.
   bool SendText(std::string_view text);
+  // Bytes waiting to be sent.
+  size_t SendLength() const { return unsent_.size(); }
 
   NotifyEvent OnConnecting;
   NotifyEvent OnConnect;

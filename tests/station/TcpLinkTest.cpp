@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/DebugOutput.h"
 #include "platform/IniFile.h"
 #include "tests/station/LineComputerBench.h"
 #include "tests/support/LoopbackServer.h"
@@ -104,6 +108,40 @@ TEST_F(TcpLinkRealTimeTest, AMessageSplitBetweenTwoSendsIsFoundOnce) {
   sendAndWaitUntilRead("OUT+");
   EXPECT_EQ(server.Receive(), "@TEST_DONE FFFF FFFF+");
   EXPECT_EQ(server.Receive(200), "");
+}
+
+// A line server that asks and never reads the answers: what the station keeps of them stays
+// within the socket's limit, and then the connection is dropped as a failed one, with the reason
+// in the trace.
+TEST_F(TcpLinkRealTimeTest, AServerThatReadsNoAnswersCannotGrowWhatWaitsToBeSent) {
+  TMainForm& form = Show(0);
+  TcpLink& link = Connect(form);
+  EXPECT_EQ(Ask(link, "@START_TEST 111111111111+"), "");
+  platform::DebugOutputCapture();
+
+  // Each piece is as much as one read takes, and goes once the station has read the last one.
+  std::string piece;
+  while (piece.size() + std::strlen("@TIME_OUT+") <= kTcpReceiveLimit) piece += "@TIME_OUT+";
+  size_t mostWaiting = 0;
+  for (int pieces = 0; pieces < 20000 && link.ClientSocketTCPIP.Active(); ++pieces) {
+    link.Edit_TCPRcvString.SetText("");
+    server.Send(piece);
+    ASSERT_TRUE(RunUntil([&] {
+      return link.Edit_TCPRcvString.Text().ends_with("@TIME_OUT+") || !link.ClientSocketTCPIP.Active();
+    }));
+    mostWaiting = std::max(mostWaiting, link.ClientSocketTCPIP.SendLength());
+  }
+  EXPECT_LE(mostWaiting, toolkit::kClientSocketUnsentLimit);
+  EXPECT_FALSE(link.ClientSocketTCPIP.Active());
+  EXPECT_EQ(link.ClientSocketTCPIP.SendLength(), 0u);
+  EXPECT_EQ(link.Label_CurrentTCPIPStatus.Caption(), "Error");
+  EXPECT_EQ(link.Label_CurrentTCPIPStatus.FontColor(), toolkit::colors::Red);
+  EXPECT_EQ(link.Edit_TCPRcvString.Text(), "");
+  const std::vector<std::string> traces = platform::TakeCapturedDebugOutput();
+  EXPECT_TRUE(std::ranges::any_of(traces, [](const std::string& trace) {
+    return trace.starts_with("[TCP/IP]Error:122, the server reads no answers");
+  }));
+  EXPECT_TRUE(server.ClientClosed());
 }
 
 TEST_F(TcpLinkTest, TheServerGoingAwayIsShownAndConnectReconnects) {

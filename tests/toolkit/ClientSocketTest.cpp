@@ -88,6 +88,35 @@ TEST_F(ClientSocketTest, ARefusedConnectionIsAnErrorAndClosingByCodeADisconnect)
   EXPECT_EQ(server.Receive(), "");
 }
 
+// A server that never reads: the bytes its socket cannot take wait in the station up to the
+// limit, and one byte more fails the connection instead of growing the wait without end.
+TEST_F(ClientSocketTest, APeerThatNeverReadsFailsTheConnectionAtTheUnsentLimit) {
+  test_support::LoopbackServer server;
+  socket->SetPort(server.Port());
+  socket->SetActive(true);
+  ASSERT_TRUE(server.Accept());
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return socket->Connected(); }));
+  uint32_t code = 0;
+  socket->OnError = [&](toolkit::Component&, uint32_t error) { code = error; };
+
+  // No message runs meanwhile, so what waits changes only with the sends.
+  const std::string piece(1024, 'x');
+  size_t given = 0;
+  while (socket->SendLength() == 0 && given < (size_t{256} << 20)) {
+    ASSERT_TRUE(socket->SendText(piece));
+    given += piece.size();
+  }
+  ASSERT_GT(socket->SendLength(), 0u) << "the system took " << given << " bytes";
+  ASSERT_TRUE(socket->SendText(std::string(toolkit::kClientSocketUnsentLimit - socket->SendLength(), 'y')));
+  EXPECT_EQ(socket->SendLength(), toolkit::kClientSocketUnsentLimit);
+
+  EXPECT_FALSE(socket->SendText("z"));
+  EXPECT_EQ(code, platform::ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_FALSE(socket->Active());
+  EXPECT_EQ(socket->SendLength(), 0u);
+  EXPECT_TRUE(server.ClientClosed());
+}
+
 TEST_F(ClientSocketTest, AnAddressThatIsNoneIsAnErrorAtOnce) {
   socket->SetHost("300.0.0.1");
   uint32_t code = 0;
