@@ -483,6 +483,10 @@ ScsiOutcome DiskNode::ReadWrite(const uint8_t* cdb, bool write, std::span<uint8_
   uint64_t length = blocks * media->BlockSize();
   if (data.size() < length) return InvalidField();
   if (write) {
+    const auto firstBlock = data.first(std::min<uint64_t>(length, media->BlockSize()));
+    if (lba == 0 && blocks > 0 && std::all_of(firstBlock.begin(), firstBlock.end(), [](uint8_t b) { return b == 0; })) {
+      bootSectorWiped_ = true;
+    }
     media->Write(lba, data.first(length));
   } else {
     media->Read(lba, data.first(length));

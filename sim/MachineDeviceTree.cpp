@@ -377,7 +377,14 @@ bool Machine::Reenumerate(DevInst device) {
 
 void Machine::ArriveAll() {
   for (auto& candidate : nodes_) {
-    if (auto* disk = dynamic_cast<DiskNode*>(candidate.get())) disk->Arrive();
+    auto* volume = dynamic_cast<VolumeNode*>(candidate.get());
+    if (volume && volume->Disk().BootSectorWiped()) volume->Remove();
+  }
+  for (auto& candidate : nodes_) {
+    if (auto* disk = dynamic_cast<DiskNode*>(candidate.get())) {
+      disk->ForgetBootSectorWipe();
+      disk->Arrive();
+    }
   }
 }
 

@@ -111,6 +111,10 @@ class DiskNode : public Node {
   void LoseAtNextPowerOff() { loseAtPowerOff_ = true; }
   // A powered disk that the system has not found yet appears now.
   void Arrive();
+  // A WRITE(10) of zeros over block 0 wiped the disk's boot sector: the system finds its
+  // volumes gone at the next re-enumeration (Machine::ArriveAll), which forgets the wipe.
+  bool BootSectorWiped() const { return bootSectorWiped_; }
+  void ForgetBootSectorWipe() { bootSectorWiped_ = false; }
   void SetInterfacePath(std::string path) { interfacePath_ = std::move(path); }
   bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output, uint32_t& returned) override;
@@ -149,6 +153,7 @@ class DiskNode : public Node {
   bool present_;
   bool arrivalPending_ = false;
   bool loseAtPowerOff_ = false, lost_ = false;
+  bool bootSectorWiped_ = false;
   std::string interfacePath_;  // the path of its disk interface, which opens it as well
   std::unique_ptr<NvmeDrive> nvme_;
   std::unique_ptr<AtaDevice> ata_;
