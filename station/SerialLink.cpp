@@ -10,6 +10,7 @@
 #include "device/ComPort.h"
 #include "device/MessageFunctions.h"
 #include "device/PortMap.h"
+#include "engine/RunState.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "toolkit/Application.h"
@@ -29,6 +30,8 @@ SerialLink::SerialLink(toolkit::Form& window, StationScan& scan) : window_(windo
   ComboBox_COMPort.OnChange = [this](toolkit::Component& sender) { ComboBox_COMPortChange(sender); };
   ComboBox_RS232Parity.OnChange = [this](toolkit::Component& sender) { ComboBox_RS232ParityChange(sender); };
   TM_RS232Reopen.OnTimer = [this](toolkit::Component& sender) { TM_RS232ReopenTimer(sender); };
+  scan_.DrivesMoved = [this](const StationScan::PortMoves& moves) { FollowMovedDrives(moves); };
+  ResetDrivePorts();
 }
 
 SerialLink::~SerialLink() { RS232RelatedHandleFree(); }
@@ -166,6 +169,7 @@ void SerialLink::TM_RS232ReopenTimer(toolkit::Component&) {
 
 void SerialLink::StartTest(const std::string& text) {
   std::fill(std::begin(LinePortNamed), std::end(LinePortNamed), 0u);
+  ResetDrivePorts();
   const size_t blank = text.find(' ');
   const std::string_view ports = std::string_view(text).substr(blank == std::string::npos ? 0 : blank + 1);
   LinePortCount = static_cast<uint32_t>(std::min<size_t>(ports.size(), kUiPortCount));
@@ -181,10 +185,26 @@ void SerialLink::StartTest(const std::string& text) {
   BTN_MultiDeviceStart.Click();
 }
 
+void SerialLink::FollowMovedDrives(const StationScan::PortMoves& moves) {
+  for (int& port : drivePorts_) {
+    if (port != StationScan::kNoPort) port = moves[port];
+  }
+}
+
+void SerialLink::ResetDrivePorts() {
+  for (int port = 0; port < kUiPortCount; ++port) drivePorts_[port] = port;
+}
+
 void SerialLink::SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes) {
   std::string reply = "00 ";
   for (uint32_t port = 0; port < LinePortCount && port < kUiPortCount; ++port) {
-    reply += LinePortNamed[port] != 0 ? platform::Format("%.2X ", resultCodes[port]) : "FF ";
+    if (LinePortNamed[port] == 0) {
+      reply += "FF ";
+      continue;
+    }
+    // A named drive that the run start no longer found did not run.
+    const int drivePort = drivePorts_[port];
+    reply += platform::Format("%.2X ", drivePort == StationScan::kNoPort ? kLinePortNotRun : resultCodes[drivePort]);
   }
   UARTSendCommand(ComPortHandle.get(), reply);
 }

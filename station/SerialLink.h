@@ -6,6 +6,7 @@
 // (station/LineCommandReader.h). When the device goes away the label tells so, and the port is
 // opened again once its device is back.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,8 +81,9 @@ class SerialLink {
   // again every second (TM_RS232Reopen) with the name and parity it was opened with.
   void HandleLinkLost();
   void TM_RS232ReopenTimer(toolkit::Component& Sender);
-  // The end-of-run reply: "00 " and, for each port of the last START_TEST, the port's result
-  // code (run completion's, per port) when the command named it, else "FF ".
+  // The end-of-run reply: "00 " and, for each port of the last START_TEST, the result code (run
+  // completion's, per port) of the drive the port held then when the command named it, else
+  // "FF ".
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
   // The number of port characters of the last START_TEST (at most twelve), and per port 1 when
@@ -99,6 +101,12 @@ class SerialLink {
   bool OpenLink();
   void ActOn(const std::vector<LineCommand>& commands);
   void StartTest(const std::string& text);
+  void FollowMovedDrives(const StationScan::PortMoves& moves);
+  void ResetDrivePorts();
+
+  // Per port, the port that now holds the drive it held at the last START_TEST: the run start's
+  // rescans move drives between ports.
+  std::array<int, kUiPortCount> drivePorts_{};
 
   std::unique_ptr<platform::SerialPort> ComPortHandle;
   std::unique_ptr<RS232Thread> thread_;

@@ -1,5 +1,6 @@
 #include "station/StationScan.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "config/SystemIni.h"
@@ -34,11 +35,7 @@ int StationScan::ScanDevicesAndMapPorts() {
 StationScan::PortDrives StationScan::DrivesOfMappedPorts() {
   PortDrives drives;
   for (int port = 0; port < kUiPortCount; ++port) {
-    if (!PortHasDrive(PortMap[port])) continue;
-    QV5813RN& controller = *PortMap[port].Controller;
-    char serial[21] = {};
-    controller.GetSerialNumber(serial, 20);
-    drives[port] = platform::Format("%08X ", controller.GetControllerId()) + serial;
+    if (PortHasDrive(PortMap[port])) drives[port] = PortMap[port].Controller->GetControllerId();
   }
   return drives;
 }
@@ -66,15 +63,21 @@ void StationScan::RescanKeepingSelection() {
   const PortDrives before = DrivesOfMappedPorts();
   const uint32_t selectedBefore = SelectedPortMask;
   panels_.ResetPortPanels();
-  if (ScanDevicesAndMapPorts() > 0) {
-    const PortDrives now = DrivesOfMappedPorts();
-    for (int port = 0; port < kUiPortCount; ++port) {
-      if ((selectedBefore & PortBit(port)) == 0 || now[port] != before[port]) {
-        SelectedPortMask &= ~PortBit(port);
-      }
-    }
+  ScanDevicesAndMapPorts();
+  const PortDrives now = DrivesOfMappedPorts();
+  PortMoves moves;
+  moves.fill(kNoPort);
+  uint32_t selected = 0;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!before[port]) continue;
+    const auto found = std::find(now.begin(), now.end(), before[port]);
+    if (found == now.end()) continue;
+    moves[port] = static_cast<int>(found - now.begin());
+    if (selectedBefore & PortBit(port)) selected |= PortBit(moves[port]);
   }
+  SelectedPortMask = selected;
   ShowScannedPorts();
+  if (DrivesMoved) DrivesMoved(moves);
 }
 
 void StationScan::ShowScannedPorts() {

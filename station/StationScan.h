@@ -1,8 +1,8 @@
 #pragma once
 // The station's drive scan as the main window runs it: the scan and port mapping with the
 // tester type shown, the full rescan, and the recording of the fixed USB ports. Every scan
-// selects every mapped port, except the rescans of a run start: they keep the run's selection,
-// a port staying selected while it holds the drive it held.
+// selects every mapped port, except the rescans of a run start: they keep the run's selection
+// with the drives, wherever the rescan puts them.
 
 #include <array>
 #include <functional>
@@ -39,9 +39,15 @@ class StationScan {
   // drawn again, the port lists of the information pages filled again, the run summaries
   // cleared.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
-  // The full rescan of a run start: a port stays selected while it holds the same drive (by
-  // its controller id and serial number) as before; no other port becomes selected.
+  // The full rescan of a run start: a selected drive (by its controller id, which the scan
+  // binds once) stays selected on whatever port the rescan maps it to; no other drive becomes
+  // selected. DrivesMoved is then told where each port's drive went.
   void RescanKeepingSelection();
+  // Per port, the port that the last rescan mapped its drive to; kNoPort when the port held no
+  // drive or its drive was not found again.
+  static constexpr int kNoPort = -1;
+  using PortMoves = std::array<int, kUiPortCount>;
+  std::function<void(const PortMoves&)> DrivesMoved;
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
@@ -56,8 +62,9 @@ class StationScan {
   int CheckDLLScanCountSameAsRUReze(int libraryCount);
 
  private:
-  // Each port's drive by its controller id and serial number; none for a port without one.
-  using PortDrives = std::array<std::optional<std::string>, kUiPortCount>;
+  // Each port's drive by its controller id; none for a port without one. Not by its serial
+  // number: a run programs the drive's own.
+  using PortDrives = std::array<std::optional<uint32_t>, kUiPortCount>;
   static PortDrives DrivesOfMappedPorts();
   // The rows drawn from the new port map, the information pages' port lists filled again, the
   // run summaries cleared.

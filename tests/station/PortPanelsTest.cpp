@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,7 @@ class PortPanelsTest : public station_test::StationBenchTest {
   // The UI port of the drive with that serial number; -1 when none.
   static int PortOfSerial(const std::string& serial) {
     for (int port = 0; port < kUiPortCount; ++port) {
-      if (!PortHasDrive(PortMap[port])) continue;
-      char text[21] = {};
-      PortMap[port].Controller->GetSerialNumber(text, 20);
-      std::string trimmed = text;
-      trimmed.erase(trimmed.find_last_not_of(' ') + 1);
-      if (trimmed == serial) return port;
+      if (station_test::SerialOfPort(port) == serial) return port;
     }
     return -1;
   }
@@ -253,9 +249,9 @@ TEST_F(PortPanelsTest, ResetDeviceButtonsLocksTheStripUntilItIsEnabled) {
   EXPECT_TRUE(Operator::Click(Row(0).SBT_Device));
 }
 
-// "Scan Device" selects every mapped port; a run start's rescan keeps the selection of a port
-// only while it holds the same drive, and selects no other.
-TEST_F(PortPanelsTest, ARunStartsRescanKeepsTheSelectionOfPortsThatHoldTheSameDrive) {
+// "Scan Device" selects every mapped port; a run start's rescan keeps the selected drives
+// selected wherever it maps them, and selects no other.
+TEST_F(PortPanelsTest, ARunStartsRescanKeepsTheSelectionWithTheDrives) {
   // The drive with a letter is found first: D2 on port 0, D1 on port 1, D3 on port 2.
   Scan(DiskSection(0, "Kind=SystemDisk\n") + MiniportDrive(1, "") + MiniportDrive(2, "Volumes=F\n") +
        MiniportDrive(3, ""));
@@ -270,13 +266,27 @@ TEST_F(PortPanelsTest, ARunStartsRescanKeepsTheSelectionOfPortsThatHoldTheSameDr
   scan_->RescanKeepingSelection();
   EXPECT_EQ(SelectedPortMask, 0x5u);
   // Without its letter D2 is found in disk order: port 0 holds D1 now, port 1 D2, port 2 D3.
+  // D2 and D3 stay selected, D1 stays out.
+  std::optional<StationScan::PortMoves> moves;
+  scan_->DrivesMoved = [&](const StationScan::PortMoves& moved) { moves = moved; };
   Bench().RemoveVolumes(2);
   scan_->RescanKeepingSelection();
   ASSERT_EQ(PortOfSerial("D1"), 0);
-  EXPECT_EQ(SelectedPortMask, 0x4u);
+  EXPECT_EQ(SelectedPortMask, 0x6u);
   EXPECT_FALSE(Row(0).SBT_Device.Down());
-  EXPECT_FALSE(Row(1).SBT_Device.Down());
+  EXPECT_TRUE(Row(1).SBT_Device.Down());
   EXPECT_TRUE(Row(2).SBT_Device.Down());
+  ASSERT_TRUE(moves);
+  EXPECT_EQ((*moves)[0], 1);
+  EXPECT_EQ((*moves)[1], 0);
+  EXPECT_EQ((*moves)[2], 2);
+  EXPECT_EQ((*moves)[3], StationScan::kNoPort);
+
+  // A drive that is gone takes its selection with it.
+  Bench().SetDiskPresent(3, false);
+  scan_->RescanKeepingSelection();
+  EXPECT_EQ(SelectedPortMask, 0x2u);
+  EXPECT_EQ((*moves)[2], StationScan::kNoPort);
 }
 
 TEST_F(PortPanelsTest, TheTesterTypeNamesTheFixtureTheBridgeOrTheOneSlotBoards) {

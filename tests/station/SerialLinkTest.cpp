@@ -1,12 +1,13 @@
 // The serial line-computer link on the operator page: a scripted line computer at the far end
 // of a pseudo-terminal asks for a scan, starts a run on chosen ports, is told the station is
 // busy meanwhile and until its first show has finished, sends commands in pieces, and closes
-// the program; the reply of a run's end; the link's settings.
+// the program; the reply of a run's end, per drive named; the link's settings.
 
 #include "station/SerialLink.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,16 +16,22 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "tests/station/SerialLinkBench.h"
+#include "tests/station/StationBench.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
 namespace {
+
+using station_test::SerialOfPort;
 
 class SerialLinkTest : public test_support::SerialLinkBench {
  protected:
   std::string Stored(const char* key) const {
     return platform::IniFile(InFolder("System.ini")).ReadString("RS232", key, "?");
   }
+  // On twelve plain drives, the last disk's with a volume, `command` is answered `reply`, and
+  // the drives now on the ports of `ran` ran and passed.
+  void ExpectNamedDrivesRun(const std::string& command, const std::string& reply, uint32_t ran);
 };
 
 TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram) {
@@ -227,6 +234,38 @@ TEST_F(SerialLinkTest, TheFirstScanAfterARunCostsWhatAScanBeforeItCost) {
   EXPECT_GT(before, 0u);
   EXPECT_LE(after, before * 3 / 2) << "before a run " << before << " ms, after it " << after << " ms";
   EXPECT_EQ(ScannedPortMask, 0x7u);
+}
+
+// Twelve drives without a fixture, the last disk's with a volume: listed first, on port 0, until
+// the run start clears its boot sectors; the run start's rescan then finds it on port 11 and
+// every other drive one port down. The drives named run wherever they went, and each named port
+// is answered with the result of the drive it held when the command came.
+void SerialLinkTest::ExpectNamedDrivesRun(const std::string& command, const std::string& reply, uint32_t ran) {
+  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
+  for (int n = 1; n <= kUiPortCount; ++n) {
+    bench += test_support::DiskSection(n, "Kind=NvmeMiniport\nSerial=LINE" + std::to_string(n) + "\n" +
+                                              (n == kUiPortCount ? "Volumes=E\n" : ""));
+  }
+  UseBench(bench);
+  CreateForms();
+  ShowMainForm();
+  ASSERT_EQ(SerialOfPort(0), "LINE12");
+
+  EXPECT_EQ(Ask(command + "\r\n"), reply);
+  EXPECT_EQ(PassCount, static_cast<uint32_t>(std::popcount(ran)));
+  EXPECT_EQ(FailCount, 0u);
+  EXPECT_EQ(SelectedPortMask, ran);
+  EXPECT_EQ(SerialOfPort(11), "LINE12");
+  EXPECT_EQ(SerialOfPort(4), "LINE5");
+}
+
+TEST_F(SerialLinkTest, AllTwelveDrivesRunWhenTheRunStartsRescanMovesThem) {
+  ExpectNamedDrivesRun("START_TEST 111111111111", "00 00 00 00 00 00 00 00 00 00 00 00 00 ", 0xFFF);
+}
+
+// The volume drive (disk 12) and disk 5, which the rescan moves to ports 11 and 4.
+TEST_F(SerialLinkTest, TwoNamedDrivesRunWhereTheRunStartsRescanMovesThem) {
+  ExpectNamedDrivesRun("START_TEST 100001", "00 00 FF FF FF FF 00 ", PortBit(11) | PortBit(4));
 }
 
 // Until the first show has set the station up (the port contexts, the workers' mutexes) and

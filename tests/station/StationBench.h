@@ -17,6 +17,15 @@
 
 namespace station_test {
 
+// The serial number of the drive on a UI port, without its padding; empty without a drive.
+inline std::string SerialOfPort(int port) {
+  if (!PortHasDrive(PortMap[port])) return "";
+  char serial[21] = {};
+  PortMap[port].Controller->GetSerialNumber(serial, 20);
+  std::string text = serial;
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
 class StationBenchTest : public test_support::FixtureTest {
  protected:
   StationBenchTest() {
