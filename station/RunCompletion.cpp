@@ -212,6 +212,7 @@ void TMainForm::PowerOffAfterRun() {
     RescanDevices();
   } else {
     StopNvmeDriverAllPorts();
+    stationScan.NoteDriversStopped();
     PCIeTesterPowerOff();
   }
   if (OneSlotTesterPresent) PowerOffOneSlot447Tester();

@@ -28,6 +28,7 @@
 #include "engine/VendorLibraryScan.h"
 #include "platform/DeviceIo.h"
 #include "platform/FixedText.h"
+#include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
 #include "station/TMainForm.h"
 #include "toolkit/Application.h"
@@ -181,6 +182,12 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   SaveFileForLinuxBin(*this);
   if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage(), ShowOperatorMessage)) return RefuseRunStart();
 
+  // The last run's end stopped the drives' drivers: they answer again once resumed, and the
+  // rescan finds each where the system puts it now.
+  if (stationScan.DriversStopped()) {
+    ResumeNvmeDriverAllPorts(0);
+    stationScan.RescanKeepingSelection();
+  }
   if (!MPParameter.ReadRdtResultRun && ClearBootSectorsOfSelectedDrives()) {
     HwSetupRestart();
     stationScan.RescanKeepingSelection();

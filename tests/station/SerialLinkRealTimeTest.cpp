@@ -1,20 +1,23 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
-// NUL bytes, a start of one port on the sample bench, a port that cannot run, and the device
-// going away and coming back.
+// NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a port that
+// cannot run, and the device going away and coming back.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/PortMPContext.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "engine/StepCodes.h"
 #include "platform/Files.h"
+#include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "station/PortControls.h"
 #include "tests/station/SerialLinkBench.h"
@@ -78,6 +81,24 @@ TEST_F(SerialLinkRealTimeTest, StartTestOfOnePortOnTheSampleBenchRunsThatPortAlo
   const auto programs = bench.Log().Entries(sim::Layer::Program);
   EXPECT_TRUE(std::any_of(programs.begin(), programs.end(),
                           [](const sim::LogEntry& entry) { return entry.text.find("restart") != std::string::npos; }));
+}
+
+// START_TESTs one after another, each sent as soon as the last run's reply came and no SCAN
+// between: every run start finds the drives that the last run's end stopped, so every run
+// passes its drives, and each drive's serial number is taken once.
+TEST_F(SerialLinkRealTimeTest, StartTestsInARowWithoutAScanPassTheirDrivesEachTime) {
+  constexpr int kDrives = 3;
+  constexpr int kRuns = 4;
+  Show(kDrives);
+  std::set<std::string> serials;
+  for (int run = 1; run <= kRuns; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Ask("START_TEST 111\r\n"), "00 00 00 00 ");
+    for (int port = 0; port < kDrives; ++port) serials.emplace(platform::FieldText(PortMPContexts[port].SerialText));
+  }
+  EXPECT_EQ(PassCount, static_cast<uint32_t>(kDrives * kRuns));
+  EXPECT_EQ(FailCount, 0u);
+  EXPECT_EQ(serials.size(), static_cast<size_t>(kDrives * kRuns));
 }
 
 // "SCAN", and 0.2 s later, without waiting for its answer, "START_TEST 111": both are acted on
