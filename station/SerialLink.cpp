@@ -183,6 +183,12 @@ void SerialLink::StartTest(const std::string& text) {
     }
   }
   BTN_MultiDeviceStart.Click();
+  // A run's end answers; a command that names no port runs nothing, and its line computer would
+  // otherwise wait for its own time-out.
+  if (std::find(std::begin(LinePortNamed), std::end(LinePortNamed), 1u) != std::end(LinePortNamed)) return;
+  uint8_t notRun[kUiPortCount];
+  std::fill(std::begin(notRun), std::end(notRun), kLinePortNotRun);
+  SendResultCodesToRS232(notRun);
 }
 
 void SerialLink::FollowMovedDrives(const StationScan::PortMoves& moves) {

@@ -83,7 +83,8 @@ class SerialLink {
   void TM_RS232ReopenTimer(toolkit::Component& Sender);
   // The end-of-run reply: "00 " and, for each port of the last START_TEST, the result code (run
   // completion's, per port) of the drive the port held then when the command named it, else
-  // "FF ".
+  // "FF ". A START_TEST that names no port holding a selected drive runs nothing and is
+  // answered at once, every code "FF ".
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
   // The number of port characters of the last START_TEST (at most twelve), and per port 1 when

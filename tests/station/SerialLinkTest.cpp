@@ -1,7 +1,8 @@
 // The serial line-computer link on the operator page: a scripted line computer at the far end
 // of a pseudo-terminal asks for a scan, starts a run on chosen ports, is told the station is
 // busy meanwhile and until its first show has finished, sends commands in pieces, and closes
-// the program; the reply of a run's end, per drive named; the link's settings.
+// the program; the reply of a run's end, per drive named, and of a start that runs nothing; the
+// link's settings.
 
 #include "station/SerialLink.h"
 
@@ -266,6 +267,16 @@ TEST_F(SerialLinkTest, AllTwelveDrivesRunWhenTheRunStartsRescanMovesThem) {
 // The volume drive (disk 12) and disk 5, which the rescan moves to ports 11 and 4.
 TEST_F(SerialLinkTest, TwoNamedDrivesRunWhereTheRunStartsRescanMovesThem) {
   ExpectNamedDrivesRun("START_TEST 100001", "00 00 FF FF FF FF 00 ", PortBit(11) | PortBit(4));
+}
+
+// A command that names no port holding a selected drive runs nothing; it is answered at once,
+// as a run in which none of its ports ran.
+TEST_F(SerialLinkTest, AStartTestThatNamesNoSelectedDriveIsAnsweredAtOnce) {
+  Show(2);
+  EXPECT_EQ(Ask("START_TEST 0011\r\n"), "00 FF FF FF FF ");
+  EXPECT_EQ(TotalTestCount, 0u);
+  // Nothing else follows: the next command's answer is its own.
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
 }
 
 // Until the first show has set the station up (the port contexts, the workers' mutexes) and
