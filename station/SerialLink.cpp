@@ -58,8 +58,10 @@ void SerialLink::CheckBox_EnableRS232Click(toolkit::Component&) {
       Label_RS232CurrentStatus.SetCaption("Connected");
       Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Green);
     } else {
-      Label_RS232CurrentStatus.SetCaption("Connect Fail");
+      // A USB serial adapter may enumerate after the station has started.
+      Label_RS232CurrentStatus.SetCaption("Connect Fail, Retrying");
       Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Red);
+      TM_RS232Reopen.SetEnabled(true);
     }
   } else {
     Label_RS232CurrentStatus.SetCaption("Standby");

@@ -3,8 +3,9 @@
 // link opened and closed by its check box, the receive thread, the commands of the line
 // computer ("SCAN", "START_TEST <port characters>", "CLOSE_AP") and the result reply at the
 // end of a run. Every command in what arrives is acted on, in order, each once it is whole
-// (station/LineCommandReader.h). When the device goes away the label tells so, and the port is
-// opened again once its device is back.
+// (station/LineCommandReader.h). While the box is ticked and the port's device is not there
+// (absent at the tick, or gone away since), the label tells so and the port is tried again until
+// its device is back.
 
 #include <array>
 #include <cstdint>
@@ -51,7 +52,8 @@ class SerialLink {
   PAGE_COMPONENT(ComboBox, ComboBox_RS232Parity);
   PAGE_COMPONENT(Label, Label_RS232CurrentStatus);
   PAGE_COMPONENT(Edit, Edit_RS232RcvString);
-  // Runs while the port's device is gone: each tick tries to open the port again.
+  // Runs while the box is ticked and the port's device is not there: each tick tries to open
+  // the port again.
   PAGE_COMPONENT(Timer, TM_RS232Reopen);
   // What "START_TEST" starts.
   PAGE_COMPONENT(Button, BTN_MultiDeviceStart);
@@ -63,8 +65,9 @@ class SerialLink {
   // The 25 ports "COM 1".."COM 25" and the three parities, entry 0 of both; the group placed
   // on the operator page and shown.
   void RS232SettingInit();
-  // Ticked: opens the port and starts the receive thread; cleared: closes the link. Either way
-  // [RS232] EnableUART is written.
+  // Ticked: opens the port and starts the receive thread, or, when the port cannot be opened,
+  // tries again every second (TM_RS232Reopen); cleared: closes the link and ends the retries.
+  // Either way [RS232] EnableUART is written.
   void CheckBox_EnableRS232Click(toolkit::Component& Sender);
   // Store the choice in System.ini only; an open port stays as it is.
   void ComboBox_COMPortChange(toolkit::Component& Sender);

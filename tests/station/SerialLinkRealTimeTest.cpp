@@ -1,12 +1,14 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a port that
-// cannot run, and the device going away and coming back.
+// cannot run, the device going away and coming back, and a device that appears after the station
+// has started.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,6 +45,11 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   // Asks for a scan and returns once the answer is there: the station's next read begins as it
   // writes it.
   void ScanAndWaitForTheAnswer() { EXPECT_EQ(Ask("SCAN", 0), "SCAN_READY"); }
+  // Lets the window's messages run for the real time given.
+  void RunFor(milliseconds time) {
+    const Clock::time_point end = Clock::now() + time;
+    RunUntil([&] { return Clock::now() >= end; });
+  }
   // Waits for the next start; false when none came.
   bool NextStart() {
     const size_t startsBefore = starts_.size();
@@ -169,6 +176,28 @@ TEST_F(SerialLinkRealTimeTest, ADeviceThatGoesAwayIsOpenedAgainOnceItIsBack) {
   EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Green);
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
   EXPECT_TRUE(link.CheckBox_EnableRS232.Checked());
+}
+
+// The adapter enumerates three seconds after the station has started: the link keeps trying
+// the port, and a scan is answered soon after the device is there.
+TEST_F(SerialLinkRealTimeTest, ADeviceAbsentAtStartUpIsOpenedOnceItAppears) {
+  std::filesystem::remove(InFolder("COM3"));
+  TMainForm& form = Show(1);
+  SerialLink& link = form.serialLink;
+  EXPECT_TRUE(link.CheckBox_EnableRS232.Checked());
+  EXPECT_FALSE(link.PortOpen());
+  EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Connect Fail, Retrying");
+  EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Red);
+  RunFor(milliseconds(3000));
+  EXPECT_FALSE(link.PortOpen());
+
+  ReplaceLineComputer();
+  const Clock::time_point appeared = Clock::now();
+  ASSERT_TRUE(RunUntil([&] { return link.PortOpen(); }));
+  EXPECT_EQ(Ask("SCAN", 0), "SCAN_READY");
+  EXPECT_LT(Clock::now() - appeared, milliseconds(2000));
+  EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Connected");
+  EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Green);
 }
 
 // A port whose drive hung in the last run, its worker abandoned at the cut-off and still in its

@@ -336,12 +336,16 @@ TEST_F(SerialLinkTest, TheSettingsAreStoredAndTheLinkClosesWithItsBox) {
   EXPECT_EQ(link.Edit_RS232RcvString.Text(), "");
   EXPECT_EQ(Stored("EnableUART"), "0");
 
-  // COM 5 has no host device here.
+  // COM 5 has no host device here: the link keeps trying it until the box is cleared.
   link.CheckBox_EnableRS232.SetChecked(true);
   EXPECT_FALSE(link.PortOpen());
-  EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Connect Fail");
+  EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Connect Fail, Retrying");
   EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Red);
+  EXPECT_TRUE(link.TM_RS232Reopen.Enabled());
   EXPECT_EQ(Stored("EnableUART"), "1");
+  link.CheckBox_EnableRS232.SetChecked(false);
+  EXPECT_FALSE(link.TM_RS232Reopen.Enabled());
+  EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Standby");
 }
 
 }  // namespace
