@@ -186,7 +186,7 @@ void TMainForm::NormalMPFinishHandle() {
   }
   if (!closeRequested_) FormatDrivesAfterRun(finishedPorts);
   if (!DoNotPowerOff) PowerOffAfterRun();
-  if (SystemIniSetting.KMBMPMode != 0 && serialLink.PortOpen()) serialLink.SendResultCodesToRS232(LinePortResults);
+  if (SystemIniSetting.KMBMPMode != 0) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();
   SaveConfigurationAfterRun();
   InitialCardSpendTimeHandle(false);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/SystemIni.h"
@@ -64,6 +65,7 @@ void SerialLink::CheckBox_EnableRS232Click(toolkit::Component&) {
       TM_RS232Reopen.SetEnabled(true);
     }
   } else {
+    pendingReply_.reset();
     Label_RS232CurrentStatus.SetCaption("Standby");
     Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Black);
     Edit_RS232RcvString.SetText("");
@@ -131,6 +133,11 @@ void SerialLink::HandleLineQuiet() {
 }
 
 void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
+  // The line computer has moved on from the run whose reply waited.
+  if (!commands.empty() && pendingReply_) {
+    platform::DebugPrintf("[MainForm RS232]Reply dropped, a command came first: %s", pendingReply_->c_str());
+    pendingReply_.reset();
+  }
   for (const LineCommand& command : commands) {
     if (command.Kind == LineCommandKind::CloseAp) {
       // The close path ends this thread's sender, which waits for this handler: it runs once
@@ -167,6 +174,10 @@ void SerialLink::TM_RS232ReopenTimer(toolkit::Component&) {
   Label_RS232CurrentStatus.SetCaption("Connected");
   Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Green);
   window_.Repaint();
+  if (pendingReply_) {
+    platform::DebugPrintf("[MainForm RS232]Sending the reply that waited for the device");
+    SendReply(*std::exchange(pendingReply_, std::nullopt));
+  }
 }
 
 void SerialLink::StartTest(const std::string& text) {
@@ -214,5 +225,11 @@ void SerialLink::SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> r
     const int drivePort = drivePorts_[port];
     reply += platform::Format("%.2X ", drivePort == StationScan::kNoPort ? kLinePortNotRun : resultCodes[drivePort]);
   }
-  UARTSendCommand(ComPortHandle.get(), reply);
+  SendReply(reply);
+}
+
+void SerialLink::SendReply(const std::string& reply) {
+  if (UARTSendCommand(ComPortHandle.get(), reply) != 0 || !CheckBox_EnableRS232.Checked()) return;
+  platform::DebugPrintf("[MainForm RS232]Reply waits for the device: %s", reply.c_str());
+  pendingReply_ = reply;
 }

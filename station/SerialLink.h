@@ -5,12 +5,13 @@
 // end of a run. Every command in what arrives is acted on, in order, each once it is whole
 // (station/LineCommandReader.h). While the box is ticked and the port's device is not there
 // (absent at the tick, or gone away since), the label tells so and the port is tried again until
-// its device is back.
+// its device is back; a run's reply that finds the device away waits for it.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,8 +67,8 @@ class SerialLink {
   // on the operator page and shown.
   void RS232SettingInit();
   // Ticked: opens the port and starts the receive thread, or, when the port cannot be opened,
-  // tries again every second (TM_RS232Reopen); cleared: closes the link and ends the retries.
-  // Either way [RS232] EnableUART is written.
+  // tries again every second (TM_RS232Reopen); cleared: closes the link, ends the retries and
+  // drops a reply that waits. Either way [RS232] EnableUART is written.
   void CheckBox_EnableRS232Click(toolkit::Component& Sender);
   // Store the choice in System.ini only; an open port stays as it is.
   void ComboBox_COMPortChange(toolkit::Component& Sender);
@@ -83,11 +84,14 @@ class SerialLink {
   // The port's device failed or went away: "Connection Lost" in red, and the port is tried
   // again every second (TM_RS232Reopen) with the name and parity it was opened with.
   void HandleLinkLost();
+  // Once the port opens again, a reply that waited is sent on it.
   void TM_RS232ReopenTimer(toolkit::Component& Sender);
   // The end-of-run reply: "00 " and, for each port of the last START_TEST, the result code (run
   // completion's, per port) of the drive the port held then when the command named it, else
   // "FF ". A START_TEST that names no port holding a selected drive runs nothing and is
-  // answered at once, every code "FF ".
+  // answered at once, every code "FF ". When the box is ticked but the reply cannot be written
+  // (the device is away), the reply waits for the port to open again, unless a command comes
+  // first; with the box cleared it is dropped.
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
   // The number of port characters of the last START_TEST (at most twelve), and per port 1 when
@@ -107,6 +111,8 @@ class SerialLink {
   void StartTest(const std::string& text);
   void FollowMovedDrives(const StationScan::PortMoves& moves);
   void ResetDrivePorts();
+  // Writes the reply, or keeps it while the box is ticked.
+  void SendReply(const std::string& reply);
 
   // Per port, the port that now holds the drive it held at the last START_TEST: the run start's
   // rescans move drives between ports.
@@ -119,4 +125,6 @@ class SerialLink {
   LineCommandReader commands_;
   std::string openedPath_;
   int openedParity_ = -1;
+  // The last run's reply that no device took yet.
+  std::optional<std::string> pendingReply_;
 };

@@ -1,8 +1,8 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a port that
-// cannot run, the device going away and coming back, and a device that appears after the station
-// has started.
+// cannot run, the device going away and coming back, a device that appears after the station
+// has started, and a run's reply that waits for its device.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "engine/StepCodes.h"
+#include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -32,6 +33,8 @@ using std::chrono::milliseconds;
 
 class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_support::SerialLinkBench {
  protected:
+  ~SerialLinkRealTimeTest() override { platform::DebugOutputOff(); }
+
   // The text written a byte every `byteMs` from `start` on, from a thread of the line
   // computer's own; a UART at 9600 baud sends about a byte a millisecond.
   std::thread Write(std::string text, Clock::time_point start, int byteMs = 1) {
@@ -198,6 +201,37 @@ TEST_F(SerialLinkRealTimeTest, ADeviceAbsentAtStartUpIsOpenedOnceItAppears) {
   EXPECT_LT(Clock::now() - appeared, milliseconds(2000));
   EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Connected");
   EXPECT_EQ(link.Label_RS232CurrentStatus.FontColor(), toolkit::colors::Green);
+}
+
+// The adapter goes away while the run's drive does not answer, and is back two seconds after the
+// run's end: it gets that run's reply once, and the trace says the reply waited.
+TEST_F(SerialLinkRealTimeTest, ARunsReplyWaitsForADeviceThatIsAwayAtTheRunsEnd) {
+  test_support::StandInLibrary pretest(kPretestLibraryName);
+  UseBench(PlainDrives(1) + "[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=0\nFail=hang\n");
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  SerialLink& link = form.serialLink;
+  platform::DebugOutputCapture();
+  std::vector<std::string> trace;
+  const auto traced = [&](const std::string& line) {
+    const std::vector<std::string> more = platform::TakeCapturedDebugOutput();
+    trace.insert(trace.end(), more.begin(), more.end());
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+  };
+  LineComputer().Send("START_TEST 1", false);
+  ASSERT_TRUE(RunUntil([&] { return pretest.HangingCalls() == 1; }));
+  LineComputer().HangUp();
+  ASSERT_TRUE(RunUntil([&] { return !link.PortOpen(); }));
+  pretest.ReleaseHangs();
+  const std::string reply = platform::Format("00 %02X ", kStepDoPretest);
+  ASSERT_TRUE(RunUntil([&] { return traced("[MainForm RS232]Reply waits for the device: " + reply); }));
+  EXPECT_EQ(TotalTestCount, 1u);
+  RunFor(milliseconds(2000));
+
+  ReplaceLineComputer();
+  EXPECT_EQ(Reply(), reply);
+  EXPECT_TRUE(traced("[MainForm RS232]Sending the reply that waited for the device"));
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
 }
 
 // A port whose drive hung in the last run, its worker abandoned at the cut-off and still in its

@@ -348,4 +348,44 @@ TEST_F(SerialLinkTest, TheSettingsAreStoredAndTheLinkClosesWithItsBox) {
   EXPECT_EQ(link.Label_RS232CurrentStatus.Caption(), "Standby");
 }
 
+// A reply that cannot be written while the box is ticked waits for the device, even when the
+// write comes before the link has seen its device go; a command that comes first, or clearing
+// the box, drops it.
+TEST_F(SerialLinkTest, AReplyWaitsForTheDeviceWhileTheBoxIsTicked) {
+  TMainForm& form = Show(0);
+  SerialLink& link = form.serialLink;
+  const uint8_t codes[kUiPortCount] = {};
+  link.LinePortCount = 1;
+  link.LinePortNamed[0] = 1;
+
+  // The receive thread has not yet told the window that the device is gone.
+  LineComputer().HangUp();
+  link.SendResultCodesToRS232(codes);
+  ReplaceLineComputer();
+  EXPECT_EQ(Reply(), "00 00 ");
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+
+  LineComputer().HangUp();
+  link.SendResultCodesToRS232(codes);
+  // The line computer has moved on: nothing is sent on the reopened device before its answer.
+  const std::string scan = "SCAN";
+  toolkit::Message command{kRs232ReceiveMessage, reinterpret_cast<uintptr_t>(scan.c_str()),
+                           static_cast<intptr_t>(scan.size()), 0};
+  form.Dispatch(command);
+  ASSERT_TRUE(RunUntil([&] { return link.Label_RS232CurrentStatus.Caption() == "Connection Lost"; }));
+  ReplaceLineComputer();
+  ASSERT_TRUE(RunUntil([&] { return link.Label_RS232CurrentStatus.Caption() == "Connected"; }));
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+
+  LineComputer().HangUp();
+  ASSERT_TRUE(RunUntil([&] { return !link.PortOpen(); }));
+  link.SendResultCodesToRS232(codes);
+  // Cleared while the reply waits: a link ticked anew begins without it.
+  link.CheckBox_EnableRS232.SetChecked(false);
+  ReplaceLineComputer();
+  link.CheckBox_EnableRS232.SetChecked(true);
+  ASSERT_TRUE(link.PortOpen());
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
 }  // namespace
