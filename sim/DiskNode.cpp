@@ -40,10 +40,12 @@ uint32_t BigEndian(const uint8_t* bytes, int count) {
   return value;
 }
 
+std::string DeviceNameOfDisk(uint32_t number) { return Format("\\\\.\\PHYSICALDRIVE%u", number); }
+
 }  // namespace
 
 DiskNode::DiskNode(const DiskSettings& settings)
-    : Node(Format("\\\\.\\PHYSICALDRIVE%u", settings.number)), settings_(settings), present_(settings.present) {
+    : Node(DeviceNameOfDisk(settings.number)), settings_(settings), present_(settings.present) {
   switch (settings.kind) {
     case DiskKind::SystemDisk:
     case DiskKind::Sata:
@@ -80,6 +82,11 @@ void DiskNode::SetPowered(bool on) {
 void DiskNode::Arrive() {
   if (arrivalPending_) present_ = true;
   arrivalPending_ = false;
+}
+
+void DiskNode::Renumber(uint32_t number) {
+  settings_.number = number;
+  Rename(DeviceNameOfDisk(number));
 }
 
 void DiskNode::AttachBoard(std::unique_ptr<MakerBoard> board) { board_ = std::move(board); }

@@ -129,6 +129,10 @@ bool Carry(Request& request, Node& node, uint64_t handle, uint32_t code, std::sp
   return ok;
 }
 
+// The names a request on the node goes by, read under the lock: the system may number its
+// disks anew.
+std::vector<std::string> NamesOf(const Node& node) { return {node.Name(), node.DiskName()}; }
+
 // The end of a request outside the lock: its wait, and the last error of a failure.
 bool Finish(const Request& request, bool ok, uint32_t& returned) {
   if (request.sleepMs) platform::Sleep(request.sleepMs);
@@ -152,12 +156,13 @@ class Machine::PendingChannelRequest : public platform::PendingRequest {
 
   uint32_t Poll(uint32_t& returned) override {
     if (platform::GetTickCount64() < dueTick_) return platform::STATUS_PENDING;
-    Request request{machine_.log_, machine_.faults_, {node_.Name(), node_.DiskName()}};
+    Request request{machine_.log_, machine_.faults_, {}};
     uint32_t count = 0;
     bool ok;
     {
       std::lock_guard lock(machine_.mutex_);
       machine_.ApplyDueChanges();
+      request.names = NamesOf(node_);
       ok = Carry(request, node_, handle_, code_, input_, output_, count);
     }
     ok = Finish(request, ok, count);
@@ -189,12 +194,13 @@ class Machine::Channel : public platform::DeviceChannel {
   bool IoControl(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output,
                  uint32_t& returned) override {
     std::vector<uint8_t> inputCopy(input.begin(), input.end());
-    Request request{machine_.log_, machine_.faults_, {node_.Name(), node_.DiskName()}};
+    Request request{machine_.log_, machine_.faults_, {}};
     returned = 0;
     bool ok;
     {
       std::lock_guard lock(machine_.mutex_);
       machine_.ApplyDueChanges();
+      request.names = NamesOf(node_);
       LogRequest(request, code, input.size(), output.size(), 0);
       ok = Carry(request, node_, id_, code, inputCopy, output, returned);
     }
@@ -209,7 +215,7 @@ class Machine::Channel : public platform::DeviceChannel {
       machine_.ApplyDueChanges();
       if (node_.Present()) pendingMs = node_.PendingMs(code);
       if (pendingMs > 0) {
-        Request request{machine_.log_, machine_.faults_, {node_.Name(), node_.DiskName()}};
+        Request request{machine_.log_, machine_.faults_, NamesOf(node_)};
         LogRequest(request, code, input.size(), output.size(), pendingMs);
       }
     }
@@ -308,7 +314,7 @@ std::unique_ptr<platform::DeviceChannel> Machine::Open(std::string_view name, ui
     platform::SetLastError(platform::ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  std::optional<FaultRule> fault = faults_.Check({node->Name(), node->DiskName()}, Layer::Open, 0);
+  std::optional<FaultRule> fault = faults_.Check(NamesOf(*node), Layer::Open, 0);
   if (fault && fault->kind == FaultKind::Refuse) {
     platform::SetLastError(fault->lastError);
     return nullptr;

@@ -234,6 +234,11 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   // A drive that does not come back: once its slot is next switched off, switching it on
   // leaves it without power and the disk away.
   void LoseDiskAtNextPowerOff(uint32_t number);
+  // The system numbers two disks anew: once the drive of disk `number` has been switched off
+  // and on again (by its slot or its bridge), it takes the number `other` and the disk that held
+  // `other` takes `number`. Their device names and the numbers their devices report swap, and
+  // so do the numbers that name them here; a handle opened before keeps its disk.
+  void SwapDiskNumbersAtNextPowerCycle(uint32_t number, uint32_t other);
   size_t OpenHandles(std::string_view name);
   bool VolumeLocked(char letter);
   bool VolumeMounted(char letter);
@@ -247,10 +252,19 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
     uint32_t disk;
     bool on;
   };
+  // A disk that swaps its number with `other` once its drive has been off and is on again.
+  struct PendingNumberSwap {
+    DiskNode* disk;
+    uint32_t other;
+    bool seenOff = false;
+  };
   Node* Find(std::string_view name);
   DiskNode* Disk(uint32_t number);
-  // Applies the scheduled power changes and re-enumerations that are due; under the lock.
+  // Applies the scheduled power changes and re-enumerations that are due, then the number swaps
+  // of the disks whose drives were switched off and on again since; under the lock.
   void ApplyDueChanges();
+  void ApplyDueScheduledChanges();
+  void SwapNumbersOfPowerCycledDisks();
   // Powered disks that the system has not found yet appear; under the lock.
   void ArriveAll();
   // Power of a disk's slot (see SetDiskPowered); under the lock.
@@ -290,6 +304,7 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   std::map<std::string, size_t> openHandles_;
   uint64_t nextHandle_ = 1;
   std::vector<ScheduledChange> scheduledChanges_;
+  std::vector<PendingNumberSwap> numberSwaps_;
   bool wow64_ = true;
   std::vector<PcieSwitchSettings> switches_;
   BridgeDriverNode* bridgeDriver_ = nullptr;  // owned by nodes_

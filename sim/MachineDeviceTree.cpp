@@ -400,6 +400,7 @@ void Machine::LoseDiskAtNextPowerOff(uint32_t number) {
 
 void Machine::PowerDisk(uint32_t number, bool on) {
   if (DiskNode* disk = Disk(number)) disk->SetPowered(on);
+  SwapNumbersOfPowerCycledDisks();
 }
 
 void Machine::ScheduleReenumeration(uint64_t dueTick) {
@@ -412,7 +413,38 @@ void Machine::ScheduleDiskPowered(uint32_t number, bool on, uint32_t afterMs) {
   scheduledChanges_.push_back({platform::GetTickCount64() + afterMs, number, on});
 }
 
+void Machine::SwapDiskNumbersAtNextPowerCycle(uint32_t number, uint32_t other) {
+  std::lock_guard lock(mutex_);
+  if (DiskNode* disk = Disk(number)) numberSwaps_.push_back({disk, other});
+}
+
 void Machine::ApplyDueChanges() {
+  ApplyDueScheduledChanges();
+  SwapNumbersOfPowerCycledDisks();
+}
+
+// Every request looks here first, so the power-on request of a bridge finds its drive still
+// off; a switch of a slot's power looks here after it.
+void Machine::SwapNumbersOfPowerCycledDisks() {
+  std::erase_if(numberSwaps_, [this](PendingNumberSwap& pending) {
+    NvmeDrive* drive = pending.disk->Nvme();
+    if (!drive) return true;
+    if (!drive->Powered()) {
+      pending.seenOff = true;
+      return false;
+    }
+    if (!pending.seenOff) return false;
+    const uint32_t number = pending.disk->Settings().number;
+    const std::string name = pending.disk->Name();
+    DiskNode* holder = Disk(pending.other);
+    pending.disk->Renumber(pending.other);
+    if (holder) holder->Renumber(number);
+    std::swap(openHandles_[name], openHandles_[pending.disk->Name()]);
+    return true;
+  });
+}
+
+void Machine::ApplyDueScheduledChanges() {
   if (scheduledChanges_.empty()) return;
   uint64_t now = platform::GetTickCount64();
   std::vector<ScheduledChange> due;

@@ -86,6 +86,9 @@ class Node {
   // milliseconds; 0: it completes at once).
   virtual uint32_t PendingMs(uint32_t) const { return 0; }
 
+ protected:
+  void Rename(std::string name) { name_ = std::move(name); }
+
  private:
   std::string name_;
 };
@@ -115,6 +118,8 @@ class DiskNode : public Node {
   // volumes gone at the next re-enumeration (Machine::ArriveAll), which forgets the wipe.
   bool BootSectorWiped() const { return bootSectorWiped_; }
   void ForgetBootSectorWipe() { bootSectorWiped_ = false; }
+  // The system gives the disk another number: its device name and the number it reports.
+  void Renumber(uint32_t number);
   void SetInterfacePath(std::string path) { interfacePath_ = std::move(path); }
   bool IoControl(Request& request, uint64_t handle, uint32_t code, std::span<const uint8_t> input,
                  std::span<uint8_t> output, uint32_t& returned) override;

@@ -162,6 +162,40 @@ TEST_F(DeviceTreeTest, PowerOffRemovesADiskAtOnceAndPowerOnNeedsARescan) {
   EXPECT_EQ(platform::CmReenumerateDevNode(12345, 0), platform::CR_INVALID_DEVNODE);
 }
 
+// Once the drive of disk 3 has been off and on again the system numbers it 1, and disk 1 is 3:
+// opens by name and the numbers the disks report follow, a handle opened before keeps its disk.
+TEST_F(DeviceTreeTest, APowerCycleCanSwapTheNumbersOfTwoDisks) {
+  sim::NvmeDrive* const bridged = Bench().NvmeDriveOfDisk(3);
+  sim::NvmeDrive* const inbox = Bench().NvmeDriveOfDisk(1);
+  const auto reportedNumber = [](platform::DeviceHandle& disk) {
+    platform::StorageDeviceNumber number{};
+    EXPECT_TRUE(disk.IoControl(platform::IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number));
+    return number.DeviceNumber;
+  };
+  platform::DeviceHandle before = platform::DeviceHandle::Open("\\\\.\\PHYSICALDRIVE3");
+  Bench().SwapDiskNumbersAtNextPowerCycle(3, 1);
+  Bench().SetDiskPowered(3, false);
+  EXPECT_EQ(Bench().NvmeDriveOfDisk(3), bridged);  // not before the drive is on again
+  Bench().SetDiskPowered(3, true);
+  platform::DevInst root = 0;
+  ASSERT_EQ(platform::CmLocateDevNode(&root, nullptr, platform::CM_LOCATE_DEVNODE_NORMAL), platform::CR_SUCCESS);
+  ASSERT_EQ(platform::CmReenumerateDevNode(root, 0), platform::CR_SUCCESS);
+  EXPECT_EQ(Bench().NvmeDriveOfDisk(1), bridged);
+  EXPECT_EQ(Bench().NvmeDriveOfDisk(3), inbox);
+  platform::DeviceHandle renumbered = platform::DeviceHandle::Open("\\\\.\\PHYSICALDRIVE1");
+  ASSERT_TRUE(renumbered.IsValid());
+  EXPECT_EQ(reportedNumber(renumbered), 1u);
+  EXPECT_EQ(reportedNumber(before), 1u);
+  EXPECT_EQ(Bench().OpenHandles("\\\\.\\PHYSICALDRIVE1"), 2u);
+  EXPECT_EQ(Bench().OpenHandles("\\\\.\\PHYSICALDRIVE3"), 0u);
+  platform::DeviceHandle other = platform::DeviceHandle::Open("\\\\.\\PHYSICALDRIVE3");
+  EXPECT_EQ(reportedNumber(other), 3u);
+  // Only the next power cycle swaps.
+  Bench().SetDiskPowered(1, false);
+  Bench().SetDiskPowered(1, true);
+  EXPECT_EQ(Bench().NvmeDriveOfDisk(1), bridged);
+}
+
 TEST_F(DeviceTreeTest, UsbHostControllerAndHubsDescribeTheirPortsAndDevices) {
   platform::DeviceHandle controller = platform::DeviceHandle::Open("\\\\.\\HCD0", platform::GENERIC_WRITE);
   ASSERT_TRUE(controller.IsValid());
