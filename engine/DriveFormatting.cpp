@@ -28,12 +28,25 @@ constexpr int kFormatProgress = 98;
 constexpr int kWaitForFormatProgress = 93, kFormattingProgress = 95;
 constexpr uint32_t kBeforeFormatMs = 1000, kAfterFormatMs = 5000;
 
+// The bridge information word that the port mapping wrote into the entry.
+uint32_t BridgeWordOf(const PortMapEntry& entry) {
+  return static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16));
+}
+
 bool IsFormatLetter(char letter) { return letter >= 'c' && letter <= 'z'; }
 
 std::string SerialOf(const QV5813RN& controller) {
   char serial[20] = {};
   controller.GetSerialNumber(serial, sizeof serial);
   return std::string(WithoutTrailingPadding(std::string_view(serial, sizeof serial)));
+}
+
+// A run drive's identity without its controller id.
+RunDriveIdentity SerialsOfRunDrive(const PortMapEntry& entry, const PortMPContext& context) {
+  RunDriveIdentity identity;
+  identity.SerialGiven = WithoutTrailingPadding(platform::FieldText(context.SerialText));
+  if (PortHasDrive(entry)) identity.SerialBefore = SerialOf(*entry.Controller);
+  return identity;
 }
 
 // The first clear bit of C: to Z:, as its lower-case letter; 0 when none.
@@ -104,12 +117,20 @@ char FindFreeDriveLetterLocked() {
 }
 
 RunDriveIdentity RunDriveIdentityOf(const PortMapEntry& entry, const PortMPContext& context) {
-  RunDriveIdentity identity;
-  identity.SerialGiven = WithoutTrailingPadding(platform::FieldText(context.SerialText));
-  if (!PortHasDrive(entry)) return identity;
-  identity.ControllerId = entry.Controller->GetControllerId();
-  identity.SerialBefore = SerialOf(*entry.Controller);
+  RunDriveIdentity identity = SerialsOfRunDrive(entry, context);
+  if (PortHasDrive(entry)) identity.ControllerId = entry.Controller->GetControllerId();
   return identity;
+}
+
+RunDriveIdentity MappedBridgeDriveIdentityOf(const PortMapEntry& entry, const PortMPContext& context) {
+  RunDriveIdentity identity = SerialsOfRunDrive(entry, context);
+  if (PortHasDrive(entry)) identity.ControllerId = BridgeWordOf(entry);
+  return identity;
+}
+
+std::optional<uint32_t> FindBridgeDriveAgain(const PortMapEntry& entry, const RunDriveIdentity& identity) {
+  return FindBridgeDiskNumber(BridgeWordOf(entry),
+                              [&identity](QV5813RN& found) { return IsSameRunDrive(identity, found); });
 }
 
 bool IsSameRunDrive(const RunDriveIdentity& identity, QV5813RN& found) {
@@ -131,8 +152,7 @@ bool AssignFormatDriveLetter(InitQvxDiskThread& worker) {
   // its drive: a worker that its run left behind meanwhile goes no further.
   if (worker.Abandoned()) return false;
   // The system may have numbered its disks anew: the script must select this drive's disk.
-  const auto disk = FindBridgeDiskNumber(static_cast<uint32_t>(std::strtoul(entry.LocationText, nullptr, 16)),
-                                         [&identity](QV5813RN& found) { return IsSameRunDrive(identity, found); });
+  const std::optional<uint32_t> disk = FindBridgeDriveAgain(entry, identity);
   if (!disk) {
     worker.FormatTargetLost = true;
     worker.ShowStepStatus(kDriveNotFoundAgainText, kFormatProgress, false);

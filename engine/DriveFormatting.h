@@ -7,6 +7,7 @@
 // the same letter.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,8 @@ char FindFreeDriveLetterLocked();
 // find it again afterwards as the drive the run worked on: at its place (its controller id: the
 // PCI location, the fixture's switch port or the USB place), reporting a serial number that the
 // run knew it by (the one it had before, or the one the run gave it). A drive not found again is
-// not formatted; no other disk is.
+// not formatted; no other disk is. The format group's Start on a USB-bridge station finds port
+// 0's drive again the same way, since a worker's power cycle may have numbered the disks anew.
 struct RunDriveIdentity {
   uint32_t ControllerId = 0;
   std::string SerialBefore;  // as the scan before the run read it
@@ -60,6 +62,13 @@ struct RunDriveIdentity {
 // on, before the power cycle.
 RunDriveIdentity RunDriveIdentityOf(const PortMapEntry& entry, const PortMPContext& context);
 bool IsSameRunDrive(const RunDriveIdentity& identity, QV5813RN& found);
+// The drive of a USB-bridge port's entry as the last scan mapped it: its place word from the
+// entry's location text, not asked of the drive, since once the system has numbered its disks
+// anew the entry's device may reach another disk.
+RunDriveIdentity MappedBridgeDriveIdentityOf(const PortMapEntry& entry, const PortMPContext& context);
+// The disk number that the system gives now to the drive of `identity` behind the bridge at the
+// entry's USB place; none when that drive is not found there.
+std::optional<uint32_t> FindBridgeDriveAgain(const PortMapEntry& entry, const RunDriveIdentity& identity);
 // The port's status when its drive was not found again.
 inline constexpr char kDriveNotFoundAgainText[] = "Not formatted: the drive was not found again after the power cycle";
 

@@ -1,20 +1,33 @@
 // The parameter page's format group and the device panel's hidden namespace split, on the
-// window over the simulated bench.
+// window over the simulated bench; and the format group's Start after a run on the USB-bridge
+// bench whose formatting let the system number the disks anew.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "config/SystemIni.h"
 #include "device/PortMap.h"
+#include "engine/PortRunSummary.h"
 #include "station/TMainForm.h"
+#include "tests/station/RunBench.h"
 #include "tests/support/MainFormTest.h"
+#include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/Operator.h"
 
 namespace {
 
 using toolkit::Operator;
 using Volume = sim::Machine::VolumeState;
+
+std::vector<Volume> VolumesOfDiskOn(sim::Machine& machine, uint32_t disk) {
+  std::vector<Volume> volumes;
+  for (const Volume& volume : machine.Volumes()) {
+    if (volume.disk == disk) volumes.push_back(volume);
+  }
+  return volumes;
+}
 
 class DriveFormatControlsTest : public test_support::MainFormTest {
  protected:
@@ -29,13 +42,7 @@ class DriveFormatControlsTest : public test_support::MainFormTest {
     EXPECT_TRUE(Operator::ChoosePage(form.PC_Main, form.parameterPage.TS_Parameter));
     return form;
   }
-  std::vector<Volume> VolumesOfDisk(uint32_t disk) {
-    std::vector<Volume> volumes;
-    for (const Volume& volume : machine().Volumes()) {
-      if (volume.disk == disk) volumes.push_back(volume);
-    }
-    return volumes;
-  }
+  std::vector<Volume> VolumesOfDisk(uint32_t disk) { return VolumesOfDiskOn(machine(), disk); }
   sim::Machine& machine() { return *bench_; }
 
   sim::Machine* bench_ = nullptr;
@@ -95,6 +102,65 @@ TEST_F(DriveFormatControlsTest, Label3SplitsTheShownDrive) {
       EXPECT_TRUE(shown.Namespaces().at(1).slc);
     }
   }
+}
+
+// A run of port 0 on the USB-bridge bench with the format box ticked, the drives kept on and no
+// rescan after it: the worker's format power cycle lets the system number the disks anew, port
+// 0's drive (disk 1) becoming disk 2 and port 1's drive disk 1, and the worker formats its drive
+// as disk 2. The port map still names disk 1 for port 0.
+class FormatDiskAfterBridgeRunTest : public station_test::RunBenchTest {
+ protected:
+  ~FormatDiskAfterBridgeRunTest() override { DoNotPowerOff = 0; }
+
+  TMainForm& RunPortZeroWithFormat() {
+    WriteFile("System.ini", "[OPTION]\r\nFormatEnable=1\r\n");
+    TMainForm& form = Show(test_support::SampleUsbBridgeBench());
+    portZeroDrive_ = bench_->NvmeDriveOfDisk(1);
+    portOneDrive_ = bench_->NvmeDriveOfDisk(2);
+    bench_->SwapDiskNumbersAtNextPowerCycle(1, 2);
+    DoNotPowerOff = 1;
+    SelectedPortMask = PortBit(0);
+    form.parameterPage.CB_Format.SetChecked(true);
+    EXPECT_TRUE(Start(form).empty());
+    while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(10);
+    EXPECT_EQ(PortRunSummaries[0].Result, kSummaryPass);
+    EXPECT_EQ(bench_->NvmeDriveOfDisk(2), portZeroDrive_);
+    EXPECT_EQ(bench_->NvmeDriveOfDisk(1), portOneDrive_);
+    EXPECT_EQ(PortMap[0].DiskNumber, 1u);
+    const std::vector<sim::DiskFormattingRun> runs = bench_->DiskFormattingRuns();
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(!runs.empty() && runs[0].script.starts_with("Select disk 2\r\n"));
+    EXPECT_TRUE(Operator::ChoosePage(form.PC_Main, form.parameterPage.TS_Parameter));
+    form.parameterPage.RB_NTFS.SetChecked(true);
+    return form;
+  }
+  std::vector<Volume> VolumesOfDisk(uint32_t disk) { return VolumesOfDiskOn(*bench_, disk); }
+
+  sim::NvmeDrive* portZeroDrive_ = nullptr;
+  sim::NvmeDrive* portOneDrive_ = nullptr;
+};
+
+TEST_F(FormatDiskAfterBridgeRunTest, StartFormatsPortZerosDriveByItsNewNumber) {
+  TMainForm& form = RunPortZeroWithFormat();
+  EXPECT_TRUE(OkEachMessage(0, [&] { Operator::Click(form.parameterPage.BTN_FormatDisk); }).empty());
+  const std::vector<sim::DiskFormattingRun> runs = bench_->DiskFormattingRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(runs[1].script.starts_with("Select disk 2\r\n")) << runs[1].script;
+  EXPECT_EQ(VolumesOfDisk(2), (std::vector<Volume>{{'E', 2, "ntfs", ""}}));
+  EXPECT_TRUE(VolumesOfDisk(1).empty());
+}
+
+// Port 0's drive gone from its place: Start says so and formats no disk, least of all the one
+// that holds the number the port map keeps.
+TEST_F(FormatDiskAfterBridgeRunTest, StartRefusesWhenPortZerosDriveIsNotFoundAgain) {
+  TMainForm& form = RunPortZeroWithFormat();
+  bench_->SetDiskPresent(2, false);
+  EXPECT_EQ(OkEachMessage(1, [&] { Operator::Click(form.parameterPage.BTN_FormatDisk); }),
+            (std::vector<std::string>{"The drive of Port 0 was not found again. Nothing is formatted!"}));
+  EXPECT_EQ(bench_->DiskFormattingRuns().size(), 1u);
+  EXPECT_TRUE(VolumesOfDisk(1).empty());
+  ASSERT_FALSE(bench_->InstallerRuns().empty());
+  EXPECT_EQ(bench_->InstallerRuns().back().arguments.front(), "restart");
 }
 
 }  // namespace

@@ -118,18 +118,10 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
   EXPECT_TRUE(MainForm->PL_FormBase.Enabled());
 }
 
-// The program folder's sample bench of twelve drives behind USB bridges, with the sections given
-// after it (faults).
-std::string SampleUsbBridgeBench(const std::string& sections = "") {
-  const std::optional<std::string> bench =
-      platform::ReadTextFile(test_support::TestSourceFolder() + "../programfolder/files/Bench-UsbBridge.ini");
-  return bench.value_or("") + sections;
-}
-
 // On the USB-bridge bench the libraries reach every drive through its bridge and every port
 // passes.
 TEST_F(ProductionRunTest, EveryPortOfTheUsbBridgeBenchPasses) {
-  EXPECT_TRUE(RunFromCommandLine(SampleUsbBridgeBench()).empty());
+  EXPECT_TRUE(RunFromCommandLine(test_support::SampleUsbBridgeBench()).empty());
   EXPECT_EQ(UsbBridgeMode, 1);
   EXPECT_EQ(TotalTestCount, 12u);
   EXPECT_EQ(PassCount, 12u) << SummariesText();
@@ -144,7 +136,9 @@ TEST_F(ProductionRunTest, EveryPortOfTheUsbBridgeBenchPasses) {
 // A drive that fails its SRAM test on the USB-bridge bench (the libraries' drive 5, disk 6, on
 // the second hub's second port: UI port 5) fails its port alone.
 TEST_F(ProductionRunTest, OneFailingPortOfTheUsbBridgeBenchFailsAlone) {
-  EXPECT_TRUE(RunFromCommandLine(SampleUsbBridgeBench(MakerFault(0, "QvxPtestSramTest", 5, "status:0x44,0x55"))).empty());
+  EXPECT_TRUE(
+      RunFromCommandLine(test_support::SampleUsbBridgeBench(MakerFault(0, "QvxPtestSramTest", 5, "status:0x44,0x55")))
+          .empty());
   EXPECT_EQ(PassCount, 11u);
   EXPECT_EQ(FailCount, 1u) << SummariesText();
   for (int port = 0; port < kUiPortCount; ++port) {

@@ -1,18 +1,22 @@
 #pragma once
 // Benches of PCIe fixtures for the fixture tests, one per tester type: drives of the served
 // controller on the maker's miniport behind the switch ports, the fixture boards (disks 20 to
-// 22) that switch their slots, and a system disk and a USB stick beside them.
+// 22) that switch their slots, and a system disk and a USB stick beside them; and the program
+// folder's sample bench of a USB-bridge station.
 //
 // The drives sit where the main window's port map looks for them: on the four-slot fixture
 // board k's slots 0 to 3 behind switch k's ports 2, 3, 7 and 6; on the eight-slot fixture the
 // board's slots 0 to 7 behind ports 0, 1, 2, 3, 7, 6, 5 and 4; on the twelve-port switch UI
 // port i behind port i.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/TesterBoards.h"
 #include "device/PlxDriver.h"
+#include "platform/Files.h"
+#include "tests/support/Golden.h"
 #include "tests/support/bench/BenchTest.h"
 
 namespace test_support {
@@ -54,6 +58,14 @@ inline const std::string kTwelvePortFixture = kOtherDisks + FixtureDrives(1, 12)
 
 // A station without a PCIe fixture.
 inline const std::string kNoFixture = kOtherDisks + FixtureDrives(1, 2);
+
+// The program folder's sample bench of twelve drives behind USB bridges, with the sections given
+// after it (faults).
+inline std::string SampleUsbBridgeBench(const std::string& sections = "") {
+  const std::optional<std::string> bench =
+      platform::ReadTextFile(TestSourceFolder() + "../programfolder/files/Bench-UsbBridge.ini");
+  return bench.value_or("") + sections;
+}
 
 // A fixture test: the board table and the bridge driver start from nothing, as at the main
 // window's first show, and are released again at the end.
