@@ -419,7 +419,8 @@ ScsiOutcome DiskNode::ExecuteScsi(Request& request, const uint8_t* cdb, uint8_t 
 
   ScsiOutcome failed;
   failed.carried = false;
-  std::optional<FaultRule> fault = request.Fault(Layer::Scsi, cdb[0]);
+  std::optional<FaultRule> fault =
+      request.Fault(Layer::Scsi, cdb[0], cdbLength > 1 ? std::optional<uint32_t>(cdb[1]) : std::nullopt);
   if (request.FailedByFault(fault)) return failed;
   if (fault && fault->kind == FaultKind::CheckCondition) return CheckCondition(fault->senseKey, fault->asc, fault->ascq);
 

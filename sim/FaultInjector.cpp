@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 namespace sim {
@@ -52,7 +53,7 @@ void ParseFaultTarget(std::string_view text, FaultRule& rule) {
   for (const auto& [name, layer] : layers) {
     if (platform::EqualsIgnoreCase(parts[0], name)) {
       rule.layer = layer;
-      if (parts.size() > 3 || (parts.size() == 3 && layer != Layer::Nvme)) break;
+      if (parts.size() > 3 || (parts.size() == 3 && layer != Layer::Nvme && layer != Layer::Scsi)) break;
       rule.code = parts.size() >= 2 ? std::optional(ParseNumber(parts[1])) : std::nullopt;
       rule.subCode = parts.size() == 3 ? std::optional(ParseNumber(parts[2])) : std::nullopt;
       return;
@@ -86,6 +87,8 @@ void ParseFaultEffect(std::string_view text, FaultRule& rule) {
     rule.kind = FaultKind::Transport;
   } else if (platform::EqualsIgnoreCase(kind, "timeout") && arguments.empty()) {
     rule.kind = FaultKind::Timeout;
+  } else if (platform::EqualsIgnoreCase(kind, "hang") && arguments.empty()) {
+    rule.kind = FaultKind::Hang;
   } else if (platform::EqualsIgnoreCase(kind, "baddata") && arguments.empty()) {
     rule.kind = FaultKind::BadData;
   } else if (platform::EqualsIgnoreCase(kind, "short")) {
@@ -94,6 +97,12 @@ void ParseFaultEffect(std::string_view text, FaultRule& rule) {
   } else {
     throw BenchError("unknown fault effect '" + std::string(text) + "'");
   }
+}
+
+FaultInjector::~FaultInjector() {
+  ReleaseHangs();
+  std::unique_lock lock(mutex_);
+  hangsChanged_.WaitFor(lock, platform::INFINITE, [this] { return hanging_ == 0; });
 }
 
 void FaultInjector::Add(FaultRule rule) {
@@ -125,6 +134,26 @@ std::optional<FaultRule> FaultInjector::Check(const std::vector<std::string>& de
     if (strikes && !strike) strike = rule;
   }
   return strike;
+}
+
+void FaultInjector::Hang() {
+  std::unique_lock lock(mutex_);
+  const uint64_t generation = releaseGeneration_;
+  ++hanging_;
+  hangsChanged_.WaitFor(lock, platform::INFINITE, [&] { return releaseGeneration_ != generation; });
+  --hanging_;
+  hangsChanged_.NotifyAll();
+}
+
+void FaultInjector::ReleaseHangs() {
+  std::lock_guard lock(mutex_);
+  ++releaseGeneration_;
+  hangsChanged_.NotifyAll();
+}
+
+uint32_t FaultInjector::HangingRequests() {
+  std::lock_guard lock(mutex_);
+  return hanging_;
 }
 
 }  // namespace sim

@@ -33,6 +33,10 @@ bool Request::FailedByFault(const std::optional<FaultRule>& fault) {
     case FaultKind::Refuse: Fail(fault->lastError); return true;
     case FaultKind::Transport: Fail(platform::ERROR_IO_DEVICE); return true;
     case FaultKind::Timeout: TimeOut(); return true;
+    case FaultKind::Hang:
+      hangs = true;
+      Fail(platform::ERROR_SEM_TIMEOUT);
+      return true;
     default: return false;
   }
 }
@@ -133,8 +137,9 @@ bool Carry(Request& request, Node& node, uint64_t handle, uint32_t code, std::sp
 // disks anew.
 std::vector<std::string> NamesOf(const Node& node) { return {node.Name(), node.DiskName()}; }
 
-// The end of a request outside the lock: its wait, and the last error of a failure.
+// The end of a request outside the lock: its hang or its wait, and the last error of a failure.
 bool Finish(const Request& request, bool ok, uint32_t& returned) {
+  if (request.hangs) request.faults.Hang();
   if (request.sleepMs) platform::Sleep(request.sleepMs);
   if (!ok) {
     returned = 0;

@@ -23,6 +23,7 @@ struct Request {
   std::vector<std::string> names;  // the handle's device, then the disk behind it
   uint32_t timeoutSeconds = 0;     // of the command being carried
   uint32_t sleepMs = 0;            // a wait, spent after the machine's lock is released
+  bool hangs = false;              // a Hang fault struck: the request blocks after the lock too
   uint32_t error = platform::ERROR_INVALID_FUNCTION;  // the last error of a failed request
 
   void Log(LogEntry entry) const;
@@ -36,7 +37,7 @@ struct Request {
   }
   // A time-out fault: the request waits its time-out (at most 30 s) and then fails.
   bool TimeOut();
-  // Applies a fault that fails the carrier (Refuse, Transport, Timeout); true when it did.
+  // Applies a fault that fails the carrier (Refuse, Transport, Timeout, Hang); true when it did.
   bool FailedByFault(const std::optional<FaultRule>& fault);
 };
 

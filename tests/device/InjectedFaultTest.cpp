@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "device/StorageDevice.h"
 #include "platform/Clock.h"
+#include "platform/Thread.h"
 #include "tests/device/DeviceBench.h"
 
 namespace {
@@ -88,6 +90,30 @@ TEST_F(InjectedFaultTest, ScsiFaultsFailTheRequestAndATimeOutWaitsForTheDevicesT
   uint64_t blocks = 7;
   EXPECT_FALSE(stick.ReadCapacity(&blocks, nullptr));
   EXPECT_EQ(blocks, 0u);
+}
+
+// A hang on the CDB's second byte: the open's INQUIRY, with another second byte, goes through
+// the bench description's rule; with that byte a request blocks until the test releases the
+// hangs, then fails.
+TEST_F(InjectedFaultTest, AHangingScsiCommandBlocksUntilTheHangsAreReleased) {
+  UseBench("[Disk2]\nKind=UsbStick\n[Fault1]\nOn=scsi:0x12:0x01\nFail=hang\nTimes=0\n");
+  StorageDevice stick;
+  ASSERT_TRUE(stick.OpenPhysicalDrive(2, 0x0001));
+  Bench().Faults().Add({.layer = Layer::Scsi, .code = 0x12, .subCode = 0x00, .kind = FaultKind::Hang});
+  std::atomic<bool> answered{false}, result{true};
+  platform::Thread asking([&] {
+    uint8_t inquiry[56];
+    result = stick.Inquiry(inquiry);
+    answered = true;
+  });
+  asking.Resume();
+  while (Bench().Faults().HangingRequests() == 0) platform::Sleep(1);
+  platform::Sleep(1000);
+  EXPECT_FALSE(answered);
+  Bench().Faults().ReleaseHangs();
+  ASSERT_TRUE(asking.WaitFor(platform::INFINITE));
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Bench().Faults().HangingRequests(), 0u);
 }
 
 TEST_F(InjectedFaultTest, RulesStrikeAfterANumberOfCallsForANumberOfCalls) {

@@ -45,6 +45,8 @@ class MainFormTest : public ToolkitTest {
     }
   }
   ~MainFormTest() override {
+    // A worker left behind in a bench command that hangs ends once the bench answers.
+    if (machine_) machine_->Faults().ReleaseHangs();
     EndAbandonedWorkers();
     toolkit::Application::Instance().DestroyForms();
     FreeVendorLibraries();
