@@ -43,6 +43,8 @@ bool InitQvxDiskThread::Abandon() {
   return true;
 }
 
+void InitQvxDiskThread::LeaveBehindAfterFlow() { end_ = EndState::LeftAfterFlow; }
+
 void InitQvxDiskThread::Execute() {
   if (PortContext == nullptr || !run_) return;
   PortMPContext& context = *PortContext;
@@ -50,19 +52,24 @@ void InitQvxDiskThread::Execute() {
   context.Finished = 0;
   Result = RunSelectedFlow();
   EndState running = EndState::Running;
-  if (end_.compare_exchange_strong(running, EndState::FlowEnded)) {
-    platform::NamedMutexLock lock(ThreadLedMutex);
-    const uint32_t portNumber = context.UiPortIndex + 1;
-    if (Result) {
-      SetTesterPortPassIndicator(portNumber);
-    } else {
-      SetTesterPortFailIndicator(portNumber);
-    }
-  }
+  if (end_.compare_exchange_strong(running, EndState::FlowEnded)) SetSlotIndicator();
   context.Running = 0;
   context.Finished = 1;
   platform::NamedMutexLock lock(ThreadMapMutex);
   RunningPortMask &= ~PortBit(static_cast<int>(context.UiPortIndex));
+}
+
+void InitQvxDiskThread::SetSlotIndicator() {
+  platform::NamedMutexLock lock(ThreadLedMutex);
+  // Left behind while another worker's indicator command held the lock: the fixture is the next
+  // runs' now.
+  if (Abandoned()) return;
+  const uint32_t portNumber = PortContext->UiPortIndex + 1;
+  if (Result) {
+    SetTesterPortPassIndicator(portNumber);
+  } else {
+    SetTesterPortFailIndicator(portNumber);
+  }
 }
 
 bool InitQvxDiskThread::RunSelectedFlow() { return RunWorkerFlow(SelectWorkerFlow(*PortContext), *this); }

@@ -14,7 +14,10 @@
 // its flow ends before its next step, its library calls take a slot that holds no drive (the
 // next run's drive open may have put another drive in the port's slot), its device-layer
 // requests fail on its revoked hold, and it shows nothing and sets no indicator: the run ended
-// without it, and the drives, the window and the fixture belong to the runs after it.
+// without it, and the drives, the window and the fixture belong to the runs after it. A worker
+// whose flow had returned but that has not ended within the run end's wait (its indicator
+// command does not answer, or another's holds the lock) is left behind too: its result stands,
+// and it sets no indicator that it has not begun to set.
 //
 // The routines the flows share between and after their steps are members: the status display,
 // the stop check, the trace file and the device display.
@@ -85,12 +88,22 @@ class InitQvxDiskThread {
 
   // The flow has returned: from then on the worker writes only its running and finished bytes
   // and the port's bit, so the main thread may read the context and the result.
-  bool FlowEnded() const { return end_.load() == EndState::FlowEnded; }
-  bool Abandoned() const { return end_.load() == EndState::Abandoned; }
+  bool FlowEnded() const {
+    const EndState end = end_.load();
+    return end == EndState::FlowEnded || end == EndState::LeftAfterFlow;
+  }
+  // The run's end left the worker behind, before or after its flow returned.
+  bool Abandoned() const {
+    const EndState end = end_.load();
+    return end == EndState::Abandoned || end == EndState::LeftAfterFlow;
+  }
   // The run's end leaves the worker behind, unless its flow has returned: true when it did. Its
   // stop is requested, its library calls take a slot without a drive and its hold on its drive
   // is revoked. Exactly one of this and the flow's return wins. Main thread only.
   bool Abandon();
+  // The run's end leaves behind a worker whose flow has returned: its result stands, and it
+  // sends no indicator command that it has not sent yet. Main thread only.
+  void LeaveBehindAfterFlow();
 
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
@@ -138,9 +151,12 @@ class InitQvxDiskThread {
   void ReadDriveInfoToContext();
 
  private:
-  enum class EndState : uint8_t { Running, FlowEnded, Abandoned };
+  enum class EndState : uint8_t { Running, FlowEnded, LeftAfterFlow, Abandoned };
 
   void Execute();
+  // The fixture slot's pass or fail indicator of the flow's result, unless the worker was left
+  // behind meanwhile.
+  void SetSlotIndicator();
 
   PortRunDisplay& display_;
   std::shared_ptr<const RunSnapshot> run_;

@@ -15,15 +15,19 @@ std::vector<std::unique_ptr<InitQvxDiskThread>>& AbandonedWorkers() {
 }
 }  // namespace
 
-bool EndPortWorker(int port) {
+std::optional<bool> EndPortWorker(int port, uint32_t endStart) {
   std::unique_ptr<InitQvxDiskThread>& worker = PortThreads[port];
-  if (!worker) return true;
-  if (!worker->Abandon()) {
-    worker->WaitFor(platform::INFINITE);
-    return true;
+  if (worker->Abandon()) {
+    AbandonedWorkers().push_back(std::move(worker));
+    return std::nullopt;
   }
-  AbandonedWorkers().push_back(std::move(worker));
-  return false;
+  const uint32_t waited = platform::GetTickCount() - endStart;
+  const bool result = worker->Result;
+  if (!worker->WaitFor(waited < kFlowEndedWorkerWaitMs ? kFlowEndedWorkerWaitMs - waited : 0)) {
+    worker->LeaveBehindAfterFlow();
+    AbandonedWorkers().push_back(std::move(worker));
+  }
+  return result;
 }
 
 void ReleaseEndedAbandonedWorkers() {

@@ -1,19 +1,30 @@
 #pragma once
 // The run end's engine part: each port's worker taken out of the run. A worker whose flow has
-// returned is waited for; one that stopped answering (a library call that hangs on its drive)
-// cannot be suspended here, so it is abandoned: it leaves PortThreads and does nothing more to
-// any drive (engine/InitQvxDiskThread.h), its port takes part in no run until it has ended, and
-// its thread object, its hold on its drive, its run's snapshot and its work memory are released
-// only then. The program's end does not wait for it. Main thread only.
+// returned is waited for, within a bound: its fixture-indicator command may not answer (or wait
+// behind another's that does not). One that stopped answering (a library call that hangs on its
+// drive) cannot be suspended here, so it is abandoned: it leaves PortThreads and does nothing
+// more to any drive (engine/InitQvxDiskThread.h), its port takes part in no run until it has
+// ended, and its thread object, its hold on its drive, its run's snapshot and its work memory are
+// released only then. A worker whose flow returned but that has not ended within the bound is
+// left behind in the same way, with its result. The program's end does not wait for them. Main
+// thread only.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/InitQvxDiskThread.h"
 
-// Waits for the port's worker when its flow has ended and returns true (the worker stays in
-// PortThreads for the caller to read its result and context and destroy it); otherwise abandons
-// it and returns false. A port without a worker gives true.
-bool EndPortWorker(int port);
+// How long a run's end waits, for all its workers together, for those whose flows have returned
+// to set their indicators and end (station milliseconds). An indicator command of a board that
+// answers takes milliseconds, and twelve of them in turn well under this.
+inline constexpr uint32_t kFlowEndedWorkerWaitMs = 5000;
+
+// The worker of a port that has one, taken out of the run whose end began waiting at station
+// tick `endStart`: its flow's result when the flow has returned, nullopt when it had not (it is
+// abandoned, with no result). A worker that has ended stays in PortThreads for the caller to read
+// the context and destroy it; one left behind leaves PortThreads.
+std::optional<bool> EndPortWorker(int port, uint32_t endStart);
 
 // Releases the abandoned workers that have ended since, freeing their work memory.
 void ReleaseEndedAbandonedWorkers();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "config/ConfigFile.h"
@@ -146,14 +147,17 @@ void TMainForm::NormalMPFinishHandle() {
 
   bool failureStopsRepeat = false;
   uint32_t finishedPorts = 0;
+  const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
     PortMPContext& context = PortMPContexts[port];
     // The step a worker that the run leaves behind was in.
     const uint8_t stepAtEnd = StepCodeOf(context);
-    const bool finished = EndPortWorker(port);
-    // A result counts once the worker's end is settled; one left behind has recorded none.
-    const bool passed = finished && PortThreads[port]->Result;
+    // A result counts once the worker's end is settled; one left behind in its flow has
+    // recorded none.
+    const std::optional<bool> result = EndPortWorker(port, endStart);
+    const bool finished = result.has_value();
+    const bool passed = result.value_or(false);
     if (passed) {
       ++PassCount;
     } else {
@@ -255,9 +259,10 @@ void TMainForm::ReadRDTResultFinishHandle() {
   if (RunningPorts() != 0) return;
   TM_WaitInitializeCardFinish.SetEnabled(false);
   const CloseHold readEnd(*this);
+  const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    if (EndPortWorker(port)) StoreRdtReadResult(port, PortMPContexts[port]);
+    if (EndPortWorker(port, endStart)) StoreRdtReadResult(port, PortMPContexts[port]);
     PortThreads[port].reset();
   }
   FreeVendorLibraries();

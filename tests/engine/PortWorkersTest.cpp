@@ -257,9 +257,10 @@ namespace {
 TEST_F(PortWorkersTest, AWorkerThatDoesNotAnswerIsAbandonedUntilItEnds) {
   ASSERT_NO_FATAL_FAILURE(StartWithPortOneHanging(2));
 
-  EXPECT_TRUE(EndPortWorker(0));
+  const uint32_t endStart = platform::GetTickCount();
+  EXPECT_TRUE(EndPortWorker(0, endStart).has_value());
   EXPECT_NE(PortThreads[0], nullptr);  // the caller destroys a finished worker
-  EXPECT_FALSE(EndPortWorker(1));
+  EXPECT_FALSE(EndPortWorker(1, endStart).has_value());
   EXPECT_EQ(PortThreads[1], nullptr);
   EXPECT_TRUE(AbandonedWorkerRunning(1));
   EXPECT_FALSE(AbandonedWorkerRunning(0));
@@ -285,7 +286,7 @@ TEST_F(PortWorkersTest, LibraryCallsTakeThePortsSlotUntilTheWorkerIsLeftBehind) 
   EXPECT_GT(onSlot[0], 1);
   EXPECT_EQ(onSlot[1], 1) << "the run-mode check that hangs";
 
-  ASSERT_FALSE(EndPortWorker(1));
+  ASSERT_FALSE(EndPortWorker(1, platform::GetTickCount()).has_value());
   Bench().SetDiskPresent(1, false);
   ASSERT_NE(ScanDevicesByVendorLibraries(false, ShowOperatorMessage), 0);
   ASSERT_NE(DriveHandleInfo.slots[1], 0u) << "disk 3 is the library's drive 1 now";
