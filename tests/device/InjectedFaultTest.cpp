@@ -92,11 +92,11 @@ TEST_F(InjectedFaultTest, ScsiFaultsFailTheRequestAndATimeOutWaitsForTheDevicesT
   EXPECT_EQ(blocks, 0u);
 }
 
-// A hang on the CDB's second byte: the open's INQUIRY, with another second byte, goes through
-// the bench description's rule; with that byte a request blocks until the test releases the
-// hangs, then fails.
+// A hang on the CDB's second byte: the open's INQUIRYs, with other second bytes, pass the bench
+// description's rule; with its byte a request blocks until the test releases the hangs, then
+// fails.
 TEST_F(InjectedFaultTest, AHangingScsiCommandBlocksUntilTheHangsAreReleased) {
-  UseBench("[Disk2]\nKind=UsbStick\n[Fault1]\nOn=scsi:0x12:0x01\nFail=hang\nTimes=0\n");
+  UseBench("[Disk2]\nKind=UsbStick\n[Fault1]\nOn=scsi:0x12:0x02\nFail=hang\nTimes=0\n");
   StorageDevice stick;
   ASSERT_TRUE(stick.OpenPhysicalDrive(2, 0x0001));
   Bench().Faults().Add({.layer = Layer::Scsi, .code = 0x12, .subCode = 0x00, .kind = FaultKind::Hang});

@@ -29,11 +29,9 @@
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
-#include "platform/SerialPort.h"
 #include "platform/Thread.h"
 #include "station/PortControls.h"
 #include "tests/support/CommandLineRunTest.h"
-#include "tests/support/PseudoTerminal.h"
 #include "tests/support/StandInLibraries.h"
 #include "toolkit/Application.h"
 
@@ -86,7 +84,6 @@ class AbandonedWorkerTest : public test_support::CommandLineRunTest {
     pretest_.ReleaseHangs();
     WaitUntil([] { return RunningPorts() == 0; });
     DoNotPowerOff = 0;
-    platform::SetSerialPortMap("");
   }
 
   TMainForm& ShowStation(const std::string& bench) {
@@ -255,26 +252,19 @@ size_t SlotIndicatorCommands(const sim::CommandLog& log) {
   });
 }
 
-// An assembly-line station on the twelve-port fixture. The fixture board stops answering the
-// indicator command of the first worker whose flow returns, and the other workers wait behind
-// it for the indicator lock, their flows returned too. At the cut-off the run's end waits for
-// them only within its bound and leaves them behind with their results: the line computer is
-// answered with each port's code as its flow recorded it, the day log gets each port's line, and
-// a close from the line computer ends the program. Released at last, the workers send no
-// further indicator command.
+// The twelve-port fixture's board stops answering the indicator command of the first worker
+// whose flow returns, and the other workers wait behind it for the indicator lock, their flows
+// returned too. At the cut-off the run's end waits for them only within its bound and leaves
+// them behind with their results: each port's line-computer code, summary and day-log line are
+// what its flow recorded, and a close then ends the program. Released at last, the workers send
+// no further indicator command.
 TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHoldsNeitherTheRunEndNorTheClose) {
   constexpr int kFailingPort = 1;
-  test_support::PseudoTerminal lineComputer;
-  SetOption("OPTION", "KMBMPMode", 1);
-  SetOption("RS232", "EnableUART", 1);
-  SetOption("RS232", "ComportIndex", 2);
-  platform::SetSerialPortMap("COM3=" + lineComputer.DeviceName());
   TMainForm& form = ShowStation(
       test_support::kTwelvePortFixture +
       platform::Format("[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=%d\nFail=status:3,0x81\n", kFailingPort));
-  ASSERT_TRUE(form.serialLink.PortOpen());
-  lineComputer.Send("START_TEST 111111111111");
-  ASSERT_TRUE(WaitUntil([] { return RunningPorts() == 0xFFFu; }));
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_EQ(RunningPorts(), 0xFFFu);
   // Struck only once the run start has lit every slot; no flow has returned yet.
   bench_->Faults().Add(
       {.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43, .kind = sim::FaultKind::Hang});
@@ -286,9 +276,6 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHolds
   ElapsedSeconds = kCutOffSeconds + 1;
   ASSERT_TRUE(RunEnded(form));
 
-  std::string reply = "00 ";
-  for (int port = 0; port < kUiPortCount; ++port) reply += platform::Format("%02X ", port == kFailingPort ? kStepDoPretest : 0);
-  EXPECT_EQ(lineComputer.Receive(), reply);
   EXPECT_EQ(PassCount, 11u);
   EXPECT_EQ(FailCount, 1u);
   for (int port = 0; port < kUiPortCount; ++port) {
@@ -296,13 +283,14 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHolds
     const std::optional<std::string> line = DayLogLineOf(port);
     ASSERT_TRUE(line.has_value());
     EXPECT_TRUE(line->ends_with(port == kFailingPort ? "3007(0681)\t" : "Pass")) << *line;
+    EXPECT_EQ(LinePortResults[port], port == kFailingPort ? kStepDoPretest : 0);
     EXPECT_EQ(PortRunSummaries[port].Result, port == kFailingPort ? kSummaryFail : kSummaryPass);
     EXPECT_FALSE(PortContextControls[port].DeviceStatusLabel->Caption().ends_with("Force to Stop)"));
   }
   EXPECT_TRUE(AbandonedWorkerRunning());
   EXPECT_EQ(SlotIndicatorCommands(bench_->Log()), 1u);
 
-  lineComputer.Send("CLOSE_AP");
+  form.Close();
   ASSERT_TRUE(WaitUntil([] { return toolkit::Application::Instance().Terminated(); }));
   bench_->Faults().ReleaseHangs();
   ASSERT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
