@@ -15,7 +15,16 @@
 
 namespace test_support {
 
-class SerialLinkBench : public LineComputerBench {
+// The line computer's pseudo-terminal, made before the station's window and gone after it: the
+// bench's end lets the window run on until a run has ended, and a station whose port's device
+// has gone opens the name again every second. The system gives a freed pseudo-terminal's number
+// to the next one opened, in any process: the station would take another test's line computer.
+class LineComputerLine {
+ protected:
+  std::unique_ptr<PseudoTerminal> lineComputer_ = std::make_unique<PseudoTerminal>();
+};
+
+class SerialLinkBench : private LineComputerLine, public LineComputerBench {
  protected:
   SerialLinkBench() {
     std::filesystem::create_symlink(lineComputer_->DeviceName(), InFolder("COM3"));
@@ -30,18 +39,23 @@ class SerialLinkBench : public LineComputerBench {
   // can be read, since it takes them at once.
   PseudoTerminal& LineComputer() { return *lineComputer_; }
 
-  // A new pseudo-terminal behind COM3's name, as when the adapter is plugged in again.
+  // A new pseudo-terminal behind COM3's name, as when the adapter is plugged in again. The name
+  // moves to it before the old one goes, so it never names a freed number.
   PseudoTerminal& ReplaceLineComputer() {
-    lineComputer_ = std::make_unique<PseudoTerminal>();
+    auto replacement = std::make_unique<PseudoTerminal>();
     const std::string name = InFolder("COM3");
-    std::filesystem::create_symlink(lineComputer_->DeviceName(), name + ".new");
+    std::filesystem::create_symlink(replacement->DeviceName(), name + ".new");
     std::filesystem::rename(name + ".new", name);
+    lineComputer_ = std::move(replacement);
     return *lineComputer_;
   }
 
-  // What the station writes back, while its window takes the line computer's texts; after the
-  // first bytes, what else begins within `moreMs` of real time.
+  // What the station writes back, while its window takes the line computer's texts: the first
+  // bytes, and what else begins within `moreMs` of real time after them. A station whose COM3
+  // did not open (another program holds the device) writes nothing there: what would come is
+  // another program's, so the reply fails the test.
   std::string Reply(int moreMs = 50) {
+    EXPECT_TRUE(MainForm != nullptr && MainForm->serialLink.PortOpen()) << "the station's COM3 is not open";
     std::string reply;
     RunUntil([&] {
       reply += LineComputer().Receive(0);
@@ -53,9 +67,6 @@ class SerialLinkBench : public LineComputerBench {
     LineComputer().Send(command, false);
     return Reply(moreMs);
   }
-
- private:
-  std::unique_ptr<PseudoTerminal> lineComputer_ = std::make_unique<PseudoTerminal>();
 };
 
 }  // namespace test_support
