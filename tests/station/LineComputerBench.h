@@ -3,6 +3,7 @@
 // folder's sample System.ini, configuration and run files, ready for a run: the fixture of the
 // line-computer link tests.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -52,8 +53,18 @@ class LineComputerBench : public MainFormTest {
     return form;
   }
 
-  // Lets the window's messages run until the condition holds.
-  static bool RunUntil(const std::function<bool()>& condition) { return RunMessagesUntil(condition); }
+  // Lets the window's messages run until the condition holds; false once a minute of station
+  // time and ten seconds of real time have both passed. What the line's far end sends and takes
+  // goes through the host, and while the station waits on it the stepped clock runs up to 1000
+  // times faster than real time: a minute of station time alone can be over in well under a
+  // second, before the bytes have come through a busy host.
+  static bool RunUntil(const std::function<bool()>& condition) {
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!RunMessagesUntil(condition)) {
+      if (std::chrono::steady_clock::now() > realEnd) return false;
+    }
+    return true;
+  }
 
   // The workers report through the main thread, so it keeps the messages flowing meanwhile.
   static void WaitForRunEnd() {

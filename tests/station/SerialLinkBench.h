@@ -57,10 +57,10 @@ class SerialLinkBench : private LineComputerLine, public LineComputerBench {
   std::string Reply(int moreMs = 50) {
     EXPECT_TRUE(MainForm != nullptr && MainForm->serialLink.PortOpen()) << "the station's COM3 is not open";
     std::string reply;
-    RunUntil([&] {
+    EXPECT_TRUE(RunUntil([&] {
       reply += LineComputer().Receive(0);
       return !reply.empty();
-    });
+    })) << "no reply";
     return reply + LineComputer().Receive(moreMs);
   }
   std::string Ask(const std::string& command, int moreMs = 50) {
