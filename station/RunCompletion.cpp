@@ -262,7 +262,7 @@ void TMainForm::ReadRDTResultFinishHandle() {
   const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    if (EndPortWorker(port, endStart)) StoreRdtReadResult(port, PortMPContexts[port]);
+    if (EndPortWorker(port, endStart).has_value()) StoreRdtReadResult(port, PortMPContexts[port]);
     PortThreads[port].reset();
   }
   FreeVendorLibraries();

@@ -52,16 +52,17 @@ class SerialLinkBench : private LineComputerLine, public LineComputerBench {
 
   // What the station writes back, while its window takes the line computer's texts: the first
   // bytes, and what else begins within `moreMs` of real time after them. A station whose COM3
-  // did not open (another program holds the device) writes nothing there: what would come is
-  // another program's, so the reply fails the test.
+  // is not open (another program holds the device) wrote none of it: what came is another
+  // program's, so the reply fails the test.
   std::string Reply(int moreMs = 50) {
-    EXPECT_TRUE(MainForm != nullptr && MainForm->serialLink.PortOpen()) << "the station's COM3 is not open";
     std::string reply;
     EXPECT_TRUE(RunUntil([&] {
       reply += LineComputer().Receive(0);
       return !reply.empty();
     })) << "no reply";
-    return reply + LineComputer().Receive(moreMs);
+    reply += LineComputer().Receive(moreMs);
+    EXPECT_TRUE(MainForm != nullptr && MainForm->serialLink.PortOpen()) << "the station's COM3 is not open";
+    return reply;
   }
   std::string Ask(const std::string& command, int moreMs = 50) {
     LineComputer().Send(command, false);
