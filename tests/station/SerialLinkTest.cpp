@@ -1,23 +1,29 @@
 // The serial line-computer link on the operator page: a scripted line computer at the far end
 // of a pseudo-terminal asks for a scan, starts a run on chosen ports, is told the station is
 // busy meanwhile and until its first show has finished, sends commands in pieces, and closes
-// the program; the reply of a run's end, per drive named, and of a start that runs nothing; the
-// link's settings.
+// the program; the reply of a run's end, per drive named, of a start that runs nothing and of a
+// run whose fixture indicator hangs; the link's settings.
 
 #include "station/SerialLink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/PortWorkerEnd.h"
+#include "engine/PortWorkers.h"
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "tests/station/SerialLinkBench.h"
 #include "tests/station/StationBench.h"
+#include "tests/support/StandInLibraries.h"
+#include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -386,6 +392,40 @@ TEST_F(SerialLinkTest, AReplyWaitsForTheDeviceWhileTheBoxIsTicked) {
   link.CheckBox_EnableRS232.SetChecked(true);
   ASSERT_TRUE(link.PortOpen());
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+// The twelve-port fixture's board stops answering the indicator command of the first worker
+// whose flow returns, the others waiting behind it: once the cut-off ends the run, the line
+// computer is told what each flow recorded, and CLOSE_AP still ends the program.
+TEST_F(SerialLinkTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHoldsNeitherTheReplyNorTheClose) {
+  constexpr int kFailingPort = 1;
+  constexpr int kCutOffSeconds = 36000;
+  WriteSystemIniInteger(kSystemIniOption, "ForceCutOffTimeOut", kCutOffSeconds);
+  test_support::StandInLibrary pretest(kPretestLibraryName);
+  sim::Machine& bench = UseBench(
+      test_support::kTwelvePortFixture +
+      platform::Format("[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=%d\nFail=status:3,0x81\n", kFailingPort) +
+      "[MakerFault1]\nEntry=QvxPtestSramTest\nFail=slow:5000\nTimes=0\n");
+  CreateForms();
+  ShowMainForm();
+  LineComputer().Send("START_TEST 111111111111", false);
+  // Struck once the run start has lit every slot and started every worker, whose pretests take
+  // their time.
+  ASSERT_TRUE(RunUntil([] { return TotalTestCount == kUiPortCount; }));
+  bench.Faults().Add(
+      {.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43, .kind = sim::FaultKind::Hang});
+  ASSERT_TRUE(RunUntil([] {
+    return std::ranges::all_of(PortThreads, [](const auto& worker) { return worker && worker->FlowEnded(); });
+  }));
+  ASSERT_TRUE(RunUntil([&] { return bench.Faults().HangingRequests() == 1; }));
+  ElapsedSeconds = kCutOffSeconds + 1;
+
+  std::string reply = "00 ";
+  for (int port = 0; port < kUiPortCount; ++port) reply += port == kFailingPort ? "30 " : "00 ";
+  EXPECT_EQ(Reply(), reply);
+  EXPECT_TRUE(AbandonedWorkerRunning());
+  LineComputer().Send("CLOSE_AP", false);
+  ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
 }
 
 }  // namespace
