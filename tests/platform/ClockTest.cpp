@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/MessagePump.h"
@@ -34,14 +35,23 @@ TEST_F(ClockTest, TheRunningClockMakesStationWaitsShort) {
   EXPECT_LT(real, std::chrono::seconds(10));
 }
 
+// Twenty station seconds have run since the last anchor when the speed and the mode change: a
+// change that counted them anew at the new speed would take the clock back by most of them. The
+// clock may move on meanwhile by no more than the real time the changes took allows.
 TEST_F(ClockTest, ChangingTheSpeedOrTheModeKeepsTheTickCountContinuous) {
   platform::SetClockMode(platform::ClockMode::Running);
-  uint64_t before = Now();
+  platform::SetClockSpeed(1000.0);
+  const uint64_t anchored = Now();
+  while (Now() - anchored < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto realBefore = std::chrono::steady_clock::now();
+  const uint64_t before = Now();
   platform::SetClockSpeed(1.0);
   platform::SetClockMode(platform::ClockMode::Stepped);
-  uint64_t after = Now();
+  const uint64_t after = Now();
+  const auto realTaken = std::chrono::steady_clock::now() - realBefore;
   EXPECT_GE(after, before);
-  EXPECT_LT(after - before, 100u);
+  const auto allowed = std::chrono::duration_cast<std::chrono::milliseconds>(realTaken * 1000).count() + 1;
+  EXPECT_LE(after - before, static_cast<uint64_t>(allowed));
 }
 
 TEST_F(ClockTest, LocalTimeRunsOnFromASetMoment) {
