@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kDirectFromLength = 8;
 constexpr uint8_t kSenseLength = 24;
-constexpr uint32_t kInquiryLength = 36;
+constexpr uint32_t kOneSlotInquiryLength = 36;
 constexpr uint32_t kPowerReplyLength = 36;
 constexpr uint32_t kPowerTimeoutSeconds = 30, kInquiryTimeoutSeconds = 5;
 
@@ -118,8 +118,8 @@ bool SetOneSlotPower(platform::DeviceHandle& handle, bool on) {
 }
 
 bool OneSlotInquiry(platform::DeviceHandle& handle, uint8_t out[36]) {
-  const uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, kInquiryLength, 0x00};
-  return OneSlotScsiPassThrough(&OneSlotLastError, cdb, sizeof cdb, kInquiryLength, out, kInquiryTimeoutSeconds,
+  const uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, kOneSlotInquiryLength, 0x00};
+  return OneSlotScsiPassThrough(&OneSlotLastError, cdb, sizeof cdb, kOneSlotInquiryLength, out, kInquiryTimeoutSeconds,
                                 handle);
 }
 
@@ -130,7 +130,7 @@ bool FindOneSlotPowerBoard(int diskNumber, OneSlotTesterRecord* record) {
     platform::DebugPrintf("[RUReze] : PhysicalDrive%d, Get handle fail\n", diskNumber);
     return false;
   }
-  uint8_t inquiry[kInquiryLength] = {};
+  uint8_t inquiry[kOneSlotInquiryLength] = {};
   if (!OneSlotInquiry(handle, inquiry) || std::memcmp(inquiry + 8, "QVX", 3) != 0 ||
       std::memcmp(inquiry + 16, "QVPWR447", 8) != 0) {
     return false;

@@ -8,7 +8,7 @@ namespace {
 #define FIELD(member) LAYOUT_FIELD(IdentifyController, member)
 #define AT(member) static_cast<uint16_t>(offsetof(IdentifyController, member))
 
-constexpr ShownField kFields[] = {
+constexpr ShownField kControllerFields[] = {
     {"Byte 1-0 PCI Vendor ID(VID)", FIELD(vid)},
     {"Byte 3-2 PCI Subsystem Vendor ID(SSVID)", FIELD(ssvid)},
     {"Byte 23-4 Serial Number(SN)", FIELD(sn), FieldForm::Text},
@@ -66,7 +66,7 @@ constexpr ShownField kFields[] = {
 
 // {field, shift, mask, low, high, text}: a set bit is mask 1 with low = high = 1; the second
 // text of a bit is its clear form (0, 0); the always-shown bit fields cover every value.
-constexpr BitFieldSentence kSentences[] = {
+constexpr BitFieldSentence kControllerSentences[] = {
     {AT(oaes), 9, 1, 1, 1, "Supports sending Firmware Activation Notices"},
     {AT(oaes), 8, 1, 1, 1,
      "Supports sending Namespace Attribute Notices and associated Changed Namespace List log page"},
@@ -125,7 +125,7 @@ constexpr BitFieldSentence kSentences[] = {
 }  // namespace
 
 void IdentifyControllerPrint(std::span<const uint8_t, sizeof(IdentifyController)> data, IdTableRows& rows) {
-  AddFieldRows(rows, data, kFields, kSentences);
+  AddFieldRows(rows, data, kControllerFields, kControllerSentences);
   for (int k = 0; k < kPowerStateDescriptorCount; ++k) {
     const size_t first = offsetof(IdentifyController, psd) + k * sizeof(PowerStateDescriptor);
     const auto descriptor = data.subspan(first).first<sizeof(PowerStateDescriptor)>();

@@ -8,7 +8,7 @@ namespace {
 #define FIELD(member) LAYOUT_FIELD(IdentifyNamespace, member)
 #define AT(member) static_cast<uint16_t>(offsetof(IdentifyNamespace, member))
 
-constexpr ShownField kFields[] = {
+constexpr ShownField kNamespaceFields[] = {
     {"Byte 7-0 Namespace Size(NSZE)", FIELD(nsze)},
     {"Byte 15-8 Namespace Capacity(NCAP)", FIELD(ncap)},
     {"Byte 23-16 Namespace Utilization(NUSE)", FIELD(nuse)},
@@ -35,7 +35,7 @@ constexpr ShownField kFields[] = {
 };
 
 // {field, shift, mask, low, high, text}; see BitFieldSentence.
-constexpr BitFieldSentence kSentences[] = {
+constexpr BitFieldSentence kNamespaceSentences[] = {
     {AT(nsfeat), 2, 1, 1, 1, "Supports Deallocated or Unwritten Logical Block error for this namespace"},
     {AT(nsfeat), 1, 1, 1, 1, "NAWUN, NAWUPF and NACWU for this namespace instead of the identify controller"},
     {AT(nsfeat), 0, 1, 1, 1, "The namespace supports thin provisioning."},
@@ -83,7 +83,7 @@ const char* const kRelativePerformanceNames[4] = {"Best performance", "Better pe
 }  // namespace
 
 void IdentifyNameSpacePrint(std::span<const uint8_t, sizeof(IdentifyNamespace)> data, IdTableRows& rows) {
-  AddFieldRows(rows, data, kFields, kSentences);
+  AddFieldRows(rows, data, kNamespaceFields, kNamespaceSentences);
   for (int k = 0; k < kLbaFormatCount; ++k) {
     const size_t first = offsetof(IdentifyNamespace, lbaf) + k * sizeof(LbaFormat);
     const size_t last = first + sizeof(LbaFormat) - 1;

@@ -12,9 +12,7 @@
 #include "platform/FixedText.h"
 
 namespace {
-
 constexpr uint32_t kSpiImageSectors = 128;
-constexpr int kInitMemoryFailProgress = 5;
 constexpr int kProgramSpiProgress = 50;
 
 bool DownloadSpi(InitQvxDiskThread& worker) {

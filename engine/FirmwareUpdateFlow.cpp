@@ -11,13 +11,11 @@
 #include "engine/WorkMemory.h"
 
 namespace {
-
 constexpr int64_t kPieceBytes = 32768;
 constexpr uint32_t kDwordBytes = 4;
 constexpr uint32_t kCommitReplaceAndActivate = 3;
 constexpr uint32_t kFirmwareSlot = 1;
 
-constexpr int kInitMemoryFailProgress = 5;
 constexpr int kDownloadProgress = 10, kDownloadFailProgress = 55;
 constexpr int kActivateProgress = 60, kActivateFailProgress = 95;
 

@@ -24,7 +24,6 @@
 #include "platform/Format.h"
 
 namespace {
-constexpr int kInitMemoryFailProgress = 5;
 // The PSID/MSID block: the first 32 bytes of the PSID text, then 16 of the MSID, zeros after.
 constexpr size_t kPsidMsidBlockSize = 512;
 constexpr size_t kPsidBytes = 32;

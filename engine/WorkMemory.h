@@ -37,6 +37,9 @@ inline constexpr size_t kMinimumRdtResultBufferSize = 163840;
 // RDT result size.
 size_t WorkBufferSize(const PortMPContext& context, const __SYSTEM_INI& options, WorkBuffer buffer);
 
+// The progress at which a flow shows that its work memory could not be had ("Init Memory Fail").
+inline constexpr int kInitMemoryFailProgress = 5;
+
 // Allocates the sixteen buffers zeroed, in order; false at the first that cannot be had (those
 // allocated before stay, for FreeMemory).
 bool InitMemory(PortMPContext& context, const __SYSTEM_INI& options);

@@ -36,7 +36,7 @@ constexpr BaudCode kBaudRates[] = {
     {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimSpace(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
@@ -121,7 +121,7 @@ std::string SerialPortHostDevice(std::string_view name) {
     entries.remove_prefix(end == std::string_view::npos ? entries.size() : end + 1);
     size_t equals = entry.find('=');
     if (equals == std::string_view::npos) continue;
-    if (EqualsIgnoreCase(Trim(entry.substr(0, equals)), port)) return std::string(Trim(entry.substr(equals + 1)));
+    if (EqualsIgnoreCase(TrimSpace(entry.substr(0, equals)), port)) return std::string(TrimSpace(entry.substr(equals + 1)));
   }
   return {};
 }

@@ -9,7 +9,7 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kProgramName = "Lathkits_5813.exe";
+constexpr const char* kCompanionProgram = "Lathkits_5813.exe";
 constexpr const char* kSettingsName = "AP_Setting.cfg";
 
 }  // namespace
@@ -22,7 +22,7 @@ void CompanionTool::SetRunMs(uint32_t ms) {
 }
 
 bool CompanionTool::Provides(const std::filesystem::path& program) {
-  return platform::EqualsIgnoreCase(program.filename().string(), kProgramName);
+  return platform::EqualsIgnoreCase(program.filename().string(), kCompanionProgram);
 }
 
 std::unique_ptr<platform::RunningProgram> CompanionTool::Start(const std::filesystem::path& program,

@@ -14,7 +14,7 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kProgramName = "diskpart.exe";
+constexpr const char* kDiskFormattingProgram = "diskpart.exe";
 constexpr const char* kSystemProgramFolder = "C:/Windows/System32";
 constexpr const char* kFileSystems[] = {"fat32", "ntfs", "exfat"};
 
@@ -61,7 +61,7 @@ void DiskFormattingTool::SetRunMs(uint32_t ms) {
 }
 
 bool DiskFormattingTool::Provides(const std::filesystem::path& program) {
-  return platform::EqualsIgnoreCase(program.filename().string(), kProgramName);
+  return platform::EqualsIgnoreCase(program.filename().string(), kDiskFormattingProgram);
 }
 
 bool DiskFormattingTool::IsSystemProgram(const std::filesystem::path& program) {

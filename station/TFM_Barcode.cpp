@@ -11,10 +11,10 @@
 #include "device/TesterBoards.h"
 #include "platform/Format.h"
 #include "station/TMainForm.h"
+#include "toolkit/KeyCodes.h"
 
 namespace {
 
-constexpr uint16_t kEnter = 13;
 constexpr int kSerialLimit = 20;
 constexpr int kIdLimit = 32;
 constexpr int kListMargin = 28;
@@ -108,7 +108,7 @@ void TFM_Barcode::OptionInit() {
 }
 
 void TFM_Barcode::Edit_BarcodeInputKeyUp(toolkit::Component&, uint16_t& Key, toolkit::ShiftState) {
-  if (Key == kEnter) UpdateStringToListView(Edit_BarcodeInput.Text());
+  if (Key == toolkit::VK_RETURN) UpdateStringToListView(Edit_BarcodeInput.Text());
   ShowInputLength();
 }
 

@@ -1,11 +1,7 @@
 #include "station/TFM_MPFinishPopChangeDevice.h"
 
 #include "station/TMainForm.h"
-
-namespace {
-constexpr uint16_t kEnter = 13;
-constexpr uint16_t kEscape = 27;
-}  // namespace
+#include "toolkit/KeyCodes.h"
 
 TFM_MPFinishPopChangeDevice::TFM_MPFinishPopChangeDevice() : Form("TFM_MPFinishPopChangeDevice") {
   OnShow = [this](toolkit::Component& sender) { FormShow(sender); };
@@ -37,10 +33,10 @@ void TFM_MPFinishPopChangeDevice::StopClick(toolkit::Component&) {
 }
 
 void TFM_MPFinishPopChangeDevice::FormKeyDown(toolkit::Component& Sender, uint16_t& Key, toolkit::ShiftState) {
-  if (Key == kEnter) {
+  if (Key == toolkit::VK_RETURN) {
     Key = 0;
     Button_RestartClick(Sender);
-  } else if (Key == kEscape) {
+  } else if (Key == toolkit::VK_ESCAPE) {
     Key = 0;
     StopClick(Sender);
   }

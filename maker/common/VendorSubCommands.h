@@ -3,6 +3,7 @@
 // C0h no data, C1h write, C2h read), as the controller's firmware knows them (sim/README.md,
 // "The controller's state").
 
+#include <cstddef>
 #include <cstdint>
 
 namespace maker {
@@ -25,5 +26,7 @@ inline constexpr uint32_t kStoredPageSelector = 0x81;
 
 inline constexpr uint32_t kFlashIdBlockBytes = 2048, kDriveInfoBytes = 4096, kMpInfoBytes = 8192, kSectorBytes = 512;
 inline constexpr uint32_t kFlashIdRunModeByte = 4;
+// The bytes of a transfer of `sectors` sectors.
+inline constexpr size_t SectorBytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
 
 }  // namespace maker

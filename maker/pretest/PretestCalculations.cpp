@@ -31,7 +31,6 @@ MAKER_EXPORT uint8_t GenInfoBlockBufEntry(Word, Word, Word, Word, Word, Word, Wo
     __asm__("_QvxPtestGenInfoBlockBuf");
 
 namespace {
-size_t Bytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
 uint32_t SectorsOf(uint32_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 uint32_t Number(Word word) { return static_cast<uint32_t>(word); }
 uint8_t* Buffer(Word word) { return reinterpret_cast<uint8_t*>(word); }
@@ -52,13 +51,13 @@ bool BitmapPieces(std::initializer_list<std::pair<uint8_t*, uint32_t>> sources, 
     SetStatus(status, kStatusBadArgument, 0);
     return false;
   }
-  std::memset(bitmap, 0, Bytes(sectors));
+  std::memset(bitmap, 0, SectorBytes(sectors));
   for (auto [source, sourceSectors] : sources) {
     if (!source) {
       SetStatus(status, kStatusBadArgument, 0);
       return false;
     }
-    size_t bytes = std::min(Bytes(sectors), Bytes(sourceSectors));
+    size_t bytes = std::min(SectorBytes(sectors), SectorBytes(sourceSectors));
     for (size_t i = 0; i < bytes; ++i) bitmap[i] |= source[i];
   }
   return true;
@@ -71,7 +70,7 @@ bool CountBadBlocks(const uint8_t* badBlockStatus, uint32_t sectors, uint8_t* co
     return false;
   }
   uint32_t count = 0;
-  for (size_t i = 0; i < Bytes(sectors); ++i) count += static_cast<uint32_t>(std::popcount(badBlockStatus[i]));
+  for (size_t i = 0; i < SectorBytes(sectors); ++i) count += static_cast<uint32_t>(std::popcount(badBlockStatus[i]));
   std::memset(countInfo, 0, countBytes);
   for (int i = 0; i < 4; ++i) countInfo[i] = static_cast<uint8_t>(count >> (8 * i));
   return true;
@@ -85,12 +84,12 @@ bool BuildInfoBlock(const std::vector<Piece>& pieces, uint8_t* dataType, uint8_t
     SetStatus(status, kStatusBadArgument, 0);
     return false;
   }
-  std::memset(infoBlock, 0, Bytes(infoSectors));
+  std::memset(infoBlock, 0, SectorBytes(infoSectors));
   std::memset(dataType, 0, kDataTypeBytes);
   size_t at = kSectorBytes;
   for (size_t i = 0; i < pieces.size(); ++i) {
     uint32_t sectors = SectorsOf(static_cast<uint32_t>(pieces[i].bytes));
-    if (at + Bytes(sectors) > Bytes(infoSectors)) {
+    if (at + SectorBytes(sectors) > SectorBytes(infoSectors)) {
       SetStatus(status, kStatusBadArgument, static_cast<uint8_t>(i + 1));
       return false;
     }
@@ -99,7 +98,7 @@ bool BuildInfoBlock(const std::vector<Piece>& pieces, uint8_t* dataType, uint8_t
       dataType[2 * i] = static_cast<uint8_t>(sectors);
       dataType[2 * i + 1] = static_cast<uint8_t>(sectors >> 8);
     }
-    at += Bytes(sectors);
+    at += SectorBytes(sectors);
   }
   std::memcpy(infoBlock, kInfoBlockMark, sizeof kInfoBlockMark);
   std::memcpy(infoBlock + 8, &infoSectors, sizeof infoSectors);
@@ -203,16 +202,16 @@ uint8_t GenInfoBlockBufEntry(Word dataType, Word infoBuffer, Word infoBlock, Wor
       {Buffer(infoBuffer), 256},
       {Buffer(bootIsp), Number(bootIspBytes)},
       {Buffer(seed), Number(seedBytes)},
-      {Buffer(orgStatus), Bytes(Number(orgSectors))},
-      {Buffer(eraseStatus), Bytes(Number(eraseSectors))},
-      {Buffer(programStatus), Bytes(Number(programSectors))},
-      {Buffer(totalStatus), Bytes(Number(totalSectors))},
-      {Buffer(bitmap), Bytes(Number(bitmapSectors))},
+      {Buffer(orgStatus), SectorBytes(Number(orgSectors))},
+      {Buffer(eraseStatus), SectorBytes(Number(eraseSectors))},
+      {Buffer(programStatus), SectorBytes(Number(programSectors))},
+      {Buffer(totalStatus), SectorBytes(Number(totalSectors))},
+      {Buffer(bitmap), SectorBytes(Number(bitmapSectors))},
       {Buffer(totalDiffAddrTable), Number(diffAddrBytes)},
       {Buffer(infoData), Number(infoDataBytes)},
       {Buffer(badBlockList), Number(badBlockListBytes)},
-      {Buffer(rdtResult), Bytes(Number(rdtSectors))},
-      {Buffer(isp), Bytes(Number(ispSectors))},
+      {Buffer(rdtResult), SectorBytes(Number(rdtSectors))},
+      {Buffer(isp), SectorBytes(Number(ispSectors))},
   };
   auto work = [&] { return BuildInfoBlock(pieces, Buffer(dataType), Buffer(infoBlock), Number(infoSectors), status); };
   std::vector<uint64_t> recorded = {dataType,      infoBuffer,         infoBlock,    Number(infoSectors),

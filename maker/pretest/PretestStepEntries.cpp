@@ -16,8 +16,6 @@ QVX_PRETEST_STEP_ENTRIES(MAKER_DECLARE_EXPORT)
 using namespace maker;
 
 namespace {
-size_t Bytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
-
 // The work of an entry that needs no more of the drive than an answer.
 std::function<bool(SlotDrive&)> AnswersOnly(uint8_t* status) {
   return [status](SlotDrive& drive) { return drive.Answers(status); };
@@ -53,7 +51,7 @@ bool PlaceRdtResultInDump(SlotDrive& drive, uint8_t* infoBlockDump, bool& placed
 }
 
 bool SaveInfoBlock(SlotDrive& drive, const uint8_t* infoBlock, uint32_t sectors, uint8_t* status) {
-  if (!drive.Write(kSubSaveInfoBlock, infoBlock, Bytes(sectors), status)) return false;
+  if (!drive.Write(kSubSaveInfoBlock, infoBlock, SectorBytes(sectors), status)) return false;
   drive.State().infoSectors = sectors;
   return true;
 }
@@ -62,7 +60,7 @@ bool SaveInfoBlock(SlotDrive& drive, const uint8_t* infoBlock, uint32_t sectors,
 uint8_t QvxPtestGetFlashId(QvxDriveHandle* slot, uint8_t* flashIdBlock, uint32_t sectors, uint8_t* status) {
   return OnDrive(
       "QvxPtestGetFlashId", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubReadFlashId, flashIdBlock, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubReadFlashId, flashIdBlock, SectorBytes(sectors), status); }, slot,
       flashIdBlock, sectors, status);
 }
 
@@ -75,7 +73,7 @@ uint8_t QvxPtestResetDrive(QvxDriveHandle* slot, uint32_t mode, uint8_t* status)
 uint8_t QvxPtestReadDriveInfo(QvxDriveHandle* slot, uint8_t* driveInfo, uint32_t sectors, uint8_t* status) {
   return OnDrive(
       "QvxPtestReadDriveInfo", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubDriveInfo, driveInfo, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubDriveInfo, driveInfo, SectorBytes(sectors), status); }, slot,
       driveInfo, sectors, status);
 }
 
@@ -102,7 +100,7 @@ uint8_t QvxPtestDownloadMpisp(QvxDriveHandle* slot, uint8_t* image, uint32_t sec
       [&](SlotDrive& drive) {
         // Whatever firmware runs, the controller goes back to its ROM, which takes the download.
         return drive.NoData(kSubForceRom, status, kForceRomNow) &&
-               drive.Write(kSubCodeDownload, image, Bytes(sectors), status);
+               drive.Write(kSubCodeDownload, image, SectorBytes(sectors), status);
       },
       slot, image, sectors, status);
 }
@@ -141,7 +139,7 @@ uint8_t QvxPtestFlashConnectivityTest(QvxDriveHandle* slot, uint8_t* driveSettin
                                       uint32_t sectors, uint8_t* status) {
   return OnDrive(
       "QvxPtestFlashConnectivityTest", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubConnectivity, chCeMap, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubConnectivity, chCeMap, SectorBytes(sectors), status); }, slot,
       driveSettingTable, chCeMap, sectors, status);
 }
 
@@ -177,7 +175,7 @@ uint8_t QvxPtestScanOrgBadBlock(QvxDriveHandle* slot, uint8_t* orgBadBlockStatus
   return OnDrive(
       "QvxPtestScanOrgBadBlock", slot, status,
       [&](SlotDrive& drive) {
-        return drive.Read(kSubScanBadBlocks, orgBadBlockStatus, Bytes(sectors), status, kScanOriginal);
+        return drive.Read(kSubScanBadBlocks, orgBadBlockStatus, SectorBytes(sectors), status, kScanOriginal);
       },
       slot, orgBadBlockStatus, sectors, driveSettingTable, status);
 }
@@ -188,8 +186,8 @@ uint8_t QvxPtestScanEraseBadBlock(QvxDriveHandle* slot, uint8_t* eraseBadBlockSt
   return OnDrive(
       "QvxPtestScanEraseBadBlock", slot, status,
       [&](SlotDrive& drive) {
-        return drive.Read(kSubScanBadBlocks, eraseBadBlockStatus, Bytes(eraseSectors), status, kScanErase) &&
-               drive.Read(kSubScanBadBlocks, totalBadBlockStatus, Bytes(totalSectors), status, kScanTotal);
+        return drive.Read(kSubScanBadBlocks, eraseBadBlockStatus, SectorBytes(eraseSectors), status, kScanErase) &&
+               drive.Read(kSubScanBadBlocks, totalBadBlockStatus, SectorBytes(totalSectors), status, kScanTotal);
       },
       slot, eraseBadBlockStatus, eraseSectors, totalBadBlockStatus, totalSectors, driveSettingTable, status);
 }
@@ -252,7 +250,7 @@ uint8_t QvxPtestDownloadIsp(QvxDriveHandle* slot, uint8_t* image, uint32_t secto
   return OnDrive(
       "QvxPtestDownloadIsp", slot, status,
       [&](SlotDrive& drive) {
-        if (!drive.Write(kSubDownloadIsp, image, Bytes(sectors), status)) return false;
+        if (!drive.Write(kSubDownloadIsp, image, SectorBytes(sectors), status)) return false;
         drive.State().ispSectors = sectors;
         return true;
       },
@@ -265,7 +263,7 @@ uint8_t QvxPtestCompareInfoCheckSum(QvxDriveHandle* slot, uint8_t* parameterTabl
   return OnDrive(
       "QvxPtestCompareInfoCheckSum", slot, status,
       [&](SlotDrive& drive) {
-        std::vector<uint8_t> saved(Bytes(infoSectors));
+        std::vector<uint8_t> saved(SectorBytes(infoSectors));
         if (!infoBlock || !drive.Read(kSubReadInfoBlock, saved.data(), saved.size(), status)) {
           if (!infoBlock) SetStatus(status, kStatusBadArgument, 0);
           return false;
@@ -281,7 +279,7 @@ uint8_t QvxPtestWriteMpInfo(QvxDriveHandle* slot, uint8_t* mpInfo, uint32_t sect
                             uint8_t* status) {
   return OnDrive(
       "QvxPtestWriteMpInfo", slot, status,
-      [&](SlotDrive& drive) { return drive.Write(kSubWriteMpInfo, mpInfo, Bytes(sectors), status); }, slot, mpInfo,
+      [&](SlotDrive& drive) { return drive.Write(kSubWriteMpInfo, mpInfo, SectorBytes(sectors), status); }, slot, mpInfo,
       sectors, parameterTable, status);
 }
 
@@ -307,7 +305,7 @@ uint8_t QvxPtestReadRomVersion(QvxDriveHandle* slot, uint8_t* romVersion, uint32
       [&](SlotDrive& drive) {
         if (!drive.Answers(status)) return false;
         if (romVersion && sectors > 0) {
-          std::memset(romVersion, 0, Bytes(sectors));
+          std::memset(romVersion, 0, SectorBytes(sectors));
           std::memcpy(romVersion, kRomVersionText, sizeof kRomVersionText);
         }
         if (romFlags) *romFlags = 0;
@@ -322,7 +320,7 @@ uint8_t QvxDataInVendorCmdReadPhysicalPageForRDT(QvxDriveHandle* slot, uint8_t* 
   return OnDrive(
       "QvxDataInVendorCmdReadPhysicalPageForRDT", slot, status,
       [&](SlotDrive& drive) {
-        return drive.Read(kSubReadFlashPage | kStoredPageSelector << 8, page, Bytes(sectors), status,
+        return drive.Read(kSubReadFlashPage | kStoredPageSelector << 8, page, SectorBytes(sectors), status,
                           (block & 0xFFFF) | pageNumber << 16, readMode);
       },
       slot, page, sectors, block, pageNumber, readMode, status);
@@ -346,7 +344,7 @@ uint8_t QvxPtestChkProgTime(QvxDriveHandle* slot, uint8_t* programTimes, uint32_
                             uint8_t* status) {
   return OnDrive(
       "QvxPtestChkProgTime", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubProgramTimes, programTimes, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubProgramTimes, programTimes, SectorBytes(sectors), status); }, slot,
       programTimes, sectors, parameterTable, status);
 }
 
@@ -355,7 +353,7 @@ uint8_t QvxPtestDistinguishGrade(QvxDriveHandle* slot, uint8_t* grade, uint32_t 
                                  uint8_t* status) {
   return OnDrive(
       "QvxPtestDistinguishGrade", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubGrade, grade, Bytes(sectors), status); }, slot, grade, sectors,
+      [&](SlotDrive& drive) { return drive.Read(kSubGrade, grade, SectorBytes(sectors), status); }, slot, grade, sectors,
       parameterTable, status);
 }
 

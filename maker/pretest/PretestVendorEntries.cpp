@@ -12,7 +12,6 @@ QVX_PRETEST_NON_DATA_ENTRIES(MAKER_DECLARE_EXPORT)
 using namespace maker;
 
 namespace {
-size_t Bytes(uint32_t sectors) { return size_t{sectors} * kSectorBytes; }
 uint32_t PageAddress(uint32_t block, uint32_t page) { return (block & 0xFFFF) | page << 16; }
 }  // namespace
 
@@ -20,7 +19,7 @@ uint8_t QvxDataInVendorCmdReadFlashId(QvxDriveHandle* slot, uint8_t* flashIdBloc
                                       uint8_t* status) {
   return OnDrive(
       "QvxDataInVendorCmdReadFlashId", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubReadFlashId, flashIdBlock, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubReadFlashId, flashIdBlock, SectorBytes(sectors), status); }, slot,
       flashIdBlock, sectors, status);
 }
 
@@ -28,7 +27,7 @@ uint8_t QvxDataInVendorCmdReadRam(QvxDriveHandle* slot, uint8_t* buffer, uint32_
                                   uint8_t* status) {
   return OnDrive(
       "QvxDataInVendorCmdReadRam", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubReadRam, buffer, Bytes(sectors), status, address); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubReadRam, buffer, SectorBytes(sectors), status, address); }, slot,
       buffer, sectors, address, status);
 }
 
@@ -36,7 +35,7 @@ uint8_t QvxDataInVendorCmdFlashConnectivityTest(QvxDriveHandle* slot, uint8_t* c
                                                 uint8_t* status) {
   return OnDrive(
       "QvxDataInVendorCmdFlashConnectivityTest", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubConnectivity, chCeMap, Bytes(sectors), status); }, slot, chCeMap,
+      [&](SlotDrive& drive) { return drive.Read(kSubConnectivity, chCeMap, SectorBytes(sectors), status); }, slot, chCeMap,
       sectors, status);
 }
 
@@ -45,7 +44,7 @@ uint8_t QvxDataInVendorCmdReadPhysicalPage(QvxDriveHandle* slot, uint8_t* page, 
   return OnDrive(
       "QvxDataInVendorCmdReadPhysicalPage", slot, status,
       [&](SlotDrive& drive) {
-        return drive.Read(kSubReadFlashPage | kStoredPageSelector << 8, page, Bytes(sectors), status, PageAddress(block, pageNumber),
+        return drive.Read(kSubReadFlashPage | kStoredPageSelector << 8, page, SectorBytes(sectors), status, PageAddress(block, pageNumber),
                           readMode);
       },
       slot, page, sectors, block, pageNumber, readMode, status);
@@ -55,7 +54,7 @@ uint8_t QvxDataInVendorCmdReadDriveInfo(QvxDriveHandle* slot, uint8_t* driveInfo
                                         uint8_t* status) {
   return OnDrive(
       "QvxDataInVendorCmdReadDriveInfo", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubDriveInfo, driveInfo, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubDriveInfo, driveInfo, SectorBytes(sectors), status); }, slot,
       driveInfo, sectors, status);
 }
 
@@ -63,7 +62,7 @@ uint8_t QvxDataInVendorCmdReadGlobEraseCnt(QvxDriveHandle* slot, uint8_t* eraseC
                                            uint8_t* status) {
   return OnDrive(
       "QvxDataInVendorCmdReadGlobEraseCnt", slot, status,
-      [&](SlotDrive& drive) { return drive.Read(kSubReadEraseCounts, eraseCounts, Bytes(sectors), status); }, slot,
+      [&](SlotDrive& drive) { return drive.Read(kSubReadEraseCounts, eraseCounts, SectorBytes(sectors), status); }, slot,
       eraseCounts, sectors, status);
 }
 
@@ -71,7 +70,7 @@ uint8_t QvxDataOutVendorCmdDownloadFirmware(QvxDriveHandle* slot, uint8_t* image
                                             uint8_t* status) {
   return OnDrive(
       "QvxDataOutVendorCmdDownloadFirmware", slot, status,
-      [&](SlotDrive& drive) { return drive.Write(kSubCodeDownload, image, Bytes(sectors), status); }, slot, image,
+      [&](SlotDrive& drive) { return drive.Write(kSubCodeDownload, image, SectorBytes(sectors), status); }, slot, image,
       sectors, status);
 }
 
@@ -79,7 +78,7 @@ uint8_t QvxDataOutVendorCmdWriteRam(QvxDriveHandle* slot, uint8_t* buffer, uint3
                                     uint8_t* status) {
   return OnDrive(
       "QvxDataOutVendorCmdWriteRam", slot, status,
-      [&](SlotDrive& drive) { return drive.Write(kSubWriteRam, buffer, Bytes(sectors), status, address); }, slot,
+      [&](SlotDrive& drive) { return drive.Write(kSubWriteRam, buffer, SectorBytes(sectors), status, address); }, slot,
       buffer, sectors, address, status);
 }
 
@@ -88,7 +87,7 @@ uint8_t QvxDataOutVendorCmdWritePhysicalPage(QvxDriveHandle* slot, uint8_t* page
   return OnDrive(
       "QvxDataOutVendorCmdWritePhysicalPage", slot, status,
       [&](SlotDrive& drive) {
-        return drive.Write(kSubWritePage, page, Bytes(sectors), status, PageAddress(block, pageNumber), writeMode);
+        return drive.Write(kSubWritePage, page, SectorBytes(sectors), status, PageAddress(block, pageNumber), writeMode);
       },
       slot, page, sectors, block, pageNumber, writeMode, status);
 }
@@ -96,7 +95,7 @@ uint8_t QvxDataOutVendorCmdWritePhysicalPage(QvxDriveHandle* slot, uint8_t* page
 uint8_t QvxDataOutVendorCmdProgSpiRom(QvxDriveHandle* slot, uint8_t* image, uint32_t sectors, uint8_t* status) {
   return OnDrive(
       "QvxDataOutVendorCmdProgSpiRom", slot, status,
-      [&](SlotDrive& drive) { return drive.Write(kSubProgramSpi, image, Bytes(sectors), status); }, slot, image,
+      [&](SlotDrive& drive) { return drive.Write(kSubProgramSpi, image, SectorBytes(sectors), status); }, slot, image,
       sectors, status);
 }
 
