@@ -30,7 +30,7 @@ constexpr const char* kLightSwitch5813 = "Firmware/LightSwitch5813.bin";
 // telling "Cannot Open <path>" when it is missing, unreadable or larger than the buffer.
 std::optional<int32_t> ReadRunFile(const std::string& relative, std::span<uint8_t> buffer,
                                    const OperatorMessageSink& tell) {
-  std::fill(buffer.begin(), buffer.end(), 0);
+  std::memset(buffer.data(), 0, buffer.size());
   const std::string path = AppDir + relative;
   const int64_t size = ReadFileToBuffer(path, buffer);
   if (size < 0) {
@@ -107,7 +107,7 @@ bool LoadIspImages(RunFileStore& store, bool programRdt, const OperatorMessageSi
                                    core1Length, core0Length, kIspImageBufferSize), tell);
   }
   store.IspTotalLength = static_cast<int32_t>(core0Length + core1Length);
-  std::fill_n(store.IspImageBuffer, core0Length + core1Length, 0);
+  std::memset(store.IspImageBuffer, 0, core0Length + core1Length);
   std::copy_n(core1.begin(), core1Length, store.IspImageBuffer);
   std::copy_n(core0.begin(), core0Length, store.IspImageBuffer + core1Length);
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <span>
+
+#include "platform/ZeroFill.h"
 
 RunFileStore MPFileStore{};
 
@@ -36,7 +39,9 @@ void ClearRunVersionTexts() {
 bool AllocateIspImageBuffers(RunFileStore& store) {
   for (size_t i = 0; i < kIspBufferCount; ++i) {
     uint8_t*& buffer = *IspBuffers(store, i);
-    if (buffer == nullptr) buffer = new (std::nothrow) uint8_t[kIspImageBufferSize]();
+    if (buffer != nullptr) continue;
+    buffer = new (std::nothrow) uint8_t[kIspImageBufferSize];
+    if (buffer != nullptr) platform::ZeroFill(std::span(buffer, kIspImageBufferSize));
   }
   return IspImageBuffersAllocated(store);
 }

@@ -1,9 +1,11 @@
 #include "engine/RunState.h"
 
 #include <new>
+#include <span>
 
 #include "device/PortMap.h"
 #include "engine/PortMPContext.h"
+#include "platform/ZeroFill.h"
 
 uint8_t MPRunFinished = 0;
 uint8_t TesterPowerRestored = 0;
@@ -33,8 +35,10 @@ platform::NamedMutex ThreadFormatMutex;
 
 bool AllocateRdtResultMemory() {
   FreeRdtResultMemory();
-  RdtResultMemory = new (std::nothrow) uint8_t[kRdtResultMemorySize]();
-  return RdtResultMemory != nullptr;
+  RdtResultMemory = new (std::nothrow) uint8_t[kRdtResultMemorySize];
+  if (RdtResultMemory == nullptr) return false;
+  platform::ZeroFill(std::span(RdtResultMemory, kRdtResultMemorySize));
+  return true;
 }
 
 void FreeRdtResultMemory() {
