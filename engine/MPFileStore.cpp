@@ -1,8 +1,6 @@
 #include "engine/MPFileStore.h"
 
 #include <cstring>
-#include <new>
-#include <span>
 
 #include "platform/ZeroFill.h"
 
@@ -39,9 +37,7 @@ void ClearRunVersionTexts() {
 bool AllocateIspImageBuffers(RunFileStore& store) {
   for (size_t i = 0; i < kIspBufferCount; ++i) {
     uint8_t*& buffer = *IspBuffers(store, i);
-    if (buffer != nullptr) continue;
-    buffer = new (std::nothrow) uint8_t[kIspImageBufferSize];
-    if (buffer != nullptr) platform::ZeroFill(std::span(buffer, kIspImageBufferSize));
+    if (buffer == nullptr) buffer = platform::NewZeroed(kIspImageBufferSize);
   }
   return IspImageBuffersAllocated(store);
 }

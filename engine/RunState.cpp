@@ -1,8 +1,5 @@
 #include "engine/RunState.h"
 
-#include <new>
-#include <span>
-
 #include "device/PortMap.h"
 #include "engine/PortMPContext.h"
 #include "platform/ZeroFill.h"
@@ -35,10 +32,8 @@ platform::NamedMutex ThreadFormatMutex;
 
 bool AllocateRdtResultMemory() {
   FreeRdtResultMemory();
-  RdtResultMemory = new (std::nothrow) uint8_t[kRdtResultMemorySize];
-  if (RdtResultMemory == nullptr) return false;
-  platform::ZeroFill(std::span(RdtResultMemory, kRdtResultMemorySize));
-  return true;
+  RdtResultMemory = platform::NewZeroed(kRdtResultMemorySize);
+  return RdtResultMemory != nullptr;
 }
 
 void FreeRdtResultMemory() {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <new>
 
 #include "engine/LibraryBuffers.h"
 #include "platform/ZeroFill.h"
@@ -32,9 +31,8 @@ size_t WorkBufferSize(const PortMPContext& context, const __SYSTEM_INI& options,
 bool InitMemory(PortMPContext& context, const __SYSTEM_INI& options) {
   for (size_t index = 0; index < kPortWorkBufferCount; ++index) {
     const size_t size = WorkBufferSize(context, options, static_cast<WorkBuffer>(index));
-    context.WorkBuffers[index] = new (std::nothrow) uint8_t[size];
+    context.WorkBuffers[index] = platform::NewZeroed(size);
     if (context.WorkBuffers[index] == nullptr) return false;
-    platform::ZeroFill(std::span(context.WorkBuffers[index], size));
   }
   return true;
 }

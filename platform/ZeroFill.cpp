@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -28,6 +29,12 @@ void ZeroFill(std::span<uint8_t> heapBytes) {
   }
   std::memset(begin, 0, firstPage - reinterpret_cast<uintptr_t>(begin));
   std::memset(reinterpret_cast<uint8_t*>(lastPageEnd), 0, reinterpret_cast<uintptr_t>(end) - lastPageEnd);
+}
+
+uint8_t* NewZeroed(size_t size) {
+  uint8_t* const bytes = new (std::nothrow) uint8_t[size];
+  if (bytes != nullptr) ZeroFill(std::span(bytes, size));
+  return bytes;
 }
 
 }  // namespace platform

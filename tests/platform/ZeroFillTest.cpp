@@ -25,4 +25,15 @@ TEST(ZeroFillTest, ClearsExactlyTheSpanWhateverItsSizeAndPlace) {
   }
 }
 
+// Memory that held other bytes before reads zero once allocated again, below and above the size
+// from which pages are given back.
+TEST(ZeroFillTest, NewZeroedGivesZeroedBytes) {
+  for (const size_t size : {size_t{1000}, size_t{2 * 1024 * 1024 + 100}}) {
+    std::fill_n(std::unique_ptr<uint8_t[]>(new uint8_t[size]).get(), size, uint8_t{0xA5});
+    const std::unique_ptr<uint8_t[]> bytes(platform::NewZeroed(size));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(std::all_of(bytes.get(), bytes.get() + size, [](uint8_t b) { return b == 0; })) << size;
+  }
+}
+
 }  // namespace
