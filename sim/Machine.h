@@ -239,6 +239,10 @@ class Machine : public platform::DeviceBackend, public platform::DeviceTreeBacke
   // `other` takes `number`. Their device names and the numbers their devices report swap, and
   // so do the numbers that name them here; a handle opened before keeps its disk.
   void SwapDiskNumbersAtNextPowerCycle(uint32_t number, uint32_t other);
+  // How often a drive has been switched off (NvmeDrive::PowerOffs), read under the lock, so that
+  // a test may ask while the station's threads switch drives: the drive, not its disk number,
+  // since a power cycle may number the disks anew.
+  uint32_t PowerOffsOf(const NvmeDrive& drive);
   size_t OpenHandles(std::string_view name);
   bool VolumeLocked(char letter);
   bool VolumeMounted(char letter);

@@ -418,6 +418,11 @@ void Machine::SwapDiskNumbersAtNextPowerCycle(uint32_t number, uint32_t other) {
   if (DiskNode* disk = Disk(number)) numberSwaps_.push_back({disk, other});
 }
 
+uint32_t Machine::PowerOffsOf(const NvmeDrive& drive) {
+  std::lock_guard lock(mutex_);
+  return drive.PowerOffs();
+}
+
 void Machine::ApplyDueChanges() {
   ApplyDueScheduledChanges();
   SwapNumbersOfPowerCycledDisks();

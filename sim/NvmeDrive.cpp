@@ -120,6 +120,7 @@ void NvmeDrive::EraseSystemBlock(uint32_t block) {
 
 void NvmeDrive::SetPowered(bool on) {
   if (on && !powered_) ++powerCycles_;
+  if (!on && powered_) ++powerOffs_;
   powered_ = on;
 }
 

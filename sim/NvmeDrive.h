@@ -139,6 +139,8 @@ class NvmeDrive {
   void SetRunMode(uint8_t mode) { runMode_ = mode; }
   bool Powered() const { return powered_; }
   void SetPowered(bool on);
+  // How often the drive has been switched off since the bench was built (no command clears it).
+  uint32_t PowerOffs() const { return powerOffs_; }
 
   // Namespaces: the blocks of a namespace (null when there is none of that id), all of them,
   // and the budget of blocks not yet given to one (an SLC namespace takes three blocks for
@@ -235,6 +237,7 @@ class NvmeDrive {
   std::map<uint32_t, SimNamespace> namespaces_;
   std::optional<uint8_t> slcPercentage_;
   bool powered_ = true;
+  uint32_t powerOffs_ = 0;
   uint8_t runMode_;
   std::array<FirmwareSlot, 7> slots_;
   int activeSlot_ = 1;
