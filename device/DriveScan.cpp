@@ -51,6 +51,13 @@ int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> c
 }
 
 std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord, const std::function<bool(QV5813RN&)>& accept) {
+  std::optional<uint32_t> disk;
+  UseBridgeDrive(bridgeInfoWord, accept, [&disk](QV5813RN& found) { disk = found.BoundDevice()->GetDiskNumber(); });
+  return disk;
+}
+
+bool UseBridgeDrive(uint32_t bridgeInfoWord, const std::function<bool(QV5813RN&)>& accept,
+                    const std::function<void(QV5813RN&)>& use) {
   auto list = std::make_unique<AspiLib>();
   list->Scan(kBridgeLookupScanFlags, kStationScanTimeoutSeconds);
   for (uint32_t d = 0; d < list->Count(); ++d) {
@@ -59,7 +66,10 @@ std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord, const std:
     if ((device.GetFlags() & DEVICE_USB_NVME_BRIDGE) == 0 || !device.IsDisk()) continue;
     if (UsbPlaceWord(device.GetUsbInfo()) != (bridgeInfoWord & kUsbPlaceWordMask)) continue;
     QV5813RN found;
-    if (found.Detect(&device) && accept(found)) return device.GetDiskNumber();
+    if (found.Detect(&device) && accept(found)) {
+      use(found);
+      return true;
+    }
   }
-  return std::nullopt;
+  return false;
 }

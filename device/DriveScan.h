@@ -35,3 +35,9 @@ int ScanNvmeDevices(AspiLib& list, std::span<QV5813RN, kControllerObjectCount> c
 // list of its own; none when no such drive is found. After the bridge switched the drive's
 // power, the system may have numbered its disks anew.
 std::optional<uint32_t> FindBridgeDiskNumber(uint32_t bridgeInfoWord, const std::function<bool(QV5813RN&)>& accept);
+// Hands that drive to `use`, as a controller object of the look-up bound to it, while the
+// look-up's device list is there, so that its commands reach the drive found and no other: a
+// station object binds its disk by the number of its scan, which may name another drive now.
+// False when no such drive is found.
+bool UseBridgeDrive(uint32_t bridgeInfoWord, const std::function<bool(QV5813RN&)>& accept,
+                    const std::function<void(QV5813RN&)>& use);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <span>
 
 #include "device/CommonServices.h"
@@ -47,6 +48,18 @@ RunDriveIdentity SerialsOfRunDrive(const PortMapEntry& entry, const PortMPContex
   identity.SerialGiven = WithoutTrailingPadding(platform::FieldText(context.SerialText));
   if (PortHasDrive(entry)) identity.SerialBefore = SerialOf(*entry.Controller);
   return identity;
+}
+
+// The drive of `identity`, as a look-up accepts it.
+std::function<bool(QV5813RN&)> AcceptsRunDrive(const RunDriveIdentity& identity) {
+  return [&identity](QV5813RN& found) { return IsSameRunDrive(identity, found); };
+}
+
+// The worker's formatting ends without a drive to format: its port says why.
+bool FormatTargetNotFound(InitQvxDiskThread& worker, const char* status) {
+  worker.FormatTargetLost = status;
+  worker.ShowStepStatus(status, kFormatProgress, false);
+  return false;
 }
 
 // The first clear bit of C: to Z:, as its lower-case letter; 0 when none.
@@ -129,8 +142,7 @@ RunDriveIdentity MappedBridgeDriveIdentityOf(const PortMapEntry& entry, const Po
 }
 
 std::optional<uint32_t> FindBridgeDriveAgain(const PortMapEntry& entry, const RunDriveIdentity& identity) {
-  return FindBridgeDiskNumber(BridgeWordOf(entry),
-                              [&identity](QV5813RN& found) { return IsSameRunDrive(identity, found); });
+  return FindBridgeDiskNumber(BridgeWordOf(entry), AcceptsRunDrive(identity));
 }
 
 bool IsSameRunDrive(const RunDriveIdentity& identity, QV5813RN& found) {
@@ -143,21 +155,25 @@ bool AssignFormatDriveLetter(InitQvxDiskThread& worker) {
   platform::NamedMutexLock lock(ThreadFormatMutex);
   PortMPContext& context = worker.Context();
   PortMapEntry& entry = *context.PortMapEntry;
-  const RunDriveIdentity identity = RunDriveIdentityOf(entry, context);
-  entry.Controller->BridgePowerOff(true, kBridgeOffWaitMs);
-  entry.Controller->BridgePowerOn(static_cast<uint32_t>(worker.Run().Options.FormatPowerOnDelay));
+  // Taken from the scan's map, not asked of the entry's device: once another port's power cycle
+  // has numbered the disks anew, that device may reach another port's drive.
+  const RunDriveIdentity identity = MappedBridgeDriveIdentityOf(entry, context);
   worker.FormatDriveLetter = 0;
   worker.FormatFileSystem = kFileSystemExfat;
-  // The look-up and the formatting tool reach the system's disks past the worker's own hold on
-  // its drive: a worker that its run left behind meanwhile goes no further.
+  // The look-ups, the power cycle and the formatting tool reach the system's disks past the
+  // worker's own hold on its drive: a worker that its run left behind meanwhile goes no further.
+  if (worker.Abandoned()) return false;
+  const bool cycled =
+      UseBridgeDrive(BridgeWordOf(entry), AcceptsRunDrive(identity), [&worker](QV5813RN& drive) {
+        // Once off, the drive is switched on again, by a worker left behind meanwhile as well.
+        drive.BridgePowerOff(true, kBridgeOffWaitMs);
+        drive.BridgePowerOn(static_cast<uint32_t>(worker.Run().Options.FormatPowerOnDelay));
+      });
+  if (!cycled) return FormatTargetNotFound(worker, kDriveNotFoundText);
   if (worker.Abandoned()) return false;
   // The system may have numbered its disks anew: the script must select this drive's disk.
   const std::optional<uint32_t> disk = FindBridgeDriveAgain(entry, identity);
-  if (!disk) {
-    worker.FormatTargetLost = true;
-    worker.ShowStepStatus(kDriveNotFoundAgainText, kFormatProgress, false);
-    return false;
-  }
+  if (!disk) return FormatTargetNotFound(worker, kDriveNotFoundAgainText);
   entry.DiskNumber = *disk;
   const char letter = FindFreeDriveLetterLocked();  // the mutex is held already: it may be taken again
   if (letter == 0) return true;

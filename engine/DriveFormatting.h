@@ -71,13 +71,18 @@ RunDriveIdentity MappedBridgeDriveIdentityOf(const PortMapEntry& entry, const Po
 std::optional<uint32_t> FindBridgeDriveAgain(const PortMapEntry& entry, const RunDriveIdentity& identity);
 // The port's status when its drive was not found again.
 inline constexpr char kDriveNotFoundAgainText[] = "Not formatted: the drive was not found again after the power cycle";
+// The worker's status when its drive was not found before the power cycle.
+inline constexpr char kDriveNotFoundText[] = "Not formatted nor power-cycled: the drive was not found";
 
-// The worker's formatting, under "ThreadFormat": the bridge power-cycled (off with the extra step
-// and 500 ms, on with [OPTION] FormatPowerOnDelay), the drive found again by its USB place and
-// identity (the port map entry takes its disk number), then the next free letter of the run
-// into FormatDriveLetter and the file system of the run settings into FormatFileSystem. A drive
-// that cannot be found again gets no letter (FormatDriveLetter 0), its port says so and the
-// worker's FormatTargetLost is set; false then.
+// The worker's formatting, under "ThreadFormat": its drive found by the USB place and identity
+// that the scan mapped (MappedBridgeDriveIdentityOf), and that drive's bridge power-cycled (off
+// with the extra step and 500 ms, on with [OPTION] FormatPowerOnDelay); the drive found again
+// the same way (the port map entry takes its disk number), then the next free letter of the run
+// into FormatDriveLetter and the file system of the run settings into FormatFileSystem. No
+// command goes through the entry's own device, which opens its disk by the scan's number. A
+// drive not found before the power cycle is not switched; one not found before or after gets no
+// letter (FormatDriveLetter 0), its port says so and the worker's FormatTargetLost holds that
+// status; false then.
 bool AssignFormatDriveLetter(InitQvxDiskThread& worker);
 
 // The worker's format of the disk with the run settings' label: false for a file system other

@@ -72,7 +72,8 @@ class InitQvxDiskThread {
   bool InfoBlockRestorable = false;    // a failure from now on restores the drive's old info block
   std::string TracePath;               // the port's trace file (CreateTraceFile)
   char FormatDriveLetter = 0;          // the drive letter given for formatting, 0 none
-  bool FormatTargetLost = false;       // the formatting did not find the drive again
+  // The formatting did not find the drive: the status that says so; null while it did.
+  const char* FormatTargetLost = nullptr;
   uint8_t DriveRunMode = 0;            // the run mode the drive reported at the start of the main flow
   uint8_t CurrentLaneWidth = 0;        // the PCIe lane width the lane check read
   std::string StatusText;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/DriveFormatting.h"
 #include "engine/InitQvxDiskThread.h"
 #include "engine/MPInfoBlock.h"
 #include "engine/PortMPContext.h"
@@ -235,7 +234,7 @@ std::optional<WorkerResultLine> WorkerResultText(const WorkerResultInputs& input
   if (inputs.SubErrorCode == 0) {
     const bool runEndFormats = inputs.FormatAfterRun && !inputs.UsbBridgeMode;
     if (runEndFormats && !IsPassLineOfTheFlowsOwn(inputs.MajorStepCode)) return std::nullopt;
-    if (inputs.FormatTargetLost) return WorkerResultLine{kDriveNotFoundAgainText, false};
+    if (inputs.FormatTargetLost) return WorkerResultLine{inputs.FormatTargetLost, false};
     return WorkerResultLine{PassText(inputs), true};
   }
   const char* step = FindText(kStepRows, inputs.MajorStepCode);

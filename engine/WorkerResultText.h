@@ -26,7 +26,8 @@ struct WorkerResultInputs {
   bool ProgramRDT = false;
   bool FormatAfterRun = false;
   bool UsbBridgeMode = false;
-  bool FormatTargetLost = false;  // the flow's formatting did not find the drive again
+  // The flow's formatting did not find the drive: the status that says so; null while it did.
+  const char* FormatTargetLost = nullptr;
   // Byte (channel x 4 + CE) of the status detail is not 0 for a failing die; fewer than 16 bytes
   // count as passing dies.
   std::span<const uint8_t> StatusDetail;

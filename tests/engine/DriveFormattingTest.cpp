@@ -13,6 +13,7 @@
 #include "device/DriveScan.h"
 #include "device/PortMap.h"
 #include "engine/RunState.h"
+#include "engine/WorkerResultText.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
@@ -126,6 +127,7 @@ class WorkerFormattingTest : public DriveFormattingTest {
   PortRunSettings& Settings() { return PortMPContexts[0].PortRunSettings; }
   // The port-map entry of the worker's own hold on its drive.
   PortMapEntry& Entry() { return *PortMPContexts[0].PortMapEntry; }
+  void ExpectNotFormatted(const char* status);
 
   std::unique_ptr<InitQvxDiskThread> worker_;
 };
@@ -174,18 +176,37 @@ TEST_F(WorkerFormattingTest, DiskNumberIsFoundAgainAfterThePowerCycle) {
   AssignFormatDriveLetter(*worker_);
   EXPECT_EQ(Entry().DiskNumber, 1u);
   EXPECT_EQ(worker_->FormatDriveLetter, 'e');
+}
 
-  // A drive that is not found again gets no letter, and nothing is formatted.
-  std::snprintf(Entry().LocationText, sizeof Entry().LocationText, "%08X", 0x00070707u);
+// A drive that is not found gets no letter, nothing is formatted, and its port says why.
+void WorkerFormattingTest::ExpectNotFormatted(const char* status) {
   const uint32_t used = UsedDriveLetterMask;
   EXPECT_FALSE(AssignFormatDriveLetter(*worker_));
   EXPECT_EQ(worker_->FormatDriveLetter, 0);
-  EXPECT_TRUE(worker_->FormatTargetLost);
-  EXPECT_EQ(StatusTexts().back(), "Not formatted: the drive was not found again after the power cycle");
+  EXPECT_STREQ(worker_->FormatTargetLost, status);
+  EXPECT_EQ(StatusTexts().back(), status);
+  ShowResultText(*worker_);  // the flow's last line
+  EXPECT_EQ(StatusTexts().back(), status);
   EXPECT_EQ(UsedDriveLetterMask, used);
   EXPECT_FALSE(FormatTargetDisk(*worker_, Entry().DiskNumber, worker_->FormatFileSystem, 0, 0));
   EXPECT_EQ(StatusTexts().back(), "Format refused: the drive got no drive letter");
   EXPECT_TRUE(Bench().DiskFormattingRuns().empty());
+}
+
+// Not at the place the scan mapped, the drive is not looked for by its disk number: no bridge
+// is switched.
+TEST_F(WorkerFormattingTest, ADriveNotFoundAtItsPlaceIsNotPowerCycled) {
+  UseBridgeDrive();
+  std::snprintf(Entry().LocationText, sizeof Entry().LocationText, "%08X", 0x00070707u);
+  ExpectNotFormatted("Not formatted nor power-cycled: the drive was not found");
+  EXPECT_TRUE(Log().Entries(sim::Layer::Gpio, 2).empty());
+  EXPECT_EQ(Bench().PowerOffsOf(*Bench().NvmeDriveOfDisk(1)), 0u);
+}
+
+TEST_F(WorkerFormattingTest, ADriveGoneDuringThePowerCycleIsNotFormatted) {
+  UseBridgeDrive();
+  Bench().ScheduleDiskPowered(1, false, 1000);  // while it powers up
+  ExpectNotFormatted("Not formatted: the drive was not found again after the power cycle");
 }
 
 // A worker that its run's end left behind switches no bridge, looks for no disk and formats
