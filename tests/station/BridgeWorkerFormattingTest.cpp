@@ -1,8 +1,8 @@
 // The workers' formatting on the USB-bridge bench while the system numbers the disks anew: ports 0
 // and 1 run with the format box ticked and the drives kept on, and port 0's format power cycle
 // lets the system swap the numbers of disks 1 and 2, so that each port's drive goes by the
-// other's number from then on. Port 1's drive answers its commands a little late, so that port 0
-// reaches its formatting first.
+// other's number from then on. Port 1's drive takes a station millisecond for each command, so
+// that port 0 reaches its formatting first.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ class BridgeWorkerFormattingTest : public station_test::RunBenchTest {
   TMainForm& ShowWithRenumbering() {
     WriteFile("System.ini", "[OPTION]\r\nFormatEnable=1\r\n");
     std::string bench = test_support::SampleUsbBridgeBench();
-    bench.insert(bench.find("[Disk2]\n") + 8, "LatencyMs=1\n");
+    const std::string portOneSection = "[Disk2]\n";
+    bench.insert(bench.find(portOneSection) + portOneSection.size(), "LatencyMs=1\n");
     TMainForm& form = Show(bench);
     portZeroDrive_ = bench_->NvmeDriveOfDisk(1);
     portOneDrive_ = bench_->NvmeDriveOfDisk(2);
