@@ -161,8 +161,8 @@ TEST_F(FilesTest, CopyReportsTheSystemErrorCode) {
   EXPECT_EQ(ReadFile("b.txt"), "a");
 }
 
-// A name that no file can have, and a folder, fail each call with the system's error, as its
-// file calls fail, and throw nothing; no file is made on the way.
+// A name that no file can have, or a folder, fails every call with the system's error code;
+// nothing is thrown, and no file is made on the way.
 TEST_F(FilesTest, NamesNoFileCanHaveAndFoldersFailWithTheSystemError) {
   ASSERT_TRUE(platform::CreateDirectory(InFolder("Trace")));
   std::string deepPath = Folder();
