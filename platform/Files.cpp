@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -32,6 +33,17 @@ bool IsWriteProtected(const fs::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The host path of a station name; false with the system's error for a name that no file can
+// have: none at all (ERROR_PATH_NOT_FOUND), or one with a NUL inside or longer than a host path
+// may be (ERROR_INVALID_NAME, the error of a name too long).
+bool HostPath(std::string_view name, fs::path& host) {
+  if (name.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (name.find('\0') != std::string_view::npos) return FailWith(ERROR_INVALID_NAME);
+  host = ResolvePath(name);
+  if (host.native().size() >= PATH_MAX) return FailWith(ERROR_INVALID_NAME);
+  return true;
 }
 
 bool IsFolder(const fs::path& path) {
@@ -78,26 +90,33 @@ std::string FromCrLf(std::string_view text) {
 }  // namespace
 
 bool FileExists(std::string_view path) {
+  fs::path target;
   std::error_code error;
-  return fs::is_regular_file(ResolvePath(path), error);
+  return HostPath(path, target) && fs::is_regular_file(target, error);
 }
 
-bool DirectoryExists(std::string_view path) { return IsFolder(ResolvePath(path)); }
+bool DirectoryExists(std::string_view path) {
+  fs::path target;
+  return HostPath(path, target) && IsFolder(target);
+}
 
 bool PathExists(std::string_view path) {
+  fs::path target;
   std::error_code error;
-  return fs::exists(ResolvePath(path), error);
+  return HostPath(path, target) && fs::exists(target, error);
 }
 
 bool CreateDirectory(std::string_view path) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return false;
   if (::mkdir(target.c_str(), 0777) == 0) return true;
   if (errno == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND);
   return FailWithErrno();
 }
 
 bool CreateDirectories(std::string_view path) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return false;
   std::error_code error;
   fs::create_directories(target, error);
   if (IsFolder(target)) return true;
@@ -105,10 +124,13 @@ bool CreateDirectories(std::string_view path) {
 }
 
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
-  fs::path source = ResolvePath(from);
-  fs::path target = ResolvePath(to);
-  if (!fs::is_regular_file(source)) return FailWith(MissingFileError(source));
-  if (failIfExists && fs::exists(target)) return FailWith(ERROR_FILE_EXISTS);
+  fs::path source, target;
+  if (!HostPath(from, source) || !HostPath(to, target)) return false;
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0 && errno != ENOENT && errno != ENOTDIR) return FailWithErrno();
+  if (!S_ISREG(info.st_mode)) return FailWith(MissingFileError(source));
+  std::error_code error;
+  if (failIfExists && fs::exists(target, error)) return FailWith(ERROR_FILE_EXISTS);
   auto bytes = ReadFileBytes(source.string());
   if (!bytes) return false;
   if (!WriteFileAtomic(target.string(), *bytes)) return false;
@@ -118,7 +140,8 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
 }
 
 bool DeleteFile(std::string_view path) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return false;
   if (IsFolder(target)) return FailWith(ERROR_ACCESS_DENIED);
   if (IsWriteProtected(target) || IsRunningProgramImage(target)) return FailWith(ERROR_ACCESS_DENIED);
   if (::unlink(target.c_str()) == 0) return true;
@@ -127,13 +150,15 @@ bool DeleteFile(std::string_view path) {
 }
 
 bool RemoveDirectory(std::string_view path) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return false;
   if (::rmdir(target.c_str()) == 0) return true;
   return FailWithErrno();
 }
 
 int64_t FileSize(std::string_view path) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return -1;
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) {
     SetLastErrorFromErrno();
@@ -146,10 +171,14 @@ int64_t FileSize(std::string_view path) {
   return info.st_size;
 }
 
-bool IsReadOnly(std::string_view path) { return IsWriteProtected(ResolvePath(path)); }
+bool IsReadOnly(std::string_view path) {
+  fs::path target;
+  return HostPath(path, target) && IsWriteProtected(target);
+}
 
 bool SetReadOnly(std::string_view path, bool readOnly) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return false;
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) return FailWithErrno();
   mode_t mode = info.st_mode & 07777;
@@ -179,7 +208,8 @@ bool WriteFileBytes(std::string_view path, std::span<const uint8_t> bytes) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::span<const uint8_t> bytes) {
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return false;
   // A symbolic link stays a link: the file it leads to is the one replaced.
   std::error_code linkError;
   if (fs::is_symlink(fs::symlink_status(target, linkError))) {
@@ -263,11 +293,13 @@ bool AppendTextFile(std::string_view path, std::string_view text) {
 
 std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern, ListKind kind) {
   std::vector<std::string> names;
+  fs::path host;
+  if (!HostPath(folder, host)) return names;
   std::error_code error;
-  fs::directory_iterator it(ResolvePath(folder), error);
-  if (error) return names;
-  for (const auto& entry : it) {
-    bool isFolder = entry.is_directory(error);
+  for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code kindError;
+    bool isFolder = entry.is_directory(kindError);
     if ((kind == ListKind::Files && isFolder) || (kind == ListKind::Folders && !isFolder)) continue;
     std::string name = entry.path().filename().string();
     if (MatchesPattern(name, pattern)) names.push_back(std::move(name));
@@ -314,7 +346,8 @@ std::optional<File> File::Open(std::string_view path, std::string_view mode) {
   if (update) hostMode += '+';
   hostMode += 'b';
 
-  fs::path target = ResolvePath(path);
+  fs::path target;
+  if (!HostPath(path, target)) return std::nullopt;
   if (IsFolder(target)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return std::nullopt;

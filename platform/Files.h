@@ -1,7 +1,9 @@
 #pragma once
 // Files and folders with the results the station expects of its system calls: a failed
 // call returns false (or an empty result) and leaves its reason in GetLastError(). Names
-// go through ResolvePath, so "\" separators and another case than on disk are accepted.
+// go through ResolvePath, so "\" separators and another case than on disk are accepted. No call
+// throws: an empty name fails with ERROR_PATH_NOT_FOUND, one with a NUL inside or too long for
+// the host with ERROR_INVALID_NAME.
 // A read-only file refuses every write, delete and replace with ERROR_ACCESS_DENIED; so does the
 // file of a program that was started here and still runs (ShellExecute.h), whose writes fail
 // with ERROR_SHARING_VIOLATION.

@@ -29,10 +29,9 @@ bool IsDriveRooted(std::string_view name) {
 // The entry of a folder whose name equals the component without regard to case.
 bool FindEntryIgnoringCase(const fs::path& folder, std::string_view component, fs::path& found) {
   std::error_code error;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
-  if (error) return false;
-  for (const auto& entry : it) {
-    std::string name = entry.path().filename().string();
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
     if (EqualsIgnoreCase(name, component)) {
       found = folder / name;
       return true;

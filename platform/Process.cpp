@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -26,7 +27,12 @@ constexpr std::chrono::milliseconds kPollInterval{5};
 std::optional<Process> Process::Start(const std::string& path, const std::vector<std::string>& arguments,
                                       const std::string& workingFolder) {
   // Absolute, since the child looks the program up after it changed its folder.
-  std::string program = std::filesystem::absolute(ResolvePath(path)).string();
+  std::error_code absoluteError;
+  std::string program = std::filesystem::absolute(ResolvePath(path), absoluteError).string();
+  if (absoluteError) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
   std::vector<std::string> argvText;
   argvText.push_back(program);
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());

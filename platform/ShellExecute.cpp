@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -48,7 +49,12 @@ struct RunningImage {
 std::mutex runningMutex;
 std::vector<RunningImage> runningImages;
 
-fs::path Comparable(const fs::path& path) { return fs::absolute(path).lexically_normal(); }
+// The path made absolute and normal; empty when it cannot be (an empty path, no current folder).
+fs::path Comparable(const fs::path& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  return error ? fs::path() : absolute.lexically_normal();
+}
 
 }  // namespace
 
@@ -101,8 +107,9 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
     return FailWith(ERROR_FILE_NOT_FOUND);
   }
 
-  const fs::path workingFolder =
-      info.lpDirectory.empty() ? fs::current_path() : ResolvePath(NormalizeSeparators(info.lpDirectory));
+  std::error_code currentFolderError;
+  const fs::path workingFolder = info.lpDirectory.empty() ? fs::current_path(currentFolderError)
+                                                          : ResolvePath(NormalizeSeparators(info.lpDirectory));
   std::vector<std::string> arguments = SplitCommandLine(info.lpParameters);
   std::shared_ptr<RunningProgram> started;
   if (programs && programs->Provides(program)) {
@@ -123,6 +130,7 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
 
 bool IsRunningProgramImage(const fs::path& hostPath) {
   fs::path wanted = Comparable(hostPath);
+  if (wanted.empty()) return false;
   std::lock_guard lock(runningMutex);
   std::erase_if(runningImages, [](RunningImage& running) { return running.program->HasEnded(); });
   return std::any_of(runningImages.begin(), runningImages.end(),

@@ -141,6 +141,39 @@ TEST_F(QcOnlyTest, TheQcProcedureRunsOnlyOnADriveInItsIspFirmware) {
   }
 }
 
+// Only the main flow makes a trace file: with the debug log on, a special flow's trace lines are
+// lost and the flow ends as it ends without the log.
+TEST_F(SpecialFlowsTest, WithTheDebugLogOnEachSpecialFlowEndsAsWithoutItAndMakesNoTraceFile) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    uint8_t PortMPContext::*option;
+  } cases[] = {
+      {"QC only", "Firmware=FW000001\n", &PortMPContext::QcRunMode},
+      {"clear SMART", "IspVersion=Q1027-ISP\n", &PortMPContext::DoClearSmart},
+      {"firmware update", "", &PortMPContext::FfuRunMode},
+      {"SPI programming", "", &PortMPContext::DownloadSPI},
+      {"erase of the system blocks", "", &PortMPContext::DoEraseSysBlock},
+      {"RDT result read", "", &PortMPContext::ReadRdtResultRun},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::optional<std::tuple<bool, Codes, std::optional<PortStatus>>> withoutLog;
+    for (const uint8_t debugLog : {uint8_t{0}, uint8_t{1}}) {
+      UseDrive(test.keys, test.option);
+      const bool passed = RunFlow([debugLog](PortMPContext& context) { context.EnableDebugLog = debugLog; });
+      const auto outcome = std::make_tuple(passed, CodesOf(), LastStatus());
+      if (!withoutLog) {
+        withoutLog = outcome;
+      } else {
+        EXPECT_EQ(outcome, *withoutLog);
+      }
+    }
+    EXPECT_TRUE(worker_->TracePath.empty());
+    EXPECT_TRUE(platform::ListFolder(AppDir + "Log File/Trace").empty());
+  }
+}
+
 // --- clear SMART ---------------------------------------------------------------------------
 
 TEST_F(SpecialFlowsTest, ClearSmartClearsTheCountersAndFormatsNamespaceOne) {

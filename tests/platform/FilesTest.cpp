@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
@@ -155,6 +159,47 @@ TEST_F(FilesTest, CopyReportsTheSystemErrorCode) {
   }
   EXPECT_TRUE(platform::CopyFile(InFolder("A.TXT"), InFolder("b.txt")));
   EXPECT_EQ(ReadFile("b.txt"), "a");
+}
+
+// A name that no file can have, or a folder, fails every call with the system's error code;
+// nothing is thrown, and no file is made on the way.
+TEST_F(FilesTest, NamesNoFileCanHaveAndFoldersFailWithTheSystemError) {
+  ASSERT_TRUE(platform::CreateDirectory(InFolder("Trace")));
+  std::string deepPath = Folder();
+  while (deepPath.size() <= PATH_MAX) deepPath += "/folder";
+  const struct Name {
+    const char* what;
+    std::string path;
+    uint32_t error;
+  } names[] = {
+      {"an empty name", "", platform::ERROR_PATH_NOT_FOUND},
+      {"a name too long", InFolder(std::string(NAME_MAX + 1, 'n')), platform::ERROR_INVALID_NAME},
+      {"a path too long", deepPath + "/Port0_Trace.txt", platform::ERROR_INVALID_NAME},
+      {"a name with a NUL inside", InFolder(std::string("Port0\0.txt", 10)), platform::ERROR_INVALID_NAME},
+      {"a folder", InFolder("Trace"), platform::ERROR_ACCESS_DENIED},
+  };
+  const struct Call {
+    const char* what;
+    std::function<bool(const std::string&)> call;
+  } calls[] = {
+      {"open", [](const std::string& path) { return platform::File::Open(path, "rb").has_value(); }},
+      {"create", [](const std::string& path) { return platform::File::Open(path, "wb").has_value(); }},
+      {"append", [](const std::string& path) { return platform::AppendTextFile(path, "line\r\n"); }},
+      {"replace", [](const std::string& path) { return platform::WriteFileAtomic(path, std::vector<uint8_t>{1}); }},
+      {"delete", [](const std::string& path) { return platform::DeleteFile(path); }},
+  };
+  for (const Name& name : names) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(std::string(call.what) + " of " + name.what);
+      platform::SetLastError(platform::ERROR_SUCCESS);
+      bool succeeded = true;
+      EXPECT_NO_THROW(succeeded = call.call(name.path));
+      EXPECT_FALSE(succeeded);
+      EXPECT_EQ(platform::GetLastError(), name.error);
+    }
+  }
+  EXPECT_EQ(platform::ListFolder(Folder(), "*", platform::ListKind::Both), (std::vector<std::string>{"Trace"}));
+  EXPECT_TRUE(platform::ListFolder(InFolder("Trace"), "*", platform::ListKind::Both).empty());
 }
 
 TEST_F(FilesTest, FoldersAreCreatedAndListedWithPatterns) {

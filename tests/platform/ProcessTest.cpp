@@ -17,8 +17,10 @@ TEST(ProcessTest, ArgumentsReachTheProgramWithoutAShell) {
 }
 
 TEST(ProcessTest, AMissingProgramDoesNotStart) {
-  EXPECT_FALSE(platform::Process::Start("/no/such/program", {}));
-  EXPECT_EQ(platform::GetLastError(), platform::ERROR_FILE_NOT_FOUND);
+  for (const char* program : {"/no/such/program", ""}) {
+    EXPECT_FALSE(platform::Process::Start(program, {})) << program;
+    EXPECT_EQ(platform::GetLastError(), platform::ERROR_FILE_NOT_FOUND) << program;
+  }
 }
 
 TEST(ProcessTest, WaitTimesOutAndKillEnds) {
