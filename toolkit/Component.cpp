@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "toolkit/Application.h"
+#include "toolkit/FontFamilies.h"
 #include "toolkit/Form.h"
 #include "toolkit/KeyCodes.h"
 #include "toolkit/Layout.h"
@@ -152,7 +153,7 @@ void Control::SetFontSize(int points) {
   if (points > 0) ApplyFont([points](QFont& font) { font.setPointSize(points); });
 }
 void Control::SetFontName(const std::string& name) {
-  ApplyFont([&name](QFont& font) { font.setFamily(QString::fromStdString(name)); });
+  ApplyFont([&name](QFont& font) { SetFontFamily(font, name); });
 }
 
 void Control::SetAlign(AlignMode align) {
