@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "toolkit/Application.h"
+#include "toolkit/FontFamilies.h"
 #include "toolkit/Form.h"
 #include "toolkit/KeyCodes.h"
 #include "toolkit/Layout.h"
@@ -110,14 +111,29 @@ void Control::SetFontColor(Color color) {
 }
 
 void Control::ApplyColors() {
+  // The roles set here pass to the controls on this one; a container's go no further than
+  // its background and text.
+  const std::vector<QPalette::ColorRole> backRoles =
+      HoldsControls() ? std::vector{QPalette::Window} : std::vector{QPalette::Window, QPalette::Button, QPalette::Base};
+  const std::vector<QPalette::ColorRole> textRoles =
+      HoldsControls() ? std::vector{QPalette::WindowText}
+                      : std::vector{QPalette::WindowText, QPalette::ButtonText, QPalette::Text};
   QPalette palette;
   if (!backColor_.IsDefault()) {
     const QColor back = backColor_.ToQColor();
-    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) palette.setColor(role, back);
+    for (auto role : backRoles) palette.setColor(role, back);
+    // The desktop's disabled grey can vanish on a colour of the control's own: disabled text
+    // stands halfway between the desktop's text colour and that colour.
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor disabled((text.red() + back.red()) / 2, (text.green() + back.green()) / 2, (text.blue() + back.blue()) / 2);
+    for (auto role : textRoles) palette.setColor(QPalette::Disabled, role, disabled);
   }
   if (!fontColor_.IsDefault()) {
+    // A disabled control draws its text as disabled, whatever its colour.
     const QColor text = fontColor_.ToQColor();
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) palette.setColor(role, text);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+      for (auto role : textRoles) palette.setColor(group, role, text);
+    }
   }
   widget_->setPalette(palette);
   widget_->setAutoFillBackground(!backColor_.IsDefault());
@@ -137,7 +153,7 @@ void Control::SetFontSize(int points) {
   if (points > 0) ApplyFont([points](QFont& font) { font.setPointSize(points); });
 }
 void Control::SetFontName(const std::string& name) {
-  ApplyFont([&name](QFont& font) { font.setFamily(QString::fromStdString(name)); });
+  ApplyFont([&name](QFont& font) { SetFontFamily(font, name); });
 }
 
 void Control::SetAlign(AlignMode align) {

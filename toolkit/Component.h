@@ -186,6 +186,9 @@ class Control : public Component {
   virtual bool AcceptsCharacter(char) const { return true; }
   // False for containers whose children the Qt widget places itself (tab sheets).
   virtual bool PlacesChildren() const { return true; }
+  // True for containers (panels, group boxes, pages, forms): their colours paint their own
+  // background and text only, so the edits and buttons on them keep their field and face.
+  virtual bool HoldsControls() const { return false; }
   // A key that the widget and the handlers left alone (Enter, Escape): the form's default and
   // cancel buttons take it.
   virtual void UnhandledKey(uint16_t key);
@@ -193,7 +196,8 @@ class Control : public Component {
   void Realign();
   // Places the children again when the client area has a new size.
   void ClientResized();
-  // Sets the palette from the back and font colours.
+  // Sets the palette from the back and font colours; disabled text keeps the desktop's colour
+  // or, on a background of the control's own, one halfway to it that reads on it.
   void ApplyColors();
   // The colour and font properties of a layout entry.
   void LoadAppearance(PropertyReader& properties);

@@ -30,6 +30,7 @@ class Panel : public Control {
 
  protected:
   void PaintContent(QPainter& painter) override;
+  bool HoldsControls() const override { return true; }
 
  private:
   QFrame* frame_;
@@ -46,6 +47,9 @@ class GroupBox : public Control {
   void SetCaption(std::string caption);
 
   void Load(PropertyReader& properties) override;
+
+ protected:
+  bool HoldsControls() const override { return true; }
 
  private:
   QGroupBox* box_;
@@ -74,6 +78,7 @@ class PageControl : public Control {
  protected:
   bool PlacesChildren() const override { return false; }
   bool ClicksOnMouseRelease() const override { return false; }
+  bool HoldsControls() const override { return true; }
 
  private:
   friend class TabSheet;
@@ -97,6 +102,9 @@ class TabSheet : public Control {
   void SetPageIndex(int index);
 
   void Load(PropertyReader& properties) override;
+
+ protected:
+  bool HoldsControls() const override { return true; }
 
  private:
   PageControl& pages_;

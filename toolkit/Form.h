@@ -144,6 +144,7 @@ class Form : public Control {
 
   void UnhandledKey(uint16_t key) override;
   void PaintContent(QPainter& painter) override;
+  bool HoldsControls() const override { return true; }
 
  private:
   friend class Application;

@@ -130,6 +130,7 @@ class RadioGroup : public Control {
 
  protected:
   bool ClicksOnMouseRelease() const override { return false; }
+  bool HoldsControls() const override { return true; }
 
  private:
   void ArrangeButtons();

@@ -108,6 +108,9 @@ void Edit::SetText(std::string_view text) {
   {
     QSignalBlocker blocker(edit_);
     edit_->setText(ToQt(text));
+    // A read-only edit is a line of output: it shows a text longer than itself from its start.
+    // An edit the operator types in keeps the caret after the text.
+    if (edit_->isReadOnly()) edit_->setCursorPosition(0);
   }
   text_ = Text();
   if (OnChange) OnChange(*this);

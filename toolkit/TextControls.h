@@ -54,7 +54,7 @@ class Edit : public Control {
   const char* Kind() const override { return "Edit"; }
 
   std::string Text() const;
-  // Runs OnChange when the text changes.
+  // Runs OnChange when the text changes; a read-only edit then shows the text from its start.
   void SetText(std::string_view text);
   void Clear() { SetText(""); }
   // 0: no limit.

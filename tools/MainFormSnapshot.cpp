@@ -16,7 +16,8 @@
 // button after a colon shows (TFM_ErrorCodeDefine:Button_ShowSubErrorCode); the device
 // information is that of the first listed drive, with its card mode, and "Display All" opens
 // TFM_DisplayAllFlashID over it. The ID-table page can show the flash map of the first drive
-// (TS_IDTable:PL_FlashMap) or that drive's MP info (TS_IDTable:Button_GetMPInfo).
+// (TS_IDTable:PL_FlashMap) or that drive's MP info (TS_IDTable:Button_GetMPInfo); the parameter
+// page can show the PSID panel as its button opens it (TS_Parameter:PL_PsidSet).
 
 // Before Qt's headers, whose keyword macros ("slots") the simulated machine's names would meet.
 #include "sim/Bench.h"
@@ -184,17 +185,28 @@ int main(int argc, char** argv) {
   int firstDrivePort = 0;
   while (firstDrivePort < kUiPortCount - 1 && !PortHasDrive(PortMap[firstDrivePort])) ++firstDrivePort;
   if (dialog == FM_DeviceInfomation) FM_DeviceInfomation->SetPort(firstDrivePort);
-  // The barcode entry asks for the selected ports (all twelve when none is), with two codes scanned.
+  // The barcode entry asks for the selected ports (all twelve when none is).
   if (dialog == FM_Barcode) FM_Barcode->GetDeviceList(SelectedPortMask != 0 ? SelectedPortMask : 0xFFF);
   if (dialog != nullptr) dialog->Show();
   if (dialog == FM_Barcode) {
-    for (const char* code : {"SN0000000001", "SN0000000002"}) FM_Barcode->UpdateStringToListView(code);
+    // The first port's codes, one for each column that the options show (a PSID of its whole
+    // 32 characters), then the second port's serial number.
+    for (int column = 1; column < FM_Barcode->ListView_Barcode.ColumnCount(); ++column) {
+      const std::string caption = FM_Barcode->ListView_Barcode.ColumnCaption(column);
+      FM_Barcode->UpdateStringToListView(caption == "PSID"   ? "PSID0123456789ABCDEF0123456789AB"
+                                         : caption == "PPID" ? "PPID0123456789"
+                                                             : "SN0000000001");
+    }
+    FM_Barcode->UpdateStringToListView("SN0000000002");
   }
   if (dialog == FM_ErrorCodeDefine && !rowName.empty()) FM_ErrorCodeDefine->Find<toolkit::Button>(rowName).Click();
   if (dialog == FM_DeviceInfomation) FM_DeviceInfomation->Button_GetCardMode.Click();
   if (&shown == &form.TS_IDTable && rowName == "PL_FlashMap") {
     form.Find<toolkit::SpeedButton>("SBT_Device%d", firstDrivePort + 1).SetDown(true);
     form.flashMapPanel.SpeedButton_FlashMap.Click();
+  }
+  if (&shown == &form.parameterPage.TS_Parameter && rowName == "PL_PsidSet") {
+    form.psidPanel.BTN_SetPSIDClick(form.psidPanel.BTN_SetPSID);
   }
   if (&shown == &form.TS_MultiDevice && rowName == "Run") {
     form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
