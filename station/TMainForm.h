@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "config/ConfigList.h"
 #include "config/FlashSelection.h"
@@ -372,8 +373,12 @@ class TMainForm : public toolkit::Form {
   bool CloseWaits() const;
   // Workers started and the run's end not yet done.
   bool RunUnderWay() const;
-  // The run start's refusal: the Start button enabled again, an RDT read run given up.
-  void RefuseRunStart();
+  // The run start's refusal: the Start button enabled again, an RDT read run given up; the trace
+  // says why.
+  void RefuseRunStart(std::string_view why);
+  // A run start that ends before it disabled the Start button: an RDT read run given up; the
+  // trace says why.
+  void GiveUpRunStart(std::string_view why);
   // The configuration's run time limit in seconds, its text read as a decimal number.
   static int64_t FailTimeOutSeconds();
   // The parameter page into MPParameter and the chosen configuration's file written; a file

@@ -1,14 +1,15 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
-// NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a port that
-// cannot run, the device going away and coming back, a device that appears after the station
-// has started, and a run's reply that waits for its device.
+// NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a start that
+// the run start refuses, a port that cannot run, the device going away and coming back, a device
+// that appears after the station has started, and a run's reply that waits for its device.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "station/PortControls.h"
 #include "tests/station/SerialLinkBench.h"
 #include "tests/support/StandInLibraries.h"
+#include "toolkit/ModalAnswers.h"
 
 namespace {
 
@@ -71,6 +73,9 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
     };
   }
   std::vector<Start> starts_;
+
+  using Refusal = std::function<void(TMainForm&, sim::Machine&)>;
+  void ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why);
 };
 
 // The sample bench: twelve drives, the first port's drive with a volume letter, ISP programming
@@ -111,6 +116,40 @@ TEST_F(SerialLinkRealTimeTest, StartTestsInARowWithoutAScanPassTheirDrivesEachTi
   EXPECT_EQ(serials.size(), static_cast<size_t>(kDrives * kRuns));
 }
 
+// A START_TEST whose start the run start refuses is answered at once, every port FF (after the
+// message that tells the operator why), and nothing else follows; the trace says why.
+void SerialLinkRealTimeTest::ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why) {
+  sim::Machine& bench = UseBench(PlainDrives(2));
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  refuse(form, bench);
+  platform::DebugOutputCapture();
+  toolkit::ModalAnswers answers;
+  answers.Next().Press("BTN_OK");
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 FF FF ");
+  EXPECT_EQ(answers.Shown().size(), 1u);
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "[RUReze]Run start refused: " + why), trace.end());
+  EXPECT_EQ(TotalTestCount, 0u);
+  EXPECT_TRUE(form.BTN_MultiDeviceStart.Enabled());
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+TEST_F(SerialLinkRealTimeTest, AStartTestRefusedForItsSerialRangeIsAnsweredAtOnce) {
+  ExpectRefusedStartAnsweredAtOnce(
+      [](TMainForm& form, sim::Machine&) { form.serialNumberFields.EDT_SNEnd.SetText("AA000000000000000000"); },
+      "the serial number range is used up");
+}
+
+// The drives were pulled after the scan: the maker library finds none.
+TEST_F(SerialLinkRealTimeTest, AStartTestThatFindsNoDriveIsAnsweredAtOnce) {
+  ExpectRefusedStartAnsweredAtOnce(
+      [](TMainForm&, sim::Machine& bench) {
+        for (uint32_t disk = 1; disk <= 2; ++disk) bench.SetDiskPresent(disk, false);
+      },
+      "the maker library found no drive");
+}
+
 // "SCAN", and 0.2 s later, without waiting for its answer, "START_TEST 111": both are acted on
 // and both answered.
 TEST_F(SerialLinkRealTimeTest, TwoCommandsCloseTogetherAreBothActedOnAndAnswered) {
@@ -139,6 +178,8 @@ TEST_F(SerialLinkRealTimeTest, AStartTestAcrossTheEndOfARead) {
   const auto expectThreePorts = [&] {
     EXPECT_EQ(starts_.back().selected, 0x7u);
     EXPECT_EQ(starts_.back().portCount, 3u);
+    // The recorded start runs nothing, so the command is answered at once.
+    EXPECT_EQ(Reply(), "00 FF FF FF ");
   };
   for (size_t split = 8; split <= command.size(); ++split) {
     SCOPED_TRACE(split);
