@@ -18,6 +18,7 @@
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
 #include "device/SystemQueries.h"
+#include "device/TesterBoards.h"
 #include "engine/BarcodeInput.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
@@ -125,8 +126,12 @@ void TMainForm::ResetSomePortErrorState() {
 void TMainForm::SomePortWhileOneErrorHandling() {
   StopAllOnError = 1;
   // Without power a hanging drive goes away, and with it the call its worker waits in.
+  if (IsPlxTesterReady()) drivesLeftOff_ = DrivesLeftOff::Fixture;
   PCIeTesterPowerOff();
-  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
+  if (OneSlotTesterPresent) {
+    PowerOffOneSlot447Tester();
+    drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
+  }
   platform::NamedMutexLock lock(ThreadMapMutex);
   RunningPortMask = 0;
 }
@@ -211,15 +216,19 @@ void TMainForm::NormalMPFinishHandle() {
 void TMainForm::PowerOffAfterRun() {
   if (UsbBridgeMode) {
     UsbBridgePortsPowerOff();
+    drivesLeftOff_ = DrivesLeftOff::Bridges;
   } else if (SystemIniSetting.UseInboxDriver != 0) {
     PCIeTesterPowerOff();
     RescanDevices();
   } else {
+    NoteDriversStoppedAndFixtureOff();
     StopNvmeDriverAllPorts();
-    stationScan.NoteDriversStopped();
     PCIeTesterPowerOff();
   }
-  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
+  if (OneSlotTesterPresent) {
+    PowerOffOneSlot447Tester();
+    drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
+  }
   portPanels.ResetDeviceButtons();
 }
 

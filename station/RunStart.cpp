@@ -29,7 +29,6 @@
 #include "platform/DebugOutput.h"
 #include "platform/DeviceIo.h"
 #include "platform/FixedText.h"
-#include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
 #include "station/TMainForm.h"
 #include "toolkit/Application.h"
@@ -190,12 +189,7 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
     return RefuseRunStart("a run file did not load");
   }
 
-  // The last run's end stopped the drives' drivers: they answer again once resumed, and the
-  // rescan finds each where the system puts it now.
-  if (stationScan.DriversStopped()) {
-    ResumeNvmeDriverAllPorts(0);
-    stationScan.RescanKeepingSelection();
-  }
+  BringBackDrivesLeftOff();
   if (!MPParameter.ReadRdtResultRun && ClearBootSectorsOfSelectedDrives()) {
     HwSetupRestart();
     stationScan.RescanKeepingSelection();
