@@ -18,7 +18,6 @@
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
 #include "device/SystemQueries.h"
-#include "device/TesterBoards.h"
 #include "engine/BarcodeInput.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
@@ -126,12 +125,8 @@ void TMainForm::ResetSomePortErrorState() {
 void TMainForm::SomePortWhileOneErrorHandling() {
   StopAllOnError = 1;
   // Without power a hanging drive goes away, and with it the call its worker waits in.
-  if (IsPlxTesterReady()) drivesLeftOff_ = DrivesLeftOff::Fixture;
   PCIeTesterPowerOff();
-  if (OneSlotTesterPresent) {
-    PowerOffOneSlot447Tester();
-    drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
-  }
+  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
   platform::NamedMutexLock lock(ThreadMapMutex);
   RunningPortMask = 0;
 }
