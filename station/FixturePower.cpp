@@ -89,6 +89,7 @@ void TMainForm::BTN_PowerOffClick(toolkit::Component&) {
 
 void TMainForm::BTN_PowerOnClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
+  drivesLeftOff_ = DrivesLeftOff::None;
   if (UsbBridgeMode) return USBBridgeTesterPowerOn();
   if (SystemIniSetting.UseInboxDriver != 0) return NoTimerMethod_FullTesterPowerOn();
   Win7Method_TesterPowerOn();

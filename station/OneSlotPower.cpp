@@ -70,6 +70,7 @@ void TMainForm::Button_OneSlot447PowerOnClick(toolkit::Component& Sender) {
   }
   OneSlotTesterPresent = 1;
   Button_OneSlot447PowerOn.SetEnabled(false);
+  drivesLeftOff_ = DrivesLeftOff::None;
   PowerOnOneSlot447Tester();
   HwSetupChangeProperty(GetTesterType(0));
   stationScan.BTN_InitSystemHddClick(Sender);

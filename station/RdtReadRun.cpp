@@ -40,6 +40,7 @@ void TMainForm::ShowFixturePowerControls() {
 }
 
 void TMainForm::PowerOffFixtureAfterRdtRead() {
+  NoteDriversStoppedAndFixtureOff();
   StopNvmeDriverAllPorts();
   if (SystemIniSetting.RDTTurnOnStop != 0 && RdtPowerOffPending) {
     PCIeTesterPowerOff();
@@ -95,6 +96,7 @@ void TMainForm::ShowRdtReadRunEnd(int portOfInterest) {
       rdtPage.Button_ShowRDTResult.SetEnabled(true);
     } else {
       UsbBridgePortsPowerOff();
+      drivesLeftOff_ = DrivesLeftOff::Bridges;
       ShowFixturePowerControls();
       Button_PowerOnRDTPage.SetEnabled(true);
     }

@@ -211,15 +211,19 @@ void TMainForm::NormalMPFinishHandle() {
 void TMainForm::PowerOffAfterRun() {
   if (UsbBridgeMode) {
     UsbBridgePortsPowerOff();
+    drivesLeftOff_ = DrivesLeftOff::Bridges;
   } else if (SystemIniSetting.UseInboxDriver != 0) {
     PCIeTesterPowerOff();
     RescanDevices();
   } else {
+    NoteDriversStoppedAndFixtureOff();
     StopNvmeDriverAllPorts();
-    stationScan.NoteDriversStopped();
     PCIeTesterPowerOff();
   }
-  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
+  if (OneSlotTesterPresent) {
+    PowerOffOneSlot447Tester();
+    drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
+  }
   portPanels.ResetDeviceButtons();
 }
 

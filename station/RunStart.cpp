@@ -26,9 +26,9 @@
 #include "engine/RunState.h"
 #include "engine/VendorLibraries.h"
 #include "engine/VendorLibraryScan.h"
+#include "platform/DebugOutput.h"
 #include "platform/DeviceIo.h"
 #include "platform/FixedText.h"
-#include "station/FixtureSwitching.h"
 #include "station/PortControls.h"
 #include "station/TMainForm.h"
 #include "toolkit/Application.h"
@@ -86,10 +86,15 @@ QvxDriveHandle* HandleSlotOfPort(const PortMapEntry& entry) {
 }
 }  // namespace
 
-void TMainForm::RefuseRunStart() {
+void TMainForm::RefuseRunStart(std::string_view why) {
   BTN_MultiDeviceStart.SetEnabled(true);
   InitialCardSpendTimeHandle(false);
   if (SystemIniSetting.KMBMPMode != 0) operatorPage.ShowStartControls();
+  GiveUpRunStart(why);
+}
+
+void TMainForm::GiveUpRunStart(std::string_view why) {
+  platform::DebugPrintf("[RUReze]Run start refused: %.*s", static_cast<int>(why.size()), why.data());
   AbandonRdtReadRunStart();
 }
 
@@ -160,34 +165,31 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   const CloseHold start(*this);
   stationScan.Label_DriveCountMismatch.SetVisible(false);
   if (SelectedPortMask == 0) return AbandonRdtReadRunStart();
-  if (!LoadVendorLibraries(ShowOperatorMessage)) return AbandonRdtReadRunStart();
+  if (!LoadVendorLibraries(ShowOperatorMessage)) return GiveUpRunStart("the maker libraries did not load");
   if (RunAsksForBarcodes()) {
     Button_ShowBarcodeInputClick(Button_ShowBarcodeInput);
-    if (!BarcodeInputDone) return;
+    if (!BarcodeInputDone) return GiveUpRunStart("no barcodes were entered");
   }
   ResetSomePortErrorState();
   BTN_MultiDeviceStart.SetEnabled(false);
   InitialCardSpendTimeHandle(true);
 
-  if (!serialNumberFields.CheckSNOverFlow()) return RefuseRunStart();
+  if (!serialNumberFields.CheckSNOverFlow()) return RefuseRunStart("the serial number range is used up");
   if (parameterPage.CMB_FlashList.Text().empty()) {
     configList.LoadConfigList();
     parameterPage.UpdateParameterPageUI(*this);
     if (parameterPage.CMB_FlashList.Text().empty()) {
       ShowErrorMessage("No flash selected\n\r Please checking flash information before initial card");
-      return RefuseRunStart();
+      return RefuseRunStart("no flash part is selected");
     }
   }
   flashSelection.CMB_FlashListChange(*this);
   SaveFileForLinuxBin(*this);
-  if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage(), ShowOperatorMessage)) return RefuseRunStart();
-
-  // The last run's end stopped the drives' drivers: they answer again once resumed, and the
-  // rescan finds each where the system puts it now.
-  if (stationScan.DriversStopped()) {
-    ResumeNvmeDriverAllPorts(0);
-    stationScan.RescanKeepingSelection();
+  if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage(), ShowOperatorMessage)) {
+    return RefuseRunStart("a run file did not load");
   }
+
+  BringBackDrivesLeftOff();
   if (!MPParameter.ReadRdtResultRun && ClearBootSectorsOfSelectedDrives()) {
     HwSetupRestart();
     stationScan.RescanKeepingSelection();
@@ -195,9 +197,11 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   UsedDriveLetterMask = platform::GetLogicalDrives();
   if (ScanDevicesByVendorLibraries(true, ShowOperatorMessage) == 0 || DriveHandleInfo.count == 0) {
     if (MPParameter.ReadRdtResultRun) ScanNoDriveReadRDTErrorHandiling();
-    return RefuseRunStart();
+    return RefuseRunStart("the maker library found no drive");
   }
-  if (stationScan.CheckDLLScanCountSameAsRUReze(DriveHandleInfo.count) == 0) return RefuseRunStart();
+  if (stationScan.CheckDLLScanCountSameAsRUReze(DriveHandleInfo.count) == 0) {
+    return RefuseRunStart("the maker library's drive count check found no drive");
+  }
   if (MPParameter.ReadRdtResultRun) rdtPage.FillRDTDiskIndexList();
   FailTimeOutInit();
   toolkit::Application::Instance().ProcessMessages();

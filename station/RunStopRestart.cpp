@@ -1,6 +1,9 @@
 // Between runs: restart (power back on, rescan, the next run with the same configuration), stop
-// (power back on, rescan, wait for the operator), the device-change stop after an RDT read, the
+// (power back on, rescan, wait for the operator), the drives that a run's end left off brought
+// back for a run start that comes without either, the device-change stop after an RDT read, the
 // finish prompt's choice taken up, and the QC and firmware-update runs.
+
+#include <utility>
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
@@ -16,6 +19,7 @@
 
 namespace {
 constexpr uint32_t kDeviceChangePowerOffMs = 2000;
+constexpr uint32_t kDriverResumeWaitMs = 500;
 
 // A special run never also clears SMART, erases the system block or reads RDT results; the
 // station options change in memory only.
@@ -40,6 +44,7 @@ void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
     BTN_Restart.SetVisible(false);
     BTN_Stop.SetVisible(false);
   } else {
+    drivesLeftOff_ = DrivesLeftOff::None;
     portPanels.ResetPortPanels();
     LB_Status1.SetCaption("Wait tester power on");
     if (OneSlotTesterPresent) {
@@ -74,6 +79,29 @@ void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
   BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
 }
 
+void TMainForm::NoteDriversStoppedAndFixtureOff() {
+  drivesLeftOff_ = IsPlxTesterReady() ? DrivesLeftOff::Fixture : DrivesLeftOff::Drivers;
+}
+
+void TMainForm::BringBackDrivesLeftOff() {
+  const DrivesLeftOff leftOff = std::exchange(drivesLeftOff_, DrivesLeftOff::None);
+  if (leftOff == DrivesLeftOff::None) return;
+  LB_Status1.SetCaption("Wait tester power on");
+  switch (leftOff) {
+    case DrivesLeftOff::OneSlotBoards: PowerOnOneSlot447Tester(); break;
+    case DrivesLeftOff::Bridges: UsbBridgePortsPowerOn(SystemIniSetting.BridgePowerOnDelay); break;
+    case DrivesLeftOff::Fixture: RunTesterPowerOnSequence(); break;
+    // Without a fixture only the drivers were stopped: they are resumed as the power-on sequence
+    // resumes them.
+    case DrivesLeftOff::Drivers: ResumeNvmeDriverAllPorts(kDriverResumeWaitMs); break;
+    case DrivesLeftOff::None: break;
+  }
+  LB_Status1.SetCaption("Rescan target device");
+  RescanDevices();
+  stationScan.RescanKeepingSelection();
+  LB_Status1.SetCaption("");
+}
+
 void TMainForm::BTN_StopClick(toolkit::Component& Sender) {
   if (RunningPorts() != 0) return;
   if (SystemIniSetting.UseInboxDriver != 0) {
@@ -105,6 +133,7 @@ void TMainForm::NormalStopButton(toolkit::Component&) {
   if (DoNotPowerOff) {
     if (OneSlotTesterPresent) GroupBox_OneSlotPower.SetVisible(true);
   } else {
+    drivesLeftOff_ = DrivesLeftOff::None;
     TesterPowerRestored = 1;
     MPRunFinished = 0;
     LB_Status1.SetCaption("Wait tester power on");

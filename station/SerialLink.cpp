@@ -196,9 +196,12 @@ void SerialLink::StartTest(const std::string& text) {
     }
   }
   BTN_MultiDeviceStart.Click();
-  // A run's end answers; a command that names no port runs nothing, and its line computer would
-  // otherwise wait for its own time-out.
-  if (std::find(std::begin(LinePortNamed), std::end(LinePortNamed), 1u) != std::end(LinePortNamed)) return;
+  // A run's end answers, and the run keeps the station busy until then. A command that names no
+  // port runs nothing, nor does one whose start the run start refused (the trace says why): its
+  // line computer would otherwise wait for ever.
+  const bool named = std::find(std::begin(LinePortNamed), std::end(LinePortNamed), 1u) != std::end(LinePortNamed);
+  if (named && StationBusy && StationBusy()) return;
+  if (named) platform::DebugPrintf("[MainForm RS232]START_TEST not started: every port is answered FF");
   uint8_t notRun[kUiPortCount];
   std::fill(std::begin(notRun), std::end(notRun), kLinePortNotRun);
   SendResultCodesToRS232(notRun);

@@ -61,6 +61,7 @@ class SerialLink {
 
   // Set by the window: true while the station cannot take a scan or a run start (before its
   // first show has finished, during a run); "SCAN" and "START_TEST" are then answered "BUSY".
+  // After a START_TEST's run start, true when the run went on.
   std::function<bool()> StationBusy;
 
   // The 25 ports "COM 1".."COM 25" and the three parities, entry 0 of both; the group placed
@@ -88,10 +89,10 @@ class SerialLink {
   void TM_RS232ReopenTimer(toolkit::Component& Sender);
   // The end-of-run reply: "00 " and, for each port of the last START_TEST, the result code (run
   // completion's, per port) of the drive the port held then when the command named it, else
-  // "FF ". A START_TEST that names no port holding a selected drive runs nothing and is
-  // answered at once, every code "FF ". When the box is ticked but the reply cannot be written
-  // (the device is away), the reply waits for the port to open again, unless a command comes
-  // first; with the box cleared it is dropped.
+  // "FF ". A START_TEST that names no port holding a selected drive, or whose start the run
+  // start refuses, runs nothing and is answered at once, every code "FF ". When the box is
+  // ticked but the reply cannot be written (the device is away), the reply waits for the port to
+  // open again, unless a command comes first; with the box cleared it is dropped.
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
   // The number of port characters of the last START_TEST (at most twelve), and per port 1 when

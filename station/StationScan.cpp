@@ -27,7 +27,6 @@ StationScan::StationScan(toolkit::Form& window, PortPanels& panels) : window_(wi
 }
 
 int StationScan::ScanDevicesAndMapPorts() {
-  driversStopped_ = false;
   const int bound = ScanAndMapPorts(SystemIniSetting.UseInboxDriver != 0);
   if (bound > 0) ShowTesterType();
   return bound;

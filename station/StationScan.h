@@ -48,10 +48,6 @@ class StationScan {
   static constexpr int kNoPort = -1;
   using PortMoves = std::array<int, kUiPortCount>;
   std::function<void(const PortMoves&)> DrivesMoved;
-  // The end of a run stopped the NVMe driver of every drive: until the next scan, which finds
-  // them again, the drives do not answer.
-  void NoteDriversStopped() { driversStopped_ = true; }
-  bool DriversStopped() const { return driversStopped_; }
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
@@ -73,6 +69,4 @@ class StationScan {
   // The rows drawn from the new port map, the information pages' port lists filled again, the
   // run summaries cleared.
   void ShowScannedPorts();
-
-  bool driversStopped_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "config/ConfigList.h"
 #include "config/FlashSelection.h"
@@ -372,8 +373,12 @@ class TMainForm : public toolkit::Form {
   bool CloseWaits() const;
   // Workers started and the run's end not yet done.
   bool RunUnderWay() const;
-  // The run start's refusal: the Start button enabled again, an RDT read run given up.
-  void RefuseRunStart();
+  // The run start's refusal: the Start button enabled again, an RDT read run given up; the trace
+  // says why.
+  void RefuseRunStart(std::string_view why);
+  // A run start that ends before it disabled the Start button: an RDT read run given up; the
+  // trace says why.
+  void GiveUpRunStart(std::string_view why);
   // The configuration's run time limit in seconds, its text read as a decimal number.
   static int64_t FailTimeOutSeconds();
   // The parameter page into MPParameter and the chosen configuration's file written; a file
@@ -402,6 +407,15 @@ class TMainForm : public toolkit::Form {
   void ShowStartControls();
   // The power-on sequence of a stop or restart: indicators, slots, then the drivers restored.
   void RunTesterPowerOnSequence();
+  // What the last run's end switched off, by the way the station powers its drives; None once a
+  // power-on has brought them back.
+  enum class DrivesLeftOff { None, Drivers, Fixture, Bridges, OneSlotBoards };
+  // A run start after a run's end that left the drives off: they are brought back as a restart
+  // brings them back, with its waits, the system re-enumerates its devices and the drives are
+  // rescanned keeping the run's selection. Nothing when no power-off is left over.
+  void BringBackDrivesLeftOff();
+  // Noted before a power-off that stops the drivers and switches the fixture off when it is ready.
+  void NoteDriversStoppedAndFixtureOff();
   // "Rescan target device": the system re-enumerates its devices, 500 ms, the drives scanned,
   // mapped and drawn.
   void RescanTargetDevices();
@@ -420,6 +434,7 @@ class TMainForm : public toolkit::Form {
   // Wires the power, stop and restart handlers to their controls.
   void BindFixturePowerHandlers();
 
+  DrivesLeftOff drivesLeftOff_ = DrivesLeftOff::None;
   int closeHolds_ = 0;
   bool closeRequested_ = false;
   uint32_t closeRequestedAt_ = 0;  // the station tick of the first close that had to wait

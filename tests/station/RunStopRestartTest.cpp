@@ -365,6 +365,22 @@ TEST_F(RunStopRestartTest, RestartAndStopOnOneSlotBoards) {
   EXPECT_EQ(TotalTestCount, 2u);
 }
 
+// The run's end switches the one-slot boards off; a start with no restart or stop between
+// powers them on first, as the restart does, and its drive runs and passes.
+TEST_F(RunStopRestartTest, AStartAfterARunOnOneSlotBoardsPowersThemOnFirst) {
+  const std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
+                            test_support::DiskSection(1, "Kind=NvmeMiniport\n") +
+                            test_support::DiskSection(2, "Kind=PowerBoard\nSlots=1\n");
+  TMainForm& form = ShowFixture(bench);
+  ASSERT_EQ(OneSlotTesterPresent, 1);
+  StartAndFinishRun(form);
+  ASSERT_FALSE(bench_->DiskPresent(1));
+  StartAndFinishRun(form);
+  EXPECT_EQ(TotalTestCount, 2u);
+  EXPECT_EQ(PassCount, 2u);
+  EXPECT_EQ(FailCount, 0u);
+}
+
 TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {
   struct Case {
     const char* button;

@@ -1,14 +1,16 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
-// NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a port that
-// cannot run, the device going away and coming back, a device that appears after the station
-// has started, and a run's reply that waits for its device.
+// NUL bytes, a start of one port on the sample bench, runs in a row without a scan (on plain
+// drives, on a PCIe-switch fixture, behind USB bridges, after an RDT read), a start that the run
+// start refuses, a port that cannot run, the device going away and coming back, a device that
+// appears after the station has started, and a run's reply that waits for its device.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,6 +27,8 @@
 #include "station/PortControls.h"
 #include "tests/station/SerialLinkBench.h"
 #include "tests/support/StandInLibraries.h"
+#include "tests/support/bench/FixtureBenches.h"
+#include "toolkit/ModalAnswers.h"
 
 namespace {
 
@@ -71,7 +75,44 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
     };
   }
   std::vector<Start> starts_;
+
+  // START_TESTs in a row without a SCAN, on a bench of two drives whose run's end switches them
+  // off: each run start brings them back, and every run passes both, each drive with a serial
+  // number of its own.
+  void ExpectStartTestsInARowPass(sim::Machine& bench, int runs = 3);
+  using Refusal = std::function<void(TMainForm&, sim::Machine&)>;
+  void ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why);
 };
+
+// A twelve-port switch fixture with two drives on one board, and a USB-bridge station with two
+// drives on one tester hub: the program folder's benches of those stations in small.
+const std::string kSmallFixture = test_support::DiskSection(0, "Kind=SystemDisk\n") +
+                                  test_support::FixtureDrives(1, 2) + test_support::FixtureBoard(20, "QV447", "1,2") +
+                                  test_support::PcieSwitch(0, "8618", "1,2");
+std::string BridgeDrive(int disk) {
+  const std::string number = std::to_string(disk);
+  return test_support::DiskSection(disk, "Kind=UsbNvmeBridge\nUsbAt=Hub1." + number + "\nSerial=USB" + number +
+                                             "\nBridgeSerial=QVXB" + number + "\nBridgeInfo=" + number + "\n");
+}
+const std::string kSmallUsbBridgeStation = "[UsbController0]\nPorts=4\n[UsbHub1]\nAt=HCD0.1\nVid=0x05E3\nPid=0x0618\n" +
+                                           test_support::DiskSection(0, "Kind=SystemDisk\n") + BridgeDrive(1) +
+                                           BridgeDrive(2);
+
+void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int runs) {
+  ASSERT_EQ(SelectedPortMask, 0x3u);
+  std::set<std::string> serials;
+  for (int run = 1; run <= runs; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+    for (uint32_t disk = 1; disk <= 2; ++disk) {
+      EXPECT_FALSE(bench.NvmeDriveOfDisk(disk)->Powered()) << "the run's end switched disk " << disk << " off";
+    }
+    for (int port = 0; port < 2; ++port) serials.emplace(platform::FieldText(PortMPContexts[port].SerialText));
+  }
+  EXPECT_EQ(PassCount, 2u * runs);
+  EXPECT_EQ(FailCount, 0u);
+  EXPECT_EQ(serials.size(), 2u * runs);
+}
 
 // The sample bench: twelve drives, the first port's drive with a volume letter, ISP programming
 // on. The run start clears that drive's boot sectors and rescans, and the port runs alone.
@@ -111,6 +152,69 @@ TEST_F(SerialLinkRealTimeTest, StartTestsInARowWithoutAScanPassTheirDrivesEachTi
   EXPECT_EQ(serials.size(), static_cast<size_t>(kDrives * kRuns));
 }
 
+TEST_F(SerialLinkRealTimeTest, StartTestsInARowOnAFixturePassTheirDrivesEachTime) {
+  sim::Machine& bench = UseBench(kSmallFixture);
+  CreateForms();
+  ShowMainForm();
+  ExpectStartTestsInARowPass(bench);
+}
+
+TEST_F(SerialLinkRealTimeTest, StartTestsInARowBehindUsbBridgesPassTheirDrivesEachTime) {
+  sim::Machine& bench = UseBench(kSmallUsbBridgeStation);
+  CreateForms();
+  ShowMainForm();
+  ASSERT_EQ(UsbBridgeMode, 1);
+  ExpectStartTestsInARowPass(bench);
+}
+
+// The RDT page's read on the fixture stops the drivers and switches the fixture off at its end,
+// as a run's end does; the starts after the first one are those of the test above.
+TEST_F(SerialLinkRealTimeTest, AStartTestAfterAnRdtReadOnAFixturePassesItsDrives) {
+  sim::Machine& bench = UseBench(kSmallFixture);
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  form.PC_Main.ChosenByOperator(form.TS_RDT);
+  form.rdtPage.Button_ShowRDTResult.Click();
+  ASSERT_TRUE(RunUntil([] { return MPParameter.ReadRdtResultRun == 0 && RunningPorts() == 0; }));
+  ASSERT_FALSE(bench.NvmeDriveOfDisk(1)->Powered());
+  ExpectStartTestsInARowPass(bench, 1);
+  RdtPowerOffPending = 0;
+}
+
+// A START_TEST whose start the run start refuses is answered at once, every port FF (after the
+// message that tells the operator why), and nothing else follows; the trace says why.
+void SerialLinkRealTimeTest::ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why) {
+  sim::Machine& bench = UseBench(PlainDrives(2));
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  refuse(form, bench);
+  platform::DebugOutputCapture();
+  toolkit::ModalAnswers answers;
+  answers.Next().Press("BTN_OK");
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 FF FF ");
+  EXPECT_EQ(answers.Shown().size(), 1u);
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "[RUReze]Run start refused: " + why), trace.end());
+  EXPECT_EQ(TotalTestCount, 0u);
+  EXPECT_TRUE(form.BTN_MultiDeviceStart.Enabled());
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+TEST_F(SerialLinkRealTimeTest, AStartTestRefusedForItsSerialRangeIsAnsweredAtOnce) {
+  ExpectRefusedStartAnsweredAtOnce(
+      [](TMainForm& form, sim::Machine&) { form.serialNumberFields.EDT_SNEnd.SetText("AA000000000000000000"); },
+      "the serial number range is used up");
+}
+
+// The drives were pulled after the scan: the maker library finds none.
+TEST_F(SerialLinkRealTimeTest, AStartTestThatFindsNoDriveIsAnsweredAtOnce) {
+  ExpectRefusedStartAnsweredAtOnce(
+      [](TMainForm&, sim::Machine& bench) {
+        for (uint32_t disk = 1; disk <= 2; ++disk) bench.SetDiskPresent(disk, false);
+      },
+      "the maker library found no drive");
+}
+
 // "SCAN", and 0.2 s later, without waiting for its answer, "START_TEST 111": both are acted on
 // and both answered.
 TEST_F(SerialLinkRealTimeTest, TwoCommandsCloseTogetherAreBothActedOnAndAnswered) {
@@ -139,6 +243,8 @@ TEST_F(SerialLinkRealTimeTest, AStartTestAcrossTheEndOfARead) {
   const auto expectThreePorts = [&] {
     EXPECT_EQ(starts_.back().selected, 0x7u);
     EXPECT_EQ(starts_.back().portCount, 3u);
+    // The recorded start runs nothing, so the command is answered at once.
+    EXPECT_EQ(Reply(), "00 FF FF FF ");
   };
   for (size_t split = 8; split <= command.size(); ++split) {
     SCOPED_TRACE(split);

@@ -175,14 +175,15 @@ TEST_F(SerialLinkTest, StartTestOfOnePortRunsThatPortAlone) {
 // own rescan of a stop after a run, selects every mapped port again.
 TEST_F(SerialLinkTest, AScanAfterAPartialStartTestSelectsEveryMappedPortAgain) {
   TMainForm& form = Show(3);
+  // The start runs nothing, so each command is answered at once.
   form.BTN_MultiDeviceStart.OnClick = [](toolkit::Component&) {};
-  LineComputer().Send("START_TEST 1", false);
-  ASSERT_TRUE(RunUntil([] { return SelectedPortMask == 0x1; }));
+  EXPECT_EQ(Ask("START_TEST 1"), "00 FF ");
+  EXPECT_EQ(SelectedPortMask, 0x1u);
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
   EXPECT_EQ(SelectedPortMask, 0x7u);
 
-  LineComputer().Send("START_TEST 01", false);
-  ASSERT_TRUE(RunUntil([] { return SelectedPortMask == 0x2; }));
+  EXPECT_EQ(Ask("START_TEST 01"), "00 FF FF ");
+  EXPECT_EQ(SelectedPortMask, 0x2u);
   form.BTN_StopClick(form.BTN_Stop);
   EXPECT_EQ(SelectedPortMask, 0x7u);
 }
