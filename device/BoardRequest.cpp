@@ -12,8 +12,8 @@ namespace {
 
 // One request on its way: the board's device, the block and the data it carries, all its own,
 // and the thread that waits for the board.
-struct BoardRequest {
-  BoardRequest(const StorageDevice& board, const SRB_ExecSCSICmd& sent)
+struct PendingBoardRequest {
+  PendingBoardRequest(const StorageDevice& board, const SRB_ExecSCSICmd& sent)
       : device(board), block(sent), data(sent.SRB_BufLen), thread([this] { device.ExecSrb(&block, true); }) {
     if (sent.SRB_BufPointer != nullptr) std::copy_n(sent.SRB_BufPointer, sent.SRB_BufLen, data.begin());
     block.SRB_BufPointer = data.empty() ? nullptr : data.data();
@@ -28,13 +28,14 @@ struct BoardRequest {
 std::mutex leftBehindMutex;
 
 // Never destroyed: a request still waiting at the program's end is not joined.
-std::vector<std::unique_ptr<BoardRequest>>& LeftBehind() {
-  static auto* requests = new std::vector<std::unique_ptr<BoardRequest>>;
+std::vector<std::unique_ptr<PendingBoardRequest>>& LeftBehind() {
+  static auto* requests = new std::vector<std::unique_ptr<PendingBoardRequest>>;
   return *requests;
 }
 
 void ReleaseAnsweredRequests() {
-  std::erase_if(LeftBehind(), [](const std::unique_ptr<BoardRequest>& request) { return request->thread.Finished(); });
+  std::erase_if(LeftBehind(),
+                [](const std::unique_ptr<PendingBoardRequest>& request) { return request->thread.Finished(); });
 }
 
 void TraceUnanswered(const StorageDevice& board, const SRB_ExecSCSICmd& block) {
@@ -46,7 +47,7 @@ void TraceUnanswered(const StorageDevice& board, const SRB_ExecSCSICmd& block) {
 }  // namespace
 
 bool ExecBoardRequest(const StorageDevice& board, SRB_ExecSCSICmd& block) {
-  auto request = std::make_unique<BoardRequest>(board, block);
+  auto request = std::make_unique<PendingBoardRequest>(board, block);
   request->thread.Resume();
   if (!request->thread.WaitFor(kBoardRequestBoundMs)) {
     TraceUnanswered(board, block);

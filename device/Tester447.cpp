@@ -96,9 +96,13 @@ bool Tester447A::Attach(StorageDevice* device) {
   return attached_;
 }
 
-bool Tester447A::SetSlotPass(uint32_t slot) { return !attached_ || SendSlotIndicator(slot, true, false) != Answer::None; }
+bool Tester447A::SetSlotPass(uint32_t slot) {
+  return !attached_ || SendSlotIndicator(slot, true, false) != Answer::None;
+}
 
-bool Tester447A::SetSlotFail(uint32_t slot) { return !attached_ || SendSlotIndicator(slot, false, false) != Answer::None; }
+bool Tester447A::SetSlotFail(uint32_t slot) {
+  return !attached_ || SendSlotIndicator(slot, false, false) != Answer::None;
+}
 
 void Tester447A::SetAllSlots() {
   if (attached_) SetSlotIndicator(0, true, true);

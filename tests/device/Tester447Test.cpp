@@ -172,8 +172,8 @@ TEST_F(Tester447Test, ACommandTheBoardDoesNotAnswerFailsAfterItsBoundAndHoldsNoO
   EXPECT_TRUE(BoardRequestsUnanswered());
   const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
   platform::DebugOutputOff();
-  const std::string unanswered =
-      platform::Format("[Tester]Board \\\\.\\PHYSICALDRIVE20 did not answer F0 43 01 00 within %u ms", kBoardRequestBoundMs);
+  const std::string unanswered = platform::Format(
+      "[Tester]Board \\\\.\\PHYSICALDRIVE20 did not answer F0 43 01 00 within %u ms", kBoardRequestBoundMs);
   EXPECT_TRUE(std::ranges::find(trace, unanswered) != trace.end()) << (trace.empty() ? "" : trace[0]);
 
   EXPECT_TRUE(board.SetSlotPower(0, false, true));

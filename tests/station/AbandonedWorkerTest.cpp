@@ -276,13 +276,15 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsLeavesNoPassLightOnAFailed
   // The workers wait for the indicator lock until every flow has returned.
   ThreadLedMutex.Wait();
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-  ASSERT_EQ(RunningPorts(), 0xFFFu);
-  ASSERT_TRUE(WaitUntil([] {
+  const uint32_t started = RunningPorts();
+  const bool flowsReturned = WaitUntil([] {
     return std::ranges::all_of(PortThreads, [](const auto& worker) { return worker && worker->FlowEnded(); });
-  }));
+  });
   bench_->Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43,
                         .times = 3, .kind = sim::FaultKind::Hang});
   ThreadLedMutex.Release();
+  ASSERT_EQ(started, 0xFFFu);
+  ASSERT_TRUE(flowsReturned);
   ASSERT_TRUE(WaitUntil([&] { return bench_->Faults().HangingRequests() == 1; }));
   ElapsedSeconds = kCutOffSeconds + 1;
   ASSERT_TRUE(RunEnded(form));

@@ -415,12 +415,13 @@ TEST_F(SerialLinkTest, AFixtureBoardThatStopsAnsweringHoldsNeitherTheRunEndNorTh
   // The workers wait for the indicator lock until every flow has returned.
   ThreadLedMutex.Wait();
   LineComputer().Send("START_TEST 111111111111", false);
-  ASSERT_TRUE(RunUntil([] {
+  const bool flowsReturned = RunUntil([] {
     return std::ranges::all_of(PortThreads, [](const auto& worker) { return worker && worker->FlowEnded(); });
-  }));
+  });
   bench.Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .times = 0,
                       .kind = sim::FaultKind::Hang});
   ThreadLedMutex.Release();
+  ASSERT_TRUE(flowsReturned);
   ASSERT_TRUE(RunUntil([&] { return bench.Faults().HangingRequests() != 0; }));
   ElapsedSeconds = kCutOffSeconds + 1;
 
