@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "device/BoardRequest.h"
+
 namespace {
 
 constexpr uint8_t kVendorOpcode = 0xF0;
@@ -14,7 +16,7 @@ uint8_t SlotCode(uint32_t slot) { return static_cast<uint8_t>(slot <= 4 ? slot :
 
 }  // namespace
 
-bool Tester447::SendCommand(const uint8_t (&cdb)[16], uint8_t* data, uint32_t length) {
+Tester447::Answer Tester447::SendCommand(const uint8_t (&cdb)[16], uint8_t* data, uint32_t length) {
   SRB_ExecSCSICmd block;
   std::memset(&block, 0, sizeof block);
   block.SRB_Cmd = SC_EXEC_SCSI_CMD;
@@ -27,23 +29,23 @@ bool Tester447::SendCommand(const uint8_t (&cdb)[16], uint8_t* data, uint32_t le
   block.SRB_SenseLen = SENSE_LEN;
   block.SRB_CDBLen = sizeof cdb;
   std::memcpy(block.CDBByte, cdb, sizeof cdb);
-  device_->ExecSrb(&block, true);
-  return block.SRB_Status == SS_COMP;
+  if (!ExecBoardRequest(*device_, block)) return Answer::None;
+  return block.SRB_Status == SS_COMP ? Answer::Completed : Answer::Failed;
 }
 
 bool Tester447::SetSlotPower(uint32_t slot, bool on, bool all) {
   if (!device_ || slot > kHighestTesterSlot) return false;
   const uint8_t cdb[16] = {kVendorOpcode, kSlotPower, all ? kAllSlotsCode : SlotCode(slot), on};
-  return SendCommand(cdb, nullptr, 0);
+  return SendCommand(cdb, nullptr, 0) == Answer::Completed;
 }
 
-bool Tester447::SetSlotIndicator(uint32_t slot, bool on, bool all) {
-  if (!device_) return false;
+Tester447::Answer Tester447::SendSlotIndicator(uint32_t slot, bool on, bool all) {
+  if (!device_) return Answer::Failed;
   uint8_t code;
   if (all) {
     code = slot == 0 ? kAllIndicatorsCode : kAllSlotsCode;
   } else {
-    if (slot > kHighestTesterSlot) return false;
+    if (slot > kHighestTesterSlot) return Answer::Failed;
     code = SlotCode(slot);
   }
   const uint8_t cdb[16] = {kVendorOpcode, kSlotIndicator, code, on};
@@ -55,7 +57,7 @@ bool Tester447::ReadStatus(uint8_t out[3]) {
   uint8_t reply[kStatusLength] = {};
   uint8_t cdb[16] = {kVendorOpcode, kStatus};
   cdb[11] = 0x10;
-  if (!SendCommand(cdb, reply, sizeof reply)) {
+  if (SendCommand(cdb, reply, sizeof reply) != Answer::Completed) {
     out[0] = 0;
     return false;
   }
@@ -72,7 +74,7 @@ bool Tester447::ReadBoardInfo(char out[6]) {
   uint8_t reply[kBoardInfoLength] = {};
   uint8_t cdb[16] = {kVendorOpcode, kBoardInfo};
   cdb[11] = 0x01;
-  if (!SendCommand(cdb, reply, sizeof reply)) {
+  if (SendCommand(cdb, reply, sizeof reply) != Answer::Completed) {
     out[0] = '\0';
     return false;
   }
@@ -94,12 +96,12 @@ bool Tester447A::Attach(StorageDevice* device) {
   return attached_;
 }
 
-void Tester447A::SetSlotPass(uint32_t slot) {
-  if (attached_) SetSlotIndicator(slot, true, false);
+bool Tester447A::SetSlotPass(uint32_t slot) {
+  return !attached_ || SendSlotIndicator(slot, true, false) != Answer::None;
 }
 
-void Tester447A::SetSlotFail(uint32_t slot) {
-  if (attached_) SetSlotIndicator(slot, false, false);
+bool Tester447A::SetSlotFail(uint32_t slot) {
+  return !attached_ || SendSlotIndicator(slot, false, false) != Answer::None;
 }
 
 void Tester447A::SetAllSlots() {

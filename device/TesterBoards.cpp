@@ -83,18 +83,16 @@ bool ForEachAttachedBoard(Operation operation) {
   return any;
 }
 
+uint32_t BoardIndexOfPort(uint32_t port) {
+  const int type = GetTesterType(0);
+  return type == kTesterTypeTwelvePort || type == kTesterTypeEightSlot ? 0 : (port % 12) / 4;
+}
+
 bool SetPortIndicator(uint32_t port, bool pass) {
-  int type = GetTesterType(0);
-  uint32_t boardIndex = type == kTesterTypeTwelvePort || type == kTesterTypeEightSlot ? 0 : (port % 12) / 4;
-  Tester447A* board = AttachedTesterBoards[boardIndex];
+  Tester447A* board = AttachedTesterBoards[BoardIndexOfPort(port)];
   if (!board) return false;
-  uint32_t slot = type == kTesterTypeEightSlot ? port : port % 8;
-  if (pass) {
-    board->SetSlotPass(slot);
-  } else {
-    board->SetSlotFail(slot);
-  }
-  return true;
+  uint32_t slot = GetTesterType(0) == kTesterTypeEightSlot ? port : port % 8;
+  return pass ? board->SetSlotPass(slot) : board->SetSlotFail(slot);
 }
 
 }  // namespace
@@ -167,3 +165,8 @@ bool SetAllTesterSlotIndicators() {
 
 bool SetTesterPortPassIndicator(uint32_t port) { return SetPortIndicator(port, true); }
 bool SetTesterPortFailIndicator(uint32_t port) { return SetPortIndicator(port, false); }
+
+int TesterBoardOfPort(uint32_t port) {
+  const uint32_t board = BoardIndexOfPort(port);
+  return AttachedTesterBoards[board] ? static_cast<int>(board) : -1;
+}

@@ -59,6 +59,9 @@ bool PowerOffAllTesterSlots();
 bool SetAllTesterSlotIndicators();
 // The pass or fail indicator of the slot of a one-based port number (UI port index + 1): board
 // 0 on types 12 and 8, else (port mod 12) / 4; slot port mod 8, the port itself on type 8. False
-// when that board is not attached; otherwise true, whatever the board answered.
+// when that board is not attached or did not answer within its bound (device/BoardRequest.h);
+// otherwise true, whatever the board answered.
 bool SetTesterPortPassIndicator(uint32_t port);
 bool SetTesterPortFailIndicator(uint32_t port);
+// The board (0 to 2) of that port's slot; -1 when that board is not attached.
+int TesterBoardOfPort(uint32_t port);

@@ -65,11 +65,7 @@ void InitQvxDiskThread::SetSlotIndicator() {
   // runs' now.
   if (Abandoned()) return;
   const uint32_t portNumber = PortContext->UiPortIndex + 1;
-  if (Result) {
-    SetTesterPortPassIndicator(portNumber);
-  } else {
-    SetTesterPortFailIndicator(portNumber);
-  }
+  SlotIndicatorSet = Result ? SetTesterPortPassIndicator(portNumber) : SetTesterPortFailIndicator(portNumber);
 }
 
 bool InitQvxDiskThread::RunSelectedFlow() { return RunWorkerFlow(SelectWorkerFlow(*PortContext), *this); }

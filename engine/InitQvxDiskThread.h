@@ -86,6 +86,8 @@ class InitQvxDiskThread {
   std::atomic<bool> CopyCompareRunning{false};  // set while the copy compare runs
   // The station tick of the copy compare's start and of each chunk it moved since.
   std::atomic<uint32_t> CopyCompareMovedAt{0};
+  // The worker's slot indicator is set: the port's fixture board answered its command.
+  std::atomic<bool> SlotIndicatorSet{false};
 
   // The flow has returned: from then on the worker writes only its running and finished bytes
   // and the port's bit, so the main thread may read the context and the result.

@@ -18,6 +18,7 @@
 #include "device/DriveScan.h"
 #include "device/MessageFunctions.h"
 #include "device/SystemQueries.h"
+#include "device/TesterBoards.h"
 #include "engine/BarcodeInput.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
@@ -77,6 +78,30 @@ void ShowForcedStop(int port) {
   label->SetFontColor(toolkit::colors::Red);
   label->SetCaption(label->Caption() + "\r\n(TimeOut:Device No Response So Force to Stop)");
 }
+
+// The slot indicators that the run's workers did not set, each by its port's verdict: a worker
+// left behind, or whose board did not answer it, leaves the pass light of the run start. A board
+// that does not answer one of them is sent no more of them, and the row of each port whose light
+// stays unset says so.
+class MissingSlotIndicators {
+ public:
+  void Set(int port, bool passed) {
+    const uint32_t portNumber = static_cast<uint32_t>(port) + 1;
+    const int board = TesterBoardOfPort(portNumber);
+    if (board < 0) return;
+    const uint32_t boardBit = 1u << board;
+    if ((silentBoards_ & boardBit) == 0 &&
+        (passed ? SetTesterPortPassIndicator(portNumber) : SetTesterPortFailIndicator(portNumber))) {
+      return;
+    }
+    silentBoards_ |= boardBit;
+    toolkit::Label* label = PortContextControls[port].DeviceStatusLabel;
+    if (label) label->SetCaption(label->Caption() + "\r\n(Slot Light Not Set: Tester Board No Response)");
+  }
+
+ private:
+  uint32_t silentBoards_ = 0;
+};
 
 // The day-log line of a port whose worker stopped answering in step `step`, from what the run
 // start wrote into its report record before the worker ran; the rest of the context is still
@@ -147,6 +172,7 @@ void TMainForm::NormalMPFinishHandle() {
 
   bool failureStopsRepeat = false;
   uint32_t finishedPorts = 0;
+  MissingSlotIndicators missingIndicators;
   const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
@@ -158,6 +184,7 @@ void TMainForm::NormalMPFinishHandle() {
     const std::optional<bool> result = EndPortWorker(port, endStart);
     const bool finished = result.has_value();
     const bool passed = result.value_or(false);
+    const bool indicatorSet = PortThreads[port] && PortThreads[port]->SlotIndicatorSet;
     if (passed) {
       ++PassCount;
     } else {
@@ -179,6 +206,7 @@ void TMainForm::NormalMPFinishHandle() {
       }
       StoreAbandonedPortRunSummary(port, stepAtEnd);
     }
+    if (!indicatorSet) missingIndicators.Set(port, passed);
     PortThreads[port].reset();
   }
   // A batch of barcodes serves one run: the next asks for its own.

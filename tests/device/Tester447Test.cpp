@@ -1,11 +1,18 @@
 // The fixture board object: which devices attach, the CDBs of slot power and indicators with
-// their slot codes, the status and the occupied-slot mask, and the board model.
+// their slot codes, the status and the occupied-slot mask, the board model, and a command that
+// the board does not answer.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "device/BoardRequest.h"
 #include "device/Tester447.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Format.h"
 #include "tests/support/bench/FixtureBenches.h"
 
 namespace {
@@ -147,6 +154,36 @@ TEST_F(Tester447Test, AFailedStatusReadGivesNoMaskAndAFailedInfoReadNoModel) {
   EXPECT_EQ(board.ReadSlotMask(), 0u);
   EXPECT_FALSE(board.ReadBoardInfo(model));
   EXPECT_EQ(model[0], '\0');
+}
+
+// The board stops answering its indicator commands: each is given up after its bound as failed,
+// the trace naming the board and the command, while the board's other commands go out beside
+// the ones that hang and are answered. Released, the requests left behind end.
+TEST_F(Tester447Test, ACommandTheBoardDoesNotAnswerFailsAfterItsBoundAndHoldsNoOtherCommand) {
+  Tester447A& board = Board(FixtureBoard(20, "QV447", "1"));
+  Bench().Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43,
+                        .times = 0, .kind = sim::FaultKind::Hang});
+  platform::DebugOutputCapture();
+  const uint32_t start = platform::GetTickCount();
+  EXPECT_FALSE(board.SetSlotFail(1));
+  EXPECT_GE(platform::GetTickCount() - start, kBoardRequestBoundMs);
+  EXPECT_FALSE(board.SetSlotIndicator(0, true, true));
+  EXPECT_EQ(Bench().Faults().HangingRequests(), 2u);
+  EXPECT_TRUE(BoardRequestsUnanswered());
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  platform::DebugOutputOff();
+  const std::string unanswered = platform::Format(
+      "[Tester]Board \\\\.\\PHYSICALDRIVE20 did not answer F0 43 01 00 within %u ms", kBoardRequestBoundMs);
+  EXPECT_TRUE(std::ranges::find(trace, unanswered) != trace.end()) << (trace.empty() ? "" : trace[0]);
+
+  EXPECT_TRUE(board.SetSlotPower(0, false, true));
+  EXPECT_EQ(board.ReadSlotMask(), 0x01u);
+  EXPECT_EQ(Bench().Indicator(20, 1), sim::SlotIndicator::Off);
+
+  Bench().Faults().ReleaseHangs();
+  while (BoardRequestsUnanswered()) platform::Sleep(1);
+  EXPECT_EQ(Bench().Faults().HangingRequests(), 0u);
+  EXPECT_EQ(Bench().Indicator(20, 1), sim::SlotIndicator::Off);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // as usual; and the worker shows nothing and reaches no drive when its call returns at last,
 // even after the next run put another drive at its port. A cut-off that lands as a flow has
 // returned counts the port as its worker recorded it, and so does one whose fixture board stops
-// answering its indicator command after its flow returned.
+// answering its indicator commands after the flows returned, which leave no slot with a light
+// other than its verdict's and hold no later run.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "device/BoardRequest.h"
 #include "device/DriveScan.h"
 #include "engine/PortMPContext.h"
 #include "engine/PortRunSummary.h"
@@ -33,7 +35,6 @@
 #include "station/PortControls.h"
 #include "tests/support/CommandLineRunTest.h"
 #include "tests/support/StandInLibraries.h"
-#include "toolkit/Application.h"
 
 namespace {
 
@@ -252,29 +253,42 @@ size_t SlotIndicatorCommands(const sim::CommandLog& log) {
   });
 }
 
-// The twelve-port fixture's board stops answering the indicator command of the first worker
-// whose flow returns, and the other workers wait behind it for the indicator lock, their flows
-// returned too. At the cut-off the run's end waits for them only within its bound and leaves
-// them behind with their results: each port's line-computer code, summary and day-log line are
-// what its flow recorded, and a close then ends the program. Released at last, the workers send
-// no further indicator command.
-TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHoldsNeitherTheRunEndNorTheClose) {
-  constexpr int kFailingPort = 1;
+// The light of a port on the twelve-port fixture: board 0 (disk 20) holds every port's, at slot
+// (port number) mod 8.
+sim::SlotIndicator SlotLightOf(sim::Machine& bench, int port) { return bench.Indicator(20, (port + 1) % 8); }
+
+// The twelve-port fixture's board stops answering the first three indicator commands after the
+// flows returned, each worker's in turn while the others wait for the indicator lock, and the
+// cut-off comes with the first. Each command counts as failed after its bound; the run's end
+// waits for the workers within its own and leaves behind those still waiting, with their
+// results. Each port's line-computer code, summary and day-log line are what its flow recorded,
+// and each slot gets its port's verdict from the main thread where its worker set none: the
+// failing port's reads fail. A Restart while the three commands still hang runs every port and
+// lights each drive's slot by its own worker, and so does the one after it; released at last, the
+// commands left behind change no light.
+TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsLeavesNoPassLightOnAFailedDriveAndHoldsNoLaterRun) {
+  constexpr int kFailingPort = 5;  // slot 6, which no other port shares
   TMainForm& form = ShowStation(
       test_support::kTwelvePortFixture +
       platform::Format("[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=%d\nFail=status:3,0x81\n", kFailingPort));
+  // As on a line: the run's end switches the fixture off, and a Restart switches it on.
+  DoNotPowerOff = 0;
+  // The workers wait for the indicator lock until every flow has returned.
+  ThreadLedMutex.Wait();
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-  ASSERT_EQ(RunningPorts(), 0xFFFu);
-  // Struck only once the run start has lit every slot; no flow has returned yet.
-  bench_->Faults().Add(
-      {.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43, .kind = sim::FaultKind::Hang});
-  ASSERT_TRUE(WaitUntil([] {
+  const uint32_t started = RunningPorts();
+  const bool flowsReturned = WaitUntil([] {
     return std::ranges::all_of(PortThreads, [](const auto& worker) { return worker && worker->FlowEnded(); });
-  }));
+  });
+  bench_->Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43,
+                        .times = 3, .kind = sim::FaultKind::Hang});
+  ThreadLedMutex.Release();
+  ASSERT_EQ(started, 0xFFFu);
+  ASSERT_TRUE(flowsReturned);
   ASSERT_TRUE(WaitUntil([&] { return bench_->Faults().HangingRequests() == 1; }));
-  EXPECT_EQ(RunningPorts(), 0xFFFu) << "no worker got past the indicator";
   ElapsedSeconds = kCutOffSeconds + 1;
   ASSERT_TRUE(RunEnded(form));
+  EXPECT_TRUE(AbandonedWorkerRunning()) << "the workers behind the third command";
 
   EXPECT_EQ(PassCount, 11u);
   EXPECT_EQ(FailCount, 1u);
@@ -285,16 +299,36 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHolds
     EXPECT_TRUE(line->ends_with(port == kFailingPort ? "3007(0681)\t" : "Pass")) << *line;
     EXPECT_EQ(LinePortResults[port], port == kFailingPort ? kStepDoPretest : 0);
     EXPECT_EQ(PortRunSummaries[port].Result, port == kFailingPort ? kSummaryFail : kSummaryPass);
-    EXPECT_FALSE(PortContextControls[port].DeviceStatusLabel->Caption().ends_with("Force to Stop)"));
+    EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass);
+    const std::string& row = PortContextControls[port].DeviceStatusLabel->Caption();
+    EXPECT_FALSE(row.ends_with("Force to Stop)")) << row;
+    EXPECT_EQ(row.find("Slot Light Not Set"), std::string::npos) << row;
   }
-  EXPECT_TRUE(AbandonedWorkerRunning());
-  EXPECT_EQ(SlotIndicatorCommands(bench_->Log()), 1u);
 
-  form.Close();
-  ASSERT_TRUE(WaitUntil([] { return toolkit::Application::Instance().Terminated(); }));
-  bench_->Faults().ReleaseHangs();
+  // The workers left behind end once the command they wait for is given up, sending none of
+  // their own.
   ASSERT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
-  EXPECT_EQ(SlotIndicatorCommands(bench_->Log()), 1u) << "the workers left behind lit no slot";
+  for (int restart = 1; restart <= 2; ++restart) {
+    SCOPED_TRACE(restart);
+    ASSERT_EQ(bench_->Faults().HangingRequests(), 3u);
+    const size_t commandsBefore = SlotIndicatorCommands(bench_->Log());
+    form.BTN_RestartClick(form.BTN_Restart);
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_EQ(PassCount, 11u * (1 + restart));
+    EXPECT_EQ(FailCount, 1u + restart);
+    EXPECT_EQ(SlotIndicatorCommands(bench_->Log()) - commandsBefore, 12u) << "each worker lit its own slot";
+    for (int port = 0; port < kUiPortCount; ++port) {
+      EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass)
+          << port;
+    }
+  }
+
+  bench_->Faults().ReleaseHangs();
+  ASSERT_TRUE(WaitUntil([] { return !BoardRequestsUnanswered(); }));
+  for (int port = 0; port < kUiPortCount; ++port) {
+    EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass)
+        << port;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // of a pseudo-terminal asks for a scan, starts a run on chosen ports, is told the station is
 // busy meanwhile and until its first show has finished, sends commands in pieces, and closes
 // the program; the reply of a run's end, per drive named, of a start that runs nothing and of a
-// run whose fixture indicator hangs; the link's settings.
+// run whose fixture board stops answering; the link's settings.
 
 #include "station/SerialLink.h"
 
@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "station/PortControls.h"
 #include "tests/station/SerialLinkBench.h"
 #include "tests/station/StationBench.h"
 #include "tests/support/StandInLibraries.h"
@@ -395,36 +396,51 @@ TEST_F(SerialLinkTest, AReplyWaitsForTheDeviceWhileTheBoxIsTicked) {
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
 }
 
-// The twelve-port fixture's board stops answering the indicator command of the first worker
-// whose flow returns, the others waiting behind it: once the cut-off ends the run, the line
-// computer is told what each flow recorded, and CLOSE_AP still ends the program.
-TEST_F(SerialLinkTest, AFixtureIndicatorThatHangsAfterTheFlowsReturnedHoldsNeitherTheReplyNorTheClose) {
+// The twelve-port fixture's board 0 stops answering every command once the flows have returned,
+// the indicators of every port among them. The cut-off ends the run; each of the board's
+// commands that the main thread sends then (the cut-off's power-off, the slot lights the workers
+// could not set) counts as failed after its bound, the board is named in the trace, and the
+// rows say that the lights were not set. The line computer is told what each flow recorded
+// while the board still answers nothing, and CLOSE_AP ends the program.
+TEST_F(SerialLinkTest, AFixtureBoardThatStopsAnsweringHoldsNeitherTheRunEndNorTheReplyNorTheClose) {
   constexpr int kFailingPort = 1;
   constexpr int kCutOffSeconds = 36000;
   WriteSystemIniInteger(kSystemIniOption, "ForceCutOffTimeOut", kCutOffSeconds);
   test_support::StandInLibrary pretest(kPretestLibraryName);
   sim::Machine& bench = UseBench(
       test_support::kTwelvePortFixture +
-      platform::Format("[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=%d\nFail=status:3,0x81\n", kFailingPort) +
-      "[MakerFault1]\nEntry=QvxPtestSramTest\nFail=slow:5000\nTimes=0\n");
+      platform::Format("[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=%d\nFail=status:3,0x81\n", kFailingPort));
   CreateForms();
   ShowMainForm();
+  platform::DebugOutputCapture();
+  // The workers wait for the indicator lock until every flow has returned.
+  ThreadLedMutex.Wait();
   LineComputer().Send("START_TEST 111111111111", false);
-  // Struck once the run start has lit every slot and started every worker, whose pretests take
-  // their time.
-  ASSERT_TRUE(RunUntil([] { return TotalTestCount == kUiPortCount; }));
-  bench.Faults().Add(
-      {.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43, .kind = sim::FaultKind::Hang});
-  ASSERT_TRUE(RunUntil([] {
+  const bool flowsReturned = RunUntil([] {
     return std::ranges::all_of(PortThreads, [](const auto& worker) { return worker && worker->FlowEnded(); });
-  }));
-  ASSERT_TRUE(RunUntil([&] { return bench.Faults().HangingRequests() == 1; }));
+  });
+  bench.Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .times = 0,
+                      .kind = sim::FaultKind::Hang});
+  ThreadLedMutex.Release();
+  ASSERT_TRUE(flowsReturned);
+  ASSERT_TRUE(RunUntil([&] { return bench.Faults().HangingRequests() != 0; }));
   ElapsedSeconds = kCutOffSeconds + 1;
 
   std::string reply = "00 ";
   for (int port = 0; port < kUiPortCount; ++port) reply += port == kFailingPort ? "30 " : "00 ";
   EXPECT_EQ(Reply(), reply);
-  EXPECT_TRUE(AbandonedWorkerRunning());
+  EXPECT_GE(bench.Faults().HangingRequests(), 3u) << "the board still answers nothing";
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  platform::DebugOutputOff();
+  for (const char* command : {"F0 40 05 00", "F0 43"}) {
+    const std::string unanswered = std::string("[Tester]Board \\\\.\\PHYSICALDRIVE20 did not answer ") + command;
+    EXPECT_TRUE(std::ranges::any_of(trace, [&](const std::string& line) { return line.starts_with(unanswered); }))
+        << command;
+  }
+  for (int port = 0; port < kUiPortCount; ++port) {
+    const std::string& row = PortContextControls[port].DeviceStatusLabel->Caption();
+    EXPECT_TRUE(row.ends_with("\r\n(Slot Light Not Set: Tester Board No Response)")) << port << ": " << row;
+  }
   LineComputer().Send("CLOSE_AP", false);
   ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
 }
