@@ -26,10 +26,12 @@ InitQvxDiskThread::~InitQvxDiskThread() {
 void InitQvxDiskThread::SetPortContext(PortMPContext* context) {
   if (PortContext != nullptr && drive_) PortContext->PortMapEntry = mappedEntry_;
   drive_.reset();
+  drivePlace_.reset();
   PortContext = context;
   handleSlot_ = context != nullptr ? context->HandleSlot : nullptr;
   if (context == nullptr || context->PortMapEntry == nullptr) return;
   mappedEntry_ = context->PortMapEntry;
+  if (PortHasDrive(*mappedEntry_)) drivePlace_ = PlaceOf(*mappedEntry_);
   drive_.emplace(*mappedEntry_);
   context->PortMapEntry = &drive_->Entry();
 }

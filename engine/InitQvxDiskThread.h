@@ -107,6 +107,8 @@ class InitQvxDiskThread {
 
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
+  // The place (PlaceOf) of the drive the worker holds; none without one.
+  std::optional<uint32_t> DrivePlace() const { return drivePlace_; }
   // The run's records and the libraries' entries as the run started.
   const RunSnapshot& Run() const { return *run_; }
   const DllEntryTable& Entries() const { return run_->Entries; }
@@ -165,5 +167,6 @@ class InitQvxDiskThread {
   QvxDriveHandle noDriveSlot_ = 0;  // the slot of an abandoned worker's calls
   std::optional<HeldPortDrive> drive_;
   ::PortMapEntry* mappedEntry_ = nullptr;  // the context's entry before the worker held its drive
+  std::optional<uint32_t> drivePlace_;
   platform::Thread thread_;  // last: its body uses every field above
 };

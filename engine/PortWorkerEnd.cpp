@@ -46,3 +46,12 @@ bool AbandonedWorkerRunning(int port) {
                        return port < 0 || worker->Port() == port;
                      });
 }
+
+bool AbandonedWorkerOnDrive(const PortMapEntry& entry) {
+  if (!PortHasDrive(entry)) return false;
+  ReleaseEndedAbandonedWorkers();
+  return std::any_of(AbandonedWorkers().begin(), AbandonedWorkers().end(),
+                     [place = PlaceOf(entry)](const std::unique_ptr<InitQvxDiskThread>& worker) {
+                       return worker->DrivePlace() == place;
+                     });
+}

@@ -30,3 +30,6 @@ std::optional<bool> EndPortWorker(int port, uint32_t endStart);
 void ReleaseEndedAbandonedWorkers();
 // True while an abandoned worker of the port (any port for -1) still runs.
 bool AbandonedWorkerRunning(int port = -1);
+// True while an abandoned worker still runs on the drive at the entry's place, on whatever port
+// a scan has put it since; false for an entry without a drive.
+bool AbandonedWorkerOnDrive(const PortMapEntry& entry);

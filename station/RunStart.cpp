@@ -44,20 +44,16 @@ bool PortSelectedWithDrive(int port) {
          entry.Controller->IsDetected();
 }
 
-// The drive and context of a port whose abandoned worker still runs are that worker's: the port
-// sits the run out.
-bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && !AbandonedWorkerRunning(port); }
-
-// The rows of a selected port that sits the run out because its last run's worker still waits
-// for the drive tell so, in red.
-void ShowPortSitsOut(int port) {
-  const PortControls& controls = PortContextControls[port];
-  for (toolkit::Label* label : {controls.DeviceStatusLabel, controls.PanelDeviceStatusLabel}) {
-    if (!label) continue;
-    label->SetFontColor(toolkit::colors::Red);
-    label->SetCaption("Not Run: Last Run Still Waits For This Device");
-  }
+// Why a selected port with a drive sits the run out, or null when it takes part. A drive that an
+// abandoned worker still works on, wherever a scan has put it since, is that worker's; so is the
+// context of the port the worker ran on, whatever drive the port holds now.
+const char* SitOutReason(int port) {
+  if (AbandonedWorkerOnDrive(PortMap[port])) return "Not Run: Last Run Still Waits For This Device";
+  if (AbandonedWorkerRunning(port)) return "Not Run: Last Run Still Waits On This Port";
+  return nullptr;
 }
+
+bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && SitOutReason(port) == nullptr; }
 
 bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
 
@@ -140,8 +136,8 @@ void TMainForm::StartPortWorkers() {
   MPInfoPageSettings page = MPInfoPageSettingsFromPage();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortSelectedWithDrive(port)) continue;
-    if (AbandonedWorkerRunning(port)) {
-      ShowPortSitsOut(port);
+    if (const char* reason = SitOutReason(port)) {
+      portPanels.ShowNotRun(port, reason);
       continue;
     }
     PortMPContext& context = PortMPContexts[port];
