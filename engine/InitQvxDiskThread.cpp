@@ -58,7 +58,8 @@ void InitQvxDiskThread::Execute() {
   context.Running = 0;
   context.Finished = 1;
   platform::NamedMutexLock lock(ThreadMapMutex);
-  RunningPortMask &= ~PortBit(static_cast<int>(context.UiPortIndex));
+  // Left behind, the worker's run has ended without it: the port's bit is the next run's.
+  if (!Abandoned()) RunningPortMask &= ~PortBit(static_cast<int>(context.UiPortIndex));
 }
 
 void InitQvxDiskThread::SetSlotIndicator() {

@@ -44,16 +44,9 @@ bool PortSelectedWithDrive(int port) {
          entry.Controller->IsDetected();
 }
 
-// Why a selected port with a drive sits the run out, or null when it takes part. A drive that an
-// abandoned worker still works on, wherever a scan has put it since, is that worker's; so is the
-// context of the port the worker ran on, whatever drive the port holds now.
-const char* SitOutReason(int port) {
-  if (AbandonedWorkerOnDrive(PortMap[port])) return "Not Run: Last Run Still Waits For This Device";
-  if (AbandonedWorkerRunning(port)) return "Not Run: Last Run Still Waits On This Port";
-  return nullptr;
-}
-
-bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && SitOutReason(port) == nullptr; }
+// A drive that an abandoned worker still works on, wherever a scan has put it since, is that
+// worker's: its port sits the run out.
+bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && !AbandonedWorkerOnDrive(PortMap[port]); }
 
 bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
 
@@ -136,8 +129,8 @@ void TMainForm::StartPortWorkers() {
   MPInfoPageSettings page = MPInfoPageSettingsFromPage();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortSelectedWithDrive(port)) continue;
-    if (const char* reason = SitOutReason(port)) {
-      portPanels.ShowNotRun(port, reason);
+    if (!PortTakesPart(port)) {
+      portPanels.ShowNotRun(port, "Not Run: Last Run Still Waits For This Device");
       continue;
     }
     PortMPContext& context = PortMPContexts[port];

@@ -149,7 +149,8 @@ TEST_F(AbandonedWorkerTest, TheNextRunLeavesAHangingPortAloneAndItsWorkerEndsUns
 // its worker behind; the run's end formats the two others, whose drive letters now list them
 // first. The next start clears their boot sectors and its rescan keeps every drive on its port:
 // the hanging drive sits out on port 0 and the two others run and pass. A scan that maps anew
-// then puts the hanging drive on port 2: it sits out there, and no second worker reaches it.
+// then puts the hanging drive on port 2: it sits out there, no second worker reaches it, and the
+// drives on ports 0 and 1 run.
 TEST_F(AbandonedWorkerTest, TheDriveOfAWorkerLeftBehindSitsOutWhereverAScanPutsIt) {
   constexpr const char* kStillWaits = "Not Run: Last Run Still Waits For This Device";
   TMainForm& form = ShowStation(test_support::RunDrives(3, "", HangingEntry("QvxPtestSramTest", 0)));
@@ -185,12 +186,10 @@ TEST_F(AbandonedWorkerTest, TheDriveOfAWorkerLeftBehindSitsOutWhereverAScanPutsI
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
   EXPECT_EQ(PortThreads[2], nullptr);
   EXPECT_EQ(PortContextControls[2].DeviceStatusLabel->Caption(), kStillWaits);
+  EXPECT_NE(PortThreads[0], nullptr);
   EXPECT_NE(PortThreads[1], nullptr);
-  // Port 0's context is still the worker's that was left behind: the drive there now waits too.
-  EXPECT_EQ(PortThreads[0], nullptr);
-  EXPECT_EQ(PortContextControls[0].DeviceStatusLabel->Caption(), "Not Run: Last Run Still Waits On This Port");
   ASSERT_TRUE(RunEnded(form));
-  EXPECT_EQ(PassCount, 5u);
+  EXPECT_EQ(PassCount, 6u);
   EXPECT_EQ(pretest_.HangingCalls(), 1u);
   EXPECT_TRUE(AbandonedWorkerRunning(0));
 }
@@ -198,7 +197,7 @@ TEST_F(AbandonedWorkerTest, TheDriveOfAWorkerLeftBehindSitsOutWhereverAScanPutsI
 // Port 2's run-mode check answers only after ten minutes of station time. The run's cut-off
 // leaves its worker behind; then disk 1 goes, the rescan maps disks 2 to 4 onto ports 0 to 2
 // and the next run's drive open puts disk 4 in the libraries' slot 2, while disk 3, now on port
-// 1, and port 2, whose context is the worker's, sit that run out. When the call returns at last, its own read of disk 3 is all that reached a drive: the
+// 1, sits that run out and port 2 is not selected (its slot's call would be slow again). When the call returns at last, its own read of disk 3 is all that reached a drive: the
 // flow ends before its next step (the MPISP download), its later library calls find no drive,
 // and its hold on disk 3 stays its own.
 TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAfterTheNextRun) {
@@ -215,13 +214,11 @@ TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAft
   form.stationScan.BTN_InitSystemHddClick(form);
   ASSERT_TRUE(PortHasDrive(PortMap[kSlowPort]));
   EXPECT_EQ(DeviceNameOf(*PortMap[kSlowPort].Controller), "PHYSICALDRIVE4");
+  SelectedPortMask &= ~PortBit(kSlowPort);
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-  EXPECT_EQ(PortThreads[kSlowPort], nullptr);
   EXPECT_EQ(PortThreads[1], nullptr);
   ASSERT_TRUE(RunEnded(form));
   EXPECT_EQ(PassCount, 4u) << "three ports of the first run, one of the next";
-  const QV5813RN& held = *PortMPContexts[kSlowPort].PortMapEntry->Controller;
-  EXPECT_EQ(DeviceNameOf(held), "PHYSICALDRIVE3") << "the worker still holds its own drive";
   ASSERT_TRUE(AbandonedWorkerRunning(kSlowPort));
 
   bench_->Log().Clear();
@@ -230,6 +227,7 @@ TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAft
   const std::vector<sim::LogEntry> commands = bench_->Log().Entries(sim::Layer::Nvme);
   ASSERT_EQ(commands.size(), 1u) << "only the returning call's own command";
   EXPECT_EQ(commands[0].Nvme().cdw12 & 0xFF, 0x40u) << "the flash-ID read of the run-mode check";
+  EXPECT_EQ(commands[0].device, R"(\\.\Scsi13:)") << "the worker still holds its own drive, disk 3";
   for (const MakerCallRecord& call : pretest_.Calls()) {
     EXPECT_EQ(call.slot, -1) << call.entry;
     EXPECT_NE(std::string(call.entry), "QvxPtestDownloadMpisp");
