@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -293,6 +294,47 @@ TEST_F(PortPanelsTest, ARunStartsRescanKeepsEveryDriveOnItsPort) {
   EXPECT_EQ(PortOfSerial("D1"), 0);
   EXPECT_EQ(PortOfSerial("D4"), 2);
   EXPECT_EQ(Row(2).LB_DeviceStatus.Caption().find("Not Run"), std::string::npos);
+}
+
+// On the fixture and behind the USB bridge a drive's port follows from its place already: a run
+// start's rescan leaves every port as the scan mapped it, and the port of a drive that went stays
+// empty.
+TEST_F(PortPanelsTest, ARunStartsRescanOnTheFixtureAndTheBridgeKeepsEveryPortAsMapped) {
+  struct Case {
+    const char* what;
+    std::string bench;
+    bool attachFixture;
+    const char* serialOfDisk1;
+  } cases[] = {
+      {"four-slot boards", test_support::kFourSlotFixture, true, "FIX1"},
+      {"USB tester hub", station_test::UsbTesterHubDrives({3, 1, 4}), false, "BRG1"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Scan(test.bench, test.attachFixture);
+    std::vector<std::string> serials;
+    std::vector<PortMapEntry> entries(std::begin(PortMap), std::end(PortMap));
+    for (int port = 0; port < kUiPortCount; ++port) serials.push_back(station_test::SerialOfPort(port));
+    const int goneDrivePort =
+        static_cast<int>(std::find(serials.begin(), serials.end(), test.serialOfDisk1) - serials.begin());
+    ASSERT_LT(goneDrivePort, kUiPortCount);
+
+    scan_->RescanKeepingSelection();
+    Bench().SetDiskPresent(1, false);
+    scan_->RescanKeepingSelection();
+    for (int port = 0; port < kUiPortCount; ++port) {
+      SCOPED_TRACE(port);
+      EXPECT_EQ(station_test::SerialOfPort(port), port == goneDrivePort ? "" : serials[port]);
+      EXPECT_EQ(PortMap[port].Slot, entries[port].Slot);
+      EXPECT_EQ(PortMap[port].SwitchPort, entries[port].SwitchPort);
+      if (port != goneDrivePort) {
+        EXPECT_STREQ(PortMap[port].LocationText, entries[port].LocationText);
+      }
+    }
+    EXPECT_EQ(SelectedPortMask, ScannedPortMask);
+    EXPECT_EQ(Row(goneDrivePort).LB_DeviceStatus.Caption(), "Not Run: Device Not Found At Run Start");
+    ReleaseTesterBoards();
+  }
 }
 
 TEST_F(PortPanelsTest, TheTesterTypeNamesTheFixtureTheBridgeOrTheOneSlotBoards) {
