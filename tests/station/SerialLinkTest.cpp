@@ -320,6 +320,24 @@ TEST_F(SerialLinkTest, TheRetestOfAFailedPortRerunsTheFailedDrive) {
   EXPECT_TRUE(line->ends_with("3007(0681)\t")) << *line;
 }
 
+// Disk 1 with a volume, so its boot sectors are cleared and the run start rescans; disk 2 goes
+// before the command. Its port stays empty, says why and is answered FF; disk 1 runs on port 0.
+TEST_F(SerialLinkTest, ANamedPortWhoseDriveWentIsAnsweredFFWithItsReason) {
+  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
+                      test_support::DiskSection(1, "Kind=NvmeMiniport\nSerial=LINE1\nVolumes=E\n") +
+                      test_support::DiskSection(2, "Kind=NvmeMiniport\nSerial=LINE2\n");
+  sim::Machine& machine = UseBench(bench);
+  CreateForms();
+  ShowMainForm();
+  ASSERT_EQ(SelectedPortMask, 0x3u);
+  machine.SetDiskPresent(2, false);
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 00 FF ");
+  EXPECT_EQ(PassCount, 1u);
+  EXPECT_EQ(PortMap[0].DiskNumber, 1u);
+  EXPECT_FALSE(PortHasDrive(PortMap[1]));
+  EXPECT_EQ(PortContextControls[1].DeviceStatusLabel->Caption(), "Not Run: Device Not Found At Run Start");
+}
+
 // A command that names no port holding a selected drive runs nothing; it is answered at once,
 // as a run in which none of its ports ran.
 TEST_F(SerialLinkTest, AStartTestThatNamesNoSelectedDriveIsAnsweredAtOnce) {
