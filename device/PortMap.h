@@ -33,6 +33,11 @@ extern PortMapEntry PortMap[kUiPortCount];
 // True when the entry holds a drive.
 inline bool PortHasDrive(const PortMapEntry& entry) { return entry.Controller != nullptr && entry.Controller->IsDetected(); }
 
+// Where the entry's drive sits, as its mapping recorded it: the drive's controller id (a PCI
+// location, a switch port's downstream-port id, or behind the USB bridge the location word of
+// its location text). Meaningful only for an entry that holds a drive.
+uint32_t PlaceOf(const PortMapEntry& entry);
+
 // Ports selected for the next run.
 extern uint32_t SelectedPortMask;
 // One bit: the port whose data the information pages show.

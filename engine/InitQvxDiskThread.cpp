@@ -26,10 +26,12 @@ InitQvxDiskThread::~InitQvxDiskThread() {
 void InitQvxDiskThread::SetPortContext(PortMPContext* context) {
   if (PortContext != nullptr && drive_) PortContext->PortMapEntry = mappedEntry_;
   drive_.reset();
+  drivePlace_.reset();
   PortContext = context;
   handleSlot_ = context != nullptr ? context->HandleSlot : nullptr;
   if (context == nullptr || context->PortMapEntry == nullptr) return;
   mappedEntry_ = context->PortMapEntry;
+  if (PortHasDrive(*mappedEntry_)) drivePlace_ = PlaceOf(*mappedEntry_);
   drive_.emplace(*mappedEntry_);
   context->PortMapEntry = &drive_->Entry();
 }
@@ -56,7 +58,8 @@ void InitQvxDiskThread::Execute() {
   context.Running = 0;
   context.Finished = 1;
   platform::NamedMutexLock lock(ThreadMapMutex);
-  RunningPortMask &= ~PortBit(static_cast<int>(context.UiPortIndex));
+  // Left behind, the worker's run has ended without it: the port's bit is the next run's.
+  if (!Abandoned()) RunningPortMask &= ~PortBit(static_cast<int>(context.UiPortIndex));
 }
 
 void InitQvxDiskThread::SetSlotIndicator() {

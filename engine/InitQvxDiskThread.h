@@ -7,17 +7,17 @@
 // entry names while the worker exists, and calling the libraries on the port's slot of
 // DriveHandleInfo. It ends in a fixed order: the fixture slot's pass or fail indicator (under
 // "ThreadLed"), the context marked finished, then the port's bit of RunningPortMask cleared
-// (under "ThreadMap"), so a port whose bit is clear has a finished context. It shows its run only
-// through the display it was made with.
+// (under "ThreadMap"), so a port whose bit is clear has a finished context; a worker left behind
+// clears no bit. It shows its run only through the display it was made with.
 //
 // A worker that its run's end abandoned (engine/PortWorkerEnd.h) does nothing more to any drive:
 // its flow ends before its next step, its library calls take a slot that holds no drive (the
 // next run's drive open may have put another drive in the port's slot), its device-layer
 // requests fail on its revoked hold, and it shows nothing and sets no indicator: the run ended
-// without it, and the drives, the window and the fixture belong to the runs after it. A worker
-// whose flow had returned but that has not ended within the run end's wait (its indicator
-// command does not answer, or another's holds the lock) is left behind too: its result stands,
-// and it sets no indicator that it has not begun to set.
+// without it, and the drives, the window, the fixture and its port (with a fresh context) belong
+// to the runs after it. A worker whose flow had returned but that has not ended within the run
+// end's wait (its indicator command does not answer, or another's holds the lock) is left behind
+// too: its result stands, and it sets no indicator that it has not begun to set.
 //
 // The routines the flows share between and after their steps are members: the status display,
 // the stop check, the trace file and the device display.
@@ -110,6 +110,8 @@ class InitQvxDiskThread {
 
   PortMPContext& Context() const { return *PortContext; }
   int Port() const { return static_cast<int>(PortContext->UiPortIndex); }
+  // The place (PlaceOf) of the drive the worker holds; none without one.
+  std::optional<uint32_t> DrivePlace() const { return drivePlace_; }
   // The run's records and the libraries' entries as the run started.
   const RunSnapshot& Run() const { return *run_; }
   const DllEntryTable& Entries() const { return run_->Entries; }
@@ -168,5 +170,6 @@ class InitQvxDiskThread {
   QvxDriveHandle noDriveSlot_ = 0;  // the slot of an abandoned worker's calls
   std::optional<HeldPortDrive> drive_;
   ::PortMapEntry* mappedEntry_ = nullptr;  // the context's entry before the worker held its drive
+  std::optional<uint32_t> drivePlace_;
   platform::Thread thread_;  // last: its body uses every field above
 };

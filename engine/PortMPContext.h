@@ -6,8 +6,10 @@
 // main window's (the worker reaches them through the engine's display interface), so the
 // context holds none.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "device/PortMap.h"
@@ -165,4 +167,22 @@ struct PortMPContext {
   ::PortRunSettings PortRunSettings;
 };
 
-extern PortMPContext PortMPContexts[kUiPortCount];
+// The ports' contexts, port i's at index i. The context of a port whose worker a run's end leaves
+// behind stays that worker's (engine/PortWorkerEnd.h), and the port goes on with a fresh one, so
+// the next runs may run another drive on the port while the worker still works on its own.
+class PortContextTable {
+ public:
+  PortContextTable();
+  PortContextTable(const PortContextTable&) = delete;
+  PortContextTable& operator=(const PortContextTable&) = delete;
+
+  PortMPContext& operator[](size_t port) const { return *contexts_[port]; }
+  // The port's context, handed over; a fresh one takes its place, zeroed and bound to the port's
+  // entry of PortMap as the main window's first show binds them. Main thread only.
+  std::unique_ptr<PortMPContext> HandOver(int port);
+
+ private:
+  std::array<std::unique_ptr<PortMPContext>, kUiPortCount> contexts_;
+};
+
+extern PortContextTable PortMPContexts;

@@ -8,33 +8,45 @@
 #include "platform/Clock.h"
 
 namespace {
+// A worker left behind with the context it works on; the context outlives the worker, whose end
+// gives the context its port-map entry back.
+struct AbandonedWorker {
+  std::unique_ptr<PortMPContext> context;
+  std::unique_ptr<InitQvxDiskThread> worker;
+};
+
 // Never destroyed: a worker left running at the program's end is not joined.
-std::vector<std::unique_ptr<InitQvxDiskThread>>& AbandonedWorkers() {
-  static auto* workers = new std::vector<std::unique_ptr<InitQvxDiskThread>>;
+std::vector<AbandonedWorker>& AbandonedWorkers() {
+  static auto* workers = new std::vector<AbandonedWorker>;
   return *workers;
+}
+
+void LeaveBehind(int port) {
+  AbandonedWorkers().push_back({PortMPContexts.HandOver(port), std::move(PortThreads[port])});
 }
 }  // namespace
 
 std::optional<bool> EndPortWorker(int port, uint32_t endStart) {
-  std::unique_ptr<InitQvxDiskThread>& worker = PortThreads[port];
-  if (worker->Abandon()) {
-    AbandonedWorkers().push_back(std::move(worker));
+  InitQvxDiskThread& worker = *PortThreads[port];
+  if (worker.Abandon()) {
+    LeaveBehind(port);
     return std::nullopt;
   }
   const uint32_t waited = platform::GetTickCount() - endStart;
-  const bool result = worker->Result;
-  if (!worker->WaitFor(waited < kFlowEndedWorkerWaitMs ? kFlowEndedWorkerWaitMs - waited : 0)) {
-    worker->LeaveBehindAfterFlow();
-    AbandonedWorkers().push_back(std::move(worker));
+  const bool result = worker.Result;
+  if (!worker.WaitFor(waited < kFlowEndedWorkerWaitMs ? kFlowEndedWorkerWaitMs - waited : 0)) {
+    worker.LeaveBehindAfterFlow();
+    LeaveBehind(port);
   }
   return result;
 }
 
 void ReleaseEndedAbandonedWorkers() {
-  auto& workers = AbandonedWorkers();
-  std::erase_if(workers, [](const std::unique_ptr<InitQvxDiskThread>& worker) {
-    if (!worker->Ended()) return false;
-    FreeMemory(worker->Context());
+  std::erase_if(AbandonedWorkers(), [](AbandonedWorker& left) {
+    if (!left.worker->Ended()) return false;
+    FreeMemory(*left.context);
+    // Now, while its context lives: the erase moves the context over before the worker.
+    left.worker.reset();
     return true;
   });
 }
@@ -42,7 +54,12 @@ void ReleaseEndedAbandonedWorkers() {
 bool AbandonedWorkerRunning(int port) {
   ReleaseEndedAbandonedWorkers();
   return std::any_of(AbandonedWorkers().begin(), AbandonedWorkers().end(),
-                     [port](const std::unique_ptr<InitQvxDiskThread>& worker) {
-                       return port < 0 || worker->Port() == port;
-                     });
+                     [port](const AbandonedWorker& left) { return port < 0 || left.worker->Port() == port; });
+}
+
+bool AbandonedWorkerOnDrive(const PortMapEntry& entry) {
+  if (!PortHasDrive(entry)) return false;
+  ReleaseEndedAbandonedWorkers();
+  return std::any_of(AbandonedWorkers().begin(), AbandonedWorkers().end(),
+                     [place = PlaceOf(entry)](const AbandonedWorker& left) { return left.worker->DrivePlace() == place; });
 }

@@ -2,12 +2,13 @@
 // The run end's engine part: each port's worker taken out of the run. A worker whose flow has
 // returned is waited for, within a bound: its fixture-indicator command may not answer (or wait
 // behind another's that does not). One that stopped answering (a library call that hangs on its
-// drive) cannot be suspended here, so it is abandoned: it leaves PortThreads and does nothing
-// more to any drive (engine/InitQvxDiskThread.h), its port takes part in no run until it has
-// ended, and its thread object, its hold on its drive, its run's snapshot and its work memory are
-// released only then. A worker whose flow returned but that has not ended within the bound is
-// left behind in the same way, with its result. The program's end does not wait for them. Main
-// thread only.
+// drive) cannot be suspended here, so it is abandoned: it leaves PortThreads with its port's
+// context, the port going on with a fresh one (PortContextTable::HandOver), and does nothing more
+// to any drive (engine/InitQvxDiskThread.h); its drive takes part in no run until it has ended,
+// wherever a scan puts the drive, and its thread object, its hold on its drive, its context, its
+// run's snapshot and its work memory are released only then. A worker whose flow returned but
+// that has not ended within the bound is left behind in the same way, with its result. The
+// program's end does not wait for them. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -30,3 +31,6 @@ std::optional<bool> EndPortWorker(int port, uint32_t endStart);
 void ReleaseEndedAbandonedWorkers();
 // True while an abandoned worker of the port (any port for -1) still runs.
 bool AbandonedWorkerRunning(int port = -1);
+// True while an abandoned worker still runs on the drive at the entry's place, on whatever port
+// a scan has put it since; false for an entry without a drive.
+bool AbandonedWorkerOnDrive(const PortMapEntry& entry);

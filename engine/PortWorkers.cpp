@@ -62,8 +62,9 @@ void CopyRunOptionsToPortContext(PortMPContext& context, const RunOptionSources&
 }
 
 bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& display) {
-  // The context of a port whose abandoned worker still runs is that worker's.
-  if (AbandonedWorkerRunning(port)) return false;
+  PortMPContext& context = PortMPContexts[port];
+  // A drive that an abandoned worker still works on is that worker's.
+  if (context.PortMapEntry != nullptr && AbandonedWorkerOnDrive(*context.PortMapEntry)) return false;
   std::unique_ptr<InitQvxDiskThread> worker;
   try {
     worker = std::make_unique<InitQvxDiskThread>(display);
@@ -71,7 +72,6 @@ bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& disp
     return false;
   }
   if (handleSlot == nullptr || *handleSlot == 0) return false;  // the worker, never resumed, ends unrun
-  PortMPContext& context = PortMPContexts[port];
   context.HandleSlot = handleSlot;
   worker->StopRequest = false;
   worker->CopyCompareRunning = false;

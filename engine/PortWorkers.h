@@ -33,8 +33,7 @@ extern std::unique_ptr<InitQvxDiskThread> PortThreads[kUiPortCount];
 // drive is not in the libraries' list): the worker bound to PortMPContexts[port] with that slot,
 // the port's bit set in RunningPortMask, the report record begun and, unless the run reads RDT
 // results, TotalTestCount counted. False, with nothing changed, when the system gives no thread
-// or the slot is missing or holds no drive, or an abandoned worker of the port still runs (the
-// run start leaves such a port's context alone).
+// or the slot is missing or holds no drive, or an abandoned worker still works on the port's drive.
 bool CreatePortWorker(int port, QvxDriveHandle* handleSlot, PortRunDisplay& display);
 
 // Takes the run's snapshot of the station's records (engine/RunSnapshot.h) with the serials of

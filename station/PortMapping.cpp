@@ -1,5 +1,6 @@
 #include "station/PortMapping.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -212,6 +213,63 @@ void MapUsbBridgePortsFromFixFile() {
     }
   }
   SetMappedPorts(mask);
+}
+
+PortPlaces PlacesOfMappedPorts() {
+  PortPlaces places;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (PortHasDrive(PortMap[port])) places[port] = PlaceOf(PortMap[port]);
+  }
+  return places;
+}
+
+uint32_t PortsWithPlace(const PortPlaces& places) {
+  uint32_t ports = 0;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (places[port]) ports |= PortBit(port);
+  }
+  return ports;
+}
+
+uint32_t KeepPlacesOnTheirPorts(const PortPlaces& before) {
+  const PortPlaces found = PlacesOfMappedPorts();
+  std::array<int, kUiPortCount> portOf;  // by the scan's port, the port its drive goes to
+  portOf.fill(-1);
+  uint32_t kept = 0;
+  uint32_t free = ~PortsWithPlace(before) & (PortBit(kUiPortCount) - 1);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!found[port]) continue;
+    const auto old = std::find(before.begin(), before.end(), found[port]);
+    if (old == before.end()) continue;
+    portOf[port] = static_cast<int>(old - before.begin());
+    kept |= PortBit(portOf[port]);
+  }
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!found[port] || portOf[port] >= 0 || free == 0) continue;
+    portOf[port] = (free & PortBit(port)) != 0 ? port : std::countr_zero(free);
+    free &= ~PortBit(portOf[port]);
+  }
+  std::array<PortMapEntry, kUiPortCount> scanned;
+  std::copy(std::begin(PortMap), std::end(PortMap), scanned.begin());
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (!found[port]) continue;
+    // The scan's port of a drive that moves keeps only its wiring.
+    PortMap[port] = PortMapEntry{};
+    PortMap[port].Slot = scanned[port].Slot;
+    PortMap[port].SwitchPort = scanned[port].SwitchPort;
+  }
+  uint32_t mapped = 0;
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if (portOf[port] < 0) continue;
+    PortMap[portOf[port]] = scanned[port];
+    mapped |= PortBit(portOf[port]);
+  }
+  ScannedPortMask = mapped;
+  CurrentPortMask = 0;
+  for (int port = 0; port < kUiPortCount && CurrentPortMask == 0; ++port) {
+    if ((mapped & PortBit(port)) != 0 && PortMap[port].Controller->GetCapacity() != 0) CurrentPortMask = PortBit(port);
+  }
+  return kept;
 }
 
 bool RecordFixedUsbPorts() {

@@ -102,6 +102,16 @@ void PortPanels::ResetPortPanels() {
   RepaintWindow();
 }
 
+void PortPanels::ShowNotRun(int port, const std::string& reason) {
+  std::array<toolkit::Label*, 2> labels = {&Rows[port].LB_DeviceStatus, nullptr};
+  if (const OperatorPortPanel* panel = OperatorPanel(port)) labels[1] = &panel->Label_PanelDeviceStatus;
+  for (toolkit::Label* label : labels) {
+    if (!label) continue;
+    label->SetFontColor(toolkit::colors::Red);
+    label->SetCaption(reason);
+  }
+}
+
 void PortPanels::RefreshPortPanels() {
   bool flashIdWritten = false;
   for (int port = 0; port < kUiPortCount; ++port) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "config/PageComponent.h"
 #include "device/PortMap.h"
@@ -59,6 +60,8 @@ class PortPanels {
 
   // Every row empty, as before a rescan.
   void ResetPortPanels();
+  // The reason a selected port does not run, in red on its row and its operator-page panel.
+  void ShowNotRun(int port, const std::string& reason);
   // Every row drawn from PortMap and the masks, with each drive's identity and run mode read
   // afresh (the run mode goes into its port-map entry); the first drive's flash-ID block is
   // written to "File For Linux Tool/FlashID.bin".

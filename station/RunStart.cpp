@@ -44,20 +44,9 @@ bool PortSelectedWithDrive(int port) {
          entry.Controller->IsDetected();
 }
 
-// The drive and context of a port whose abandoned worker still runs are that worker's: the port
-// sits the run out.
-bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && !AbandonedWorkerRunning(port); }
-
-// The rows of a selected port that sits the run out because its last run's worker still waits
-// for the drive tell so, in red.
-void ShowPortSitsOut(int port) {
-  const PortControls& controls = PortContextControls[port];
-  for (toolkit::Label* label : {controls.DeviceStatusLabel, controls.PanelDeviceStatusLabel}) {
-    if (!label) continue;
-    label->SetFontColor(toolkit::colors::Red);
-    label->SetCaption("Not Run: Last Run Still Waits For This Device");
-  }
-}
+// A drive that an abandoned worker still works on, wherever a scan has put it since, is that
+// worker's: its port sits the run out.
+bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && !AbandonedWorkerOnDrive(PortMap[port]); }
 
 bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
 
@@ -145,8 +134,8 @@ void TMainForm::StartPortWorkers() {
   MPInfoPageSettings page = MPInfoPageSettingsFromPage();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortSelectedWithDrive(port)) continue;
-    if (AbandonedWorkerRunning(port)) {
-      ShowPortSitsOut(port);
+    if (!PortTakesPart(port)) {
+      portPanels.ShowNotRun(port, "Not Run: Last Run Still Waits For This Device");
       continue;
     }
     PortMPContext& context = PortMPContexts[port];

@@ -31,8 +31,6 @@ SerialLink::SerialLink(toolkit::Form& window, StationScan& scan) : window_(windo
   ComboBox_COMPort.OnChange = [this](toolkit::Component& sender) { ComboBox_COMPortChange(sender); };
   ComboBox_RS232Parity.OnChange = [this](toolkit::Component& sender) { ComboBox_RS232ParityChange(sender); };
   TM_RS232Reopen.OnTimer = [this](toolkit::Component& sender) { TM_RS232ReopenTimer(sender); };
-  scan_.DrivesMoved = [this](const StationScan::PortMoves& moves) { FollowMovedDrives(moves); };
-  ResetDrivePorts();
 }
 
 SerialLink::~SerialLink() { RS232RelatedHandleFree(); }
@@ -182,7 +180,6 @@ void SerialLink::TM_RS232ReopenTimer(toolkit::Component&) {
 
 void SerialLink::StartTest(const std::string& text) {
   std::fill(std::begin(LinePortNamed), std::end(LinePortNamed), 0u);
-  ResetDrivePorts();
   const size_t blank = text.find(' ');
   const std::string_view ports = std::string_view(text).substr(blank == std::string::npos ? 0 : blank + 1);
   LinePortCount = static_cast<uint32_t>(std::min<size_t>(ports.size(), kUiPortCount));
@@ -207,26 +204,10 @@ void SerialLink::StartTest(const std::string& text) {
   SendResultCodesToRS232(notRun);
 }
 
-void SerialLink::FollowMovedDrives(const StationScan::PortMoves& moves) {
-  for (int& port : drivePorts_) {
-    if (port != StationScan::kNoPort) port = moves[port];
-  }
-}
-
-void SerialLink::ResetDrivePorts() {
-  for (int port = 0; port < kUiPortCount; ++port) drivePorts_[port] = port;
-}
-
 void SerialLink::SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes) {
   std::string reply = "00 ";
   for (uint32_t port = 0; port < LinePortCount && port < kUiPortCount; ++port) {
-    if (LinePortNamed[port] == 0) {
-      reply += "FF ";
-      continue;
-    }
-    // A named drive that the run start no longer found did not run.
-    const int drivePort = drivePorts_[port];
-    reply += platform::Format("%.2X ", drivePort == StationScan::kNoPort ? kLinePortNotRun : resultCodes[drivePort]);
+    reply += LinePortNamed[port] == 0 ? "FF " : platform::Format("%.2X ", resultCodes[port]);
   }
   SendReply(reply);
 }

@@ -7,7 +7,6 @@
 // (absent at the tick, or gone away since), the label tells so and the port is tried again until
 // its device is back; a run's reply that finds the device away waits for it.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,12 +86,13 @@ class SerialLink {
   void HandleLinkLost();
   // Once the port opens again, a reply that waited is sent on it.
   void TM_RS232ReopenTimer(toolkit::Component& Sender);
-  // The end-of-run reply: "00 " and, for each port of the last START_TEST, the result code (run
-  // completion's, per port) of the drive the port held then when the command named it, else
-  // "FF ". A START_TEST that names no port holding a selected drive, or whose start the run
-  // start refuses, runs nothing and is answered at once, every code "FF ". When the box is
-  // ticked but the reply cannot be written (the device is away), the reply waits for the port to
-  // open again, unless a command comes first; with the box cleared it is dropped.
+  // The end-of-run reply: "00 " and, for each port of the last START_TEST, the port's result code
+  // (run completion's) when the command named it, else "FF ": the run start's rescans keep every
+  // drive on its port, so the code is that of the drive the port held when the command came. A
+  // START_TEST that names no port holding a selected drive, or whose start the run start
+  // refuses, runs nothing and is answered at once, every code "FF ". When the box is ticked but
+  // the reply cannot be written (the device is away), the reply waits for the port to open
+  // again, unless a command comes first; with the box cleared it is dropped.
   void SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> resultCodes);
 
   // The number of port characters of the last START_TEST (at most twelve), and per port 1 when
@@ -110,14 +110,8 @@ class SerialLink {
   bool OpenLink();
   void ActOn(const std::vector<LineCommand>& commands);
   void StartTest(const std::string& text);
-  void FollowMovedDrives(const StationScan::PortMoves& moves);
-  void ResetDrivePorts();
   // Writes the reply, or keeps it while the box is ticked.
   void SendReply(const std::string& reply);
-
-  // Per port, the port that now holds the drive it held at the last START_TEST: the run start's
-  // rescans move drives between ports.
-  std::array<int, kUiPortCount> drivePorts_{};
 
   std::unique_ptr<platform::SerialPort> ComPortHandle;
   std::unique_ptr<RS232Thread> thread_;

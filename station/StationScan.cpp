@@ -1,6 +1,5 @@
 #include "station/StationScan.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "config/SystemIni.h"
@@ -27,17 +26,14 @@ StationScan::StationScan(toolkit::Form& window, PortPanels& panels) : window_(wi
 }
 
 int StationScan::ScanDevicesAndMapPorts() {
+  portsWhoseDriveWent_ = 0;
+  return MapPortsAnew();
+}
+
+int StationScan::MapPortsAnew() {
   const int bound = ScanAndMapPorts(SystemIniSetting.UseInboxDriver != 0);
   if (bound > 0) ShowTesterType();
   return bound;
-}
-
-StationScan::PortDrives StationScan::DrivesOfMappedPorts() {
-  PortDrives drives;
-  for (int port = 0; port < kUiPortCount; ++port) {
-    if (PortHasDrive(PortMap[port])) drives[port] = PortMap[port].Controller->GetControllerId();
-  }
-  return drives;
 }
 
 void StationScan::ShowTesterType() {
@@ -60,24 +56,19 @@ void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
 }
 
 void StationScan::RescanKeepingSelection() {
-  const PortDrives before = DrivesOfMappedPorts();
+  const PortPlaces before = PlacesOfMappedPorts();
   const uint32_t selectedBefore = SelectedPortMask;
   panels_.ResetPortPanels();
-  ScanDevicesAndMapPorts();
-  const PortDrives now = DrivesOfMappedPorts();
-  PortMoves moves;
-  moves.fill(kNoPort);
-  uint32_t selected = 0;
-  for (int port = 0; port < kUiPortCount; ++port) {
-    if (!before[port]) continue;
-    const auto found = std::find(now.begin(), now.end(), before[port]);
-    if (found == now.end()) continue;
-    moves[port] = static_cast<int>(found - now.begin());
-    if (selectedBefore & PortBit(port)) selected |= PortBit(moves[port]);
-  }
-  SelectedPortMask = selected;
+  MapPortsAnew();
+  const uint32_t kept = KeepPlacesOnTheirPorts(before);
+  SelectedPortMask = selectedBefore & kept;
+  portsWhoseDriveWent_ |= selectedBefore & PortsWithPlace(before) & ~kept;
   ShowScannedPorts();
-  if (DrivesMoved) DrivesMoved(moves);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if ((portsWhoseDriveWent_ & PortBit(port)) && !PortHasDrive(PortMap[port])) {
+      panels_.ShowNotRun(port, "Not Run: Device Not Found At Run Start");
+    }
+  }
 }
 
 void StationScan::ShowScannedPorts() {

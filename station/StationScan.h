@@ -1,12 +1,11 @@
 #pragma once
 // The station's drive scan as the main window runs it: the scan and port mapping with the
-// tester type shown, the full rescan, and the recording of the fixed USB ports. Every scan
-// selects every mapped port, except the rescans of a run start: they keep the run's selection
-// with the drives, wherever the rescan puts them.
+// tester type shown, the full rescan, and the recording of the fixed USB ports. Every scan maps
+// anew and selects every mapped port, except the rescans of a run start: they keep every drive
+// on its port and the run's selection with it.
 
-#include <array>
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "config/PageComponent.h"
@@ -39,15 +38,11 @@ class StationScan {
   // drawn again, the port lists of the information pages filled again, the run summaries
   // cleared.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
-  // The full rescan of a run start: a selected drive (by its controller id, which the scan
-  // binds once) stays selected on whatever port the rescan maps it to; no other drive becomes
-  // selected. DrivesMoved is then told where each port's drive went.
+  // The full rescan of a run start: every drive keeps the UI port it had, found by its place
+  // (KeepPlacesOnTheirPorts), and stays selected when it was; a drive found anew takes a free
+  // port, not selected; the port of a drive not found again stays empty, and when it was
+  // selected its row tells so, through every rescan until the next scan that maps anew.
   void RescanKeepingSelection();
-  // Per port, the port that the last rescan mapped its drive to; kNoPort when the port held no
-  // drive or its drive was not found again.
-  static constexpr int kNoPort = -1;
-  using PortMoves = std::array<int, kUiPortCount>;
-  std::function<void(const PortMoves&)> DrivesMoved;
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
@@ -62,11 +57,12 @@ class StationScan {
   int CheckDLLScanCountSameAsRUReze(int libraryCount);
 
  private:
-  // Each port's drive by its controller id; none for a port without one. Not by its serial
-  // number: a run programs the drive's own.
-  using PortDrives = std::array<std::optional<uint32_t>, kUiPortCount>;
-  static PortDrives DrivesOfMappedPorts();
+  // The scan with the mapping anew, the tester type shown; the number of drives bound.
+  int MapPortsAnew();
   // The rows drawn from the new port map, the information pages' port lists filled again, the
   // run summaries cleared.
   void ShowScannedPorts();
+
+  // The selected ports whose drive a run start's rescan did not find again.
+  uint32_t portsWhoseDriveWent_ = 0;
 };

@@ -67,15 +67,6 @@ std::vector<uint8_t> BytesOf(const PortMPContext& context) {
 // drives stay powered after each run, so the hang lasts until the test releases it.
 class AbandonedWorkerTest : public test_support::CommandLineRunTest {
  protected:
-  // The day log's line of a port in the run that ended last.
-  static std::optional<std::string> DayLogLineOf(int port) {
-    std::optional<std::string> found;
-    const std::string column = platform::Format("  %06d  ", port);
-    for (const std::string& line : DayLogLines()) {
-      if (line.substr(6, column.size()) == column) found = line;
-    }
-    return found;
-  }
   static constexpr int kCutOffSeconds = 36000;
 
   AbandonedWorkerTest() { SetOption("OPTION", "ForceCutOffTimeOut", kCutOffSeconds); }
@@ -155,10 +146,59 @@ TEST_F(AbandonedWorkerTest, TheNextRunLeavesAHangingPortAloneAndItsWorkerEndsUns
   EXPECT_EQ(RunningPorts(), 0u);
 }
 
+// Three drives, the format box ticked: port 0's drive hangs in its pretest and the cut-off leaves
+// its worker behind; the run's end formats the two others, whose drive letters now list them
+// first. The next start clears their boot sectors and its rescan keeps every drive on its port:
+// the hanging drive sits out on port 0 and the two others run and pass. A scan that maps anew
+// then puts the hanging drive on port 2: it sits out there, no second worker reaches it, and the
+// drives on ports 0 and 1 run.
+TEST_F(AbandonedWorkerTest, TheDriveOfAWorkerLeftBehindSitsOutWhereverAScanPutsIt) {
+  constexpr const char* kStillWaits = "Not Run: Last Run Still Waits For This Device";
+  TMainForm& form = ShowStation(test_support::RunDrives(3, "", HangingEntry("QvxPtestSramTest", 0)));
+  // The run's end stops the drivers; the next start resumes them and rescans, finding the volumes.
+  DoNotPowerOff = 0;
+  form.parameterPage.CB_Format.SetVisible(true);
+  form.parameterPage.CB_Format.SetChecked(true);
+  const uint32_t hangingDisk = PortMap[0].DiskNumber;
+  const size_t volumesBefore = bench_->Volumes().size();
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_TRUE(WaitUntil([&] { return RunningPorts() == PortBit(0) && pretest_.HangingCalls() == 1; }));
+  ElapsedSeconds = kCutOffSeconds + 1;
+  ASSERT_TRUE(RunEnded(form));
+  ASSERT_TRUE(AbandonedWorkerRunning(0));
+  ASSERT_EQ(bench_->Volumes().size(), volumesBefore + 2) << "the two drives that passed were formatted";
+
+  bench_->Log().Clear();
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  EXPECT_EQ(bench_->Log().Entries(sim::Layer::Scsi, 0x2A).size(), 2u) << "the boot sectors of both formatted drives";
+  EXPECT_EQ(PortMap[0].DiskNumber, hangingDisk);
+  EXPECT_EQ(PortThreads[0], nullptr);
+  EXPECT_NE(PortThreads[1], nullptr);
+  EXPECT_NE(PortThreads[2], nullptr);
+  EXPECT_EQ(PortContextControls[0].DeviceStatusLabel->Caption(), kStillWaits);
+  // Formatted again and left on, the two drives are listed first by the scan below.
+  DoNotPowerOff = 1;
+  ASSERT_TRUE(RunEnded(form));
+  EXPECT_EQ(PassCount, 4u);
+  EXPECT_EQ(pretest_.HangingCalls(), 1u) << "no second worker called on the hanging drive";
+
+  form.stationScan.BTN_InitSystemHddClick(form);
+  ASSERT_EQ(PortMap[2].DiskNumber, hangingDisk);
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  EXPECT_EQ(PortThreads[2], nullptr);
+  EXPECT_EQ(PortContextControls[2].DeviceStatusLabel->Caption(), kStillWaits);
+  EXPECT_NE(PortThreads[0], nullptr);
+  EXPECT_NE(PortThreads[1], nullptr);
+  ASSERT_TRUE(RunEnded(form));
+  EXPECT_EQ(PassCount, 6u);
+  EXPECT_EQ(pretest_.HangingCalls(), 1u);
+  EXPECT_TRUE(AbandonedWorkerRunning(0));
+}
+
 // Port 2's run-mode check answers only after ten minutes of station time. The run's cut-off
 // leaves its worker behind; then disk 1 goes, the rescan maps disks 2 to 4 onto ports 0 to 2
-// and the next run's drive open puts disk 4 in the libraries' slot 2, while port 2 sits that run
-// out. When the call returns at last, its own read of disk 3 is all that reached a drive: the
+// and the next run's drive open puts disk 4 in the libraries' slot 2, while disk 3, now on port
+// 1, sits that run out and port 2 is not selected (its slot's call would be slow again). When the call returns at last, its own read of disk 3 is all that reached a drive: the
 // flow ends before its next step (the MPISP download), its later library calls find no drive,
 // and its hold on disk 3 stays its own.
 TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAfterTheNextRun) {
@@ -175,12 +215,11 @@ TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAft
   form.stationScan.BTN_InitSystemHddClick(form);
   ASSERT_TRUE(PortHasDrive(PortMap[kSlowPort]));
   EXPECT_EQ(DeviceNameOf(*PortMap[kSlowPort].Controller), "PHYSICALDRIVE4");
+  SelectedPortMask &= ~PortBit(kSlowPort);
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-  EXPECT_EQ(PortThreads[kSlowPort], nullptr);
+  EXPECT_EQ(PortThreads[1], nullptr);
   ASSERT_TRUE(RunEnded(form));
-  EXPECT_EQ(PassCount, 5u) << "three ports of the first run, two of the next";
-  const QV5813RN& held = *PortMPContexts[kSlowPort].PortMapEntry->Controller;
-  EXPECT_EQ(DeviceNameOf(held), "PHYSICALDRIVE3") << "the worker still holds its own drive";
+  EXPECT_EQ(PassCount, 4u) << "three ports of the first run, one of the next";
   ASSERT_TRUE(AbandonedWorkerRunning(kSlowPort));
 
   bench_->Log().Clear();
@@ -189,6 +228,7 @@ TEST_F(AbandonedWorkerTest, AWorkerLeftBehindReachesNoDriveWhenItsCallReturnsAft
   const std::vector<sim::LogEntry> commands = bench_->Log().Entries(sim::Layer::Nvme);
   ASSERT_EQ(commands.size(), 1u) << "only the returning call's own command";
   EXPECT_EQ(commands[0].Nvme().cdw12 & 0xFF, 0x40u) << "the flash-ID read of the run-mode check";
+  EXPECT_EQ(commands[0].device, R"(\\.\Scsi13:)") << "the worker still holds its own drive, disk 3";
   for (const MakerCallRecord& call : pretest_.Calls()) {
     EXPECT_EQ(call.slot, -1) << call.entry;
     EXPECT_NE(std::string(call.entry), "QvxPtestDownloadMpisp");

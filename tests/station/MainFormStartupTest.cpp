@@ -170,7 +170,8 @@ TEST_F(MainFormStartupTest, TheAutomaticRunWithoutADriveEndsTheProgram) {
 TEST_F(MainFormStartupTest, TheFirstShowSetsUpThePortsOnceAcrossShows) {
   UseBench(kFourDrives);
   TMainForm& form = CreateForms();
-  for (PortMPContext& context : PortMPContexts) {
+  for (int port = 0; port < kUiPortCount; ++port) {
+    PortMPContext& context = PortMPContexts[port];
     context.Running = context.Finished = 1;
     context.PortMapEntry = nullptr;
     context.UiPortIndex = 99;

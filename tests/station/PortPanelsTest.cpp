@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -249,44 +250,91 @@ TEST_F(PortPanelsTest, ResetDeviceButtonsLocksTheStripUntilItIsEnabled) {
   EXPECT_TRUE(Operator::Click(Row(0).SBT_Device));
 }
 
-// "Scan Device" selects every mapped port; a run start's rescan keeps the selected drives
-// selected wherever it maps them, and selects no other.
-TEST_F(PortPanelsTest, ARunStartsRescanKeepsTheSelectionWithTheDrives) {
+// "Scan Device" maps anew and selects every mapped port; a run start's rescan keeps every drive
+// on its port with its selection, wherever a fresh scan would put it: a drive found anew takes a
+// free port unselected, and a selected drive that is gone leaves its port empty, telling so.
+TEST_F(PortPanelsTest, ARunStartsRescanKeepsEveryDriveOnItsPort) {
   // The drive with a letter is found first: D2 on port 0, D1 on port 1, D3 on port 2.
   Scan(DiskSection(0, "Kind=SystemDisk\n") + MiniportDrive(1, "") + MiniportDrive(2, "Volumes=F\n") +
-       MiniportDrive(3, ""));
+       MiniportDrive(3, "") + MiniportDrive(4, "Present=0\n"));
   ASSERT_EQ(SelectedPortMask, 0x7u);
   ASSERT_EQ(PortOfSerial("D2"), 0);
   ASSERT_TRUE(Operator::Click(Row(1).SBT_Device));
   ASSERT_EQ(SelectedPortMask, 0x5u);
   ASSERT_TRUE(Operator::Click(scan_->SBT_ScanDevice));
   EXPECT_EQ(SelectedPortMask, 0x7u);
-
   ASSERT_TRUE(Operator::Click(Row(1).SBT_Device));
-  scan_->RescanKeepingSelection();
-  EXPECT_EQ(SelectedPortMask, 0x5u);
-  // Without its letter D2 is found in disk order: port 0 holds D1 now, port 1 D2, port 2 D3.
-  // D2 and D3 stay selected, D1 stays out.
-  std::optional<StationScan::PortMoves> moves;
-  scan_->DrivesMoved = [&](const StationScan::PortMoves& moved) { moves = moved; };
-  Bench().RemoveVolumes(2);
-  scan_->RescanKeepingSelection();
-  ASSERT_EQ(PortOfSerial("D1"), 0);
-  EXPECT_EQ(SelectedPortMask, 0x6u);
-  EXPECT_FALSE(Row(0).SBT_Device.Down());
-  EXPECT_TRUE(Row(1).SBT_Device.Down());
-  EXPECT_TRUE(Row(2).SBT_Device.Down());
-  ASSERT_TRUE(moves);
-  EXPECT_EQ((*moves)[0], 1);
-  EXPECT_EQ((*moves)[1], 0);
-  EXPECT_EQ((*moves)[2], 2);
-  EXPECT_EQ((*moves)[3], StationScan::kNoPort);
 
-  // A drive that is gone takes its selection with it.
-  Bench().SetDiskPresent(3, false);
+  // Without its letter D2 would be found in disk order, after D1; a new D4 would come last.
+  Bench().RemoveVolumes(2);
+  Bench().SetDiskPresent(4, true);
   scan_->RescanKeepingSelection();
-  EXPECT_EQ(SelectedPortMask, 0x2u);
-  EXPECT_EQ((*moves)[2], StationScan::kNoPort);
+  EXPECT_EQ(PortOfSerial("D2"), 0);
+  EXPECT_EQ(PortOfSerial("D1"), 1);
+  EXPECT_EQ(PortOfSerial("D3"), 2);
+  EXPECT_EQ(PortOfSerial("D4"), 3);
+  EXPECT_EQ(SelectedPortMask, 0x5u);
+  EXPECT_EQ(ScannedPortMask, 0xFu);
+  for (int port = 0; port < 4; ++port) EXPECT_EQ(Row(port).SBT_Device.Down(), port % 2 == 0) << port;
+
+  // D3 goes and D1 comes back at its letter: D3's port stays empty and says why; the others stay.
+  Bench().SetDiskPresent(3, false);
+  Bench().AddVolume(1, 'E', "NTFS", "");
+  scan_->RescanKeepingSelection();
+  EXPECT_EQ(PortOfSerial("D2"), 0);
+  EXPECT_EQ(PortOfSerial("D1"), 1);
+  EXPECT_FALSE(PortHasDrive(PortMap[2]));
+  EXPECT_EQ(PortOfSerial("D4"), 3);
+  EXPECT_EQ(SelectedPortMask, 0x1u);
+  EXPECT_EQ(Row(2).LB_DeviceStatus.Caption(), "Not Run: Device Not Found At Run Start");
+  // It still says so after the run start's next rescan; a scan that maps anew closes the gap.
+  scan_->RescanKeepingSelection();
+  EXPECT_EQ(Row(2).LB_DeviceStatus.Caption(), "Not Run: Device Not Found At Run Start");
+  ASSERT_TRUE(Operator::Click(scan_->SBT_ScanDevice));
+  EXPECT_EQ(PortOfSerial("D1"), 0);
+  EXPECT_EQ(PortOfSerial("D4"), 2);
+  EXPECT_EQ(Row(2).LB_DeviceStatus.Caption().find("Not Run"), std::string::npos);
+}
+
+// On the fixture and behind the USB bridge a drive's port follows from its place already: a run
+// start's rescan leaves every port as the scan mapped it, and the port of a drive that went stays
+// empty.
+TEST_F(PortPanelsTest, ARunStartsRescanOnTheFixtureAndTheBridgeKeepsEveryPortAsMapped) {
+  struct Case {
+    const char* what;
+    std::string bench;
+    bool attachFixture;
+    const char* serialOfDisk1;
+  } cases[] = {
+      {"four-slot boards", test_support::kFourSlotFixture, true, "FIX1"},
+      {"USB tester hub", station_test::UsbTesterHubDrives({3, 1, 4}), false, "BRG1"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Scan(test.bench, test.attachFixture);
+    std::vector<std::string> serials;
+    std::vector<PortMapEntry> entries(std::begin(PortMap), std::end(PortMap));
+    for (int port = 0; port < kUiPortCount; ++port) serials.push_back(station_test::SerialOfPort(port));
+    const int goneDrivePort =
+        static_cast<int>(std::find(serials.begin(), serials.end(), test.serialOfDisk1) - serials.begin());
+    ASSERT_LT(goneDrivePort, kUiPortCount);
+
+    scan_->RescanKeepingSelection();
+    Bench().SetDiskPresent(1, false);
+    scan_->RescanKeepingSelection();
+    for (int port = 0; port < kUiPortCount; ++port) {
+      SCOPED_TRACE(port);
+      EXPECT_EQ(station_test::SerialOfPort(port), port == goneDrivePort ? "" : serials[port]);
+      EXPECT_EQ(PortMap[port].Slot, entries[port].Slot);
+      EXPECT_EQ(PortMap[port].SwitchPort, entries[port].SwitchPort);
+      if (port != goneDrivePort) {
+        EXPECT_STREQ(PortMap[port].LocationText, entries[port].LocationText);
+      }
+    }
+    EXPECT_EQ(SelectedPortMask, ScannedPortMask);
+    EXPECT_EQ(Row(goneDrivePort).LB_DeviceStatus.Caption(), "Not Run: Device Not Found At Run Start");
+    ReleaseTesterBoards();
+  }
 }
 
 TEST_F(PortPanelsTest, TheTesterTypeNamesTheFixtureTheBridgeOrTheOneSlotBoards) {

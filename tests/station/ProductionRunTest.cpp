@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "station/PortControls.h"
+#include "tests/station/StationBench.h"
 #include "tests/support/Golden.h"
 #include "tests/support/CommandLineRunTest.h"
 #include "tests/support/bench/FixtureBenches.h"
@@ -116,6 +117,24 @@ TEST_F(ProductionRunTest, EveryPortOfTwelvePassesAndTheProgramEnds) {
       << MainForm->Edit_InitialCardTime.Text();
   EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
   EXPECT_TRUE(MainForm->PL_FormBase.Enabled());
+}
+
+// The sample bench's batch run: the drive with letter F is listed first, on port 0, then the
+// others in disk order. The run start clears its boot sectors and keeps every drive on its port,
+// so each port's day-log line and summary are those of the drive the port showed.
+TEST_F(ProductionRunTest, TheBatchRunLogsEachDriveUnderThePortThatShowedIt) {
+  EXPECT_TRUE(RunFromCommandLine(*platform::ReadTextFile(test_support::BuiltProgramFolder() + "Bench.ini")).empty());
+  EXPECT_EQ(PassCount, 12u);
+  constexpr uint32_t kShownDisks[kUiPortCount] = {4, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  for (int port = 0; port < kUiPortCount; ++port) {
+    SCOPED_TRACE(port);
+    const std::string serial = station_test::ProgrammedSerialOfDisk(*bench_, kShownDisks[port]);
+    ASSERT_FALSE(serial.empty());
+    const std::optional<std::string> line = DayLogLineOf(port);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_NE(line->find(serial), std::string::npos) << *line;
+    EXPECT_EQ(PortRunSummaries[port].Result, kSummaryPass);
+  }
 }
 
 // On the USB-bridge bench the libraries reach every drive through its bridge and every port

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/PortRunSummary.h"
+#include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -23,6 +25,7 @@
 #include "station/PortControls.h"
 #include "tests/station/SerialLinkBench.h"
 #include "tests/station/StationBench.h"
+#include "tests/support/CommandLineRunTest.h"
 #include "tests/support/StandInLibraries.h"
 #include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/ModalAnswers.h"
@@ -37,9 +40,8 @@ class SerialLinkTest : public test_support::SerialLinkBench {
   std::string Stored(const char* key) const {
     return platform::IniFile(InFolder("System.ini")).ReadString("RS232", key, "?");
   }
-  // On twelve plain drives, the last disk's with a volume, `command` is answered `reply`, and
-  // the drives now on the ports of `ran` ran and passed.
-  void ExpectNamedDrivesRun(const std::string& command, const std::string& reply, uint32_t ran);
+  // On the sample bench, `command` runs the drives shown on the ports of `named`.
+  void ExpectNamedPortsRunTheDrivesTheyShowed(const std::string& command, uint32_t named);
 };
 
 TEST_F(SerialLinkTest, ALineComputerScansStartsARunOnItsPortsAndClosesTheProgram) {
@@ -245,36 +247,97 @@ TEST_F(SerialLinkTest, TheFirstScanAfterARunCostsWhatAScanBeforeItCost) {
   EXPECT_EQ(ScannedPortMask, 0x7u);
 }
 
-// Twelve drives without a fixture, the last disk's with a volume: listed first, on port 0, until
-// the run start clears its boot sectors; the run start's rescan then finds it on port 11 and
-// every other drive one port down. The drives named run wherever they went, and each named port
-// is answered with the result of the drive it held when the command came.
-void SerialLinkTest::ExpectNamedDrivesRun(const std::string& command, const std::string& reply, uint32_t ran) {
-  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
-  for (int n = 1; n <= kUiPortCount; ++n) {
-    bench += test_support::DiskSection(n, "Kind=NvmeMiniport\nSerial=LINE" + std::to_string(n) + "\n" +
-                                              (n == kUiPortCount ? "Volumes=E\n" : ""));
-  }
-  UseBench(bench);
+// The sample bench: twelve drives, the one with a volume letter listed first, on port 0, until
+// the run start clears its boot sectors; the run start's rescan keeps every drive on its port.
+// Each port the command names runs the drive that the port showed when the command came, and
+// its day-log line, its row, its summary and its code are that drive's.
+void SerialLinkTest::ExpectNamedPortsRunTheDrivesTheyShowed(const std::string& command, uint32_t named) {
+  sim::Machine& bench = UseBench(*platform::ReadTextFile(test_support::BuiltProgramFolder() + "Bench.ini"));
   CreateForms();
   ShowMainForm();
-  ASSERT_EQ(SerialOfPort(0), "LINE12");
+  char name[64] = {};
+  PortMap[0].Controller->GetDeviceName(name);
+  ASSERT_EQ(name[1], ':') << name;
+  uint32_t shown[kUiPortCount] = {};
+  for (int port = 0; port < kUiPortCount; ++port) shown[port] = PortMap[port].DiskNumber;
 
+  std::string reply = "00 ";
+  for (size_t port = 0; port < command.size() - std::string("START_TEST ").size(); ++port) {
+    reply += (named & PortBit(static_cast<int>(port))) ? "00 " : "FF ";
+  }
   EXPECT_EQ(Ask(command + "\r\n"), reply);
-  EXPECT_EQ(PassCount, static_cast<uint32_t>(std::popcount(ran)));
+  EXPECT_EQ(PassCount, static_cast<uint32_t>(std::popcount(named)));
   EXPECT_EQ(FailCount, 0u);
-  EXPECT_EQ(SelectedPortMask, ran);
-  EXPECT_EQ(SerialOfPort(11), "LINE12");
-  EXPECT_EQ(SerialOfPort(4), "LINE5");
+  for (int port = 0; port < kUiPortCount; ++port) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(PortMap[port].DiskNumber, shown[port]);
+    const std::optional<std::string> line = test_support::CommandLineRunTest::DayLogLineOf(port);
+    if ((named & PortBit(port)) == 0) {
+      EXPECT_FALSE(line.has_value());
+      EXPECT_NE(PortRunSummaries[port].Result, kSummaryPass);
+      continue;
+    }
+    const std::string serial = station_test::ProgrammedSerialOfDisk(bench, shown[port]);
+    ASSERT_FALSE(serial.empty());
+    ASSERT_TRUE(line.has_value());
+    EXPECT_NE(line->find(serial), std::string::npos) << *line;
+    EXPECT_NE(PortContextControls[port].DeviceLabel->Caption().find(serial), std::string::npos);
+    EXPECT_EQ(PortRunSummaries[port].Result, kSummaryPass);
+  }
 }
 
-TEST_F(SerialLinkTest, AllTwelveDrivesRunWhenTheRunStartsRescanMovesThem) {
-  ExpectNamedDrivesRun("START_TEST 111111111111", "00 00 00 00 00 00 00 00 00 00 00 00 00 ", 0xFFF);
+TEST_F(SerialLinkTest, StartTestOfPortZeroRunsTheDrivePortZeroShowed) {
+  ExpectNamedPortsRunTheDrivesTheyShowed("START_TEST 1", PortBit(0));
 }
 
-// The volume drive (disk 12) and disk 5, which the rescan moves to ports 11 and 4.
-TEST_F(SerialLinkTest, TwoNamedDrivesRunWhereTheRunStartsRescanMovesThem) {
-  ExpectNamedDrivesRun("START_TEST 100001", "00 00 FF FF FF FF 00 ", PortBit(11) | PortBit(4));
+TEST_F(SerialLinkTest, WithEveryPortNamedEachPortRunsTheDriveItShowed) {
+  ExpectNamedPortsRunTheDrivesTheyShowed("START_TEST 111111111111", 0xFFF);
+}
+
+// Three drives, disk 3's with a volume, so listed on port 0, and its pretest failing every time:
+// the retest of port 0 reruns that drive and fails it again, and the drives that passed are not
+// programmed anew.
+TEST_F(SerialLinkTest, TheRetestOfAFailedPortRerunsTheFailedDrive) {
+  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n");
+  for (int n = 1; n <= 3; ++n) {
+    bench += test_support::DiskSection(n, "Kind=NvmeMiniport\nSerial=LINE" + std::to_string(n) + "\n" +
+                                              (n == 3 ? "Volumes=E\n" : ""));
+  }
+  sim::Machine& machine =
+      UseBench(bench + "[MakerFault0]\nEntry=QvxPtestSramTest\nSlot=2\nFail=status:3,0x81\nTimes=0\n");
+  CreateForms();
+  ShowMainForm();
+  ASSERT_EQ(PortMap[0].DiskNumber, 3u);
+  EXPECT_EQ(Ask("START_TEST 111\r\n"), "00 30 00 00 ");
+  EXPECT_EQ(PortMap[0].DiskNumber, 3u);
+  const std::string passed[] = {station_test::ProgrammedSerialOfDisk(machine, 1),
+                                station_test::ProgrammedSerialOfDisk(machine, 2)};
+  EXPECT_EQ(Ask("START_TEST 100\r\n"), "00 30 FF FF ");
+  EXPECT_EQ(PassCount, 2u);
+  EXPECT_EQ(FailCount, 2u);
+  EXPECT_EQ(station_test::ProgrammedSerialOfDisk(machine, 1), passed[0]);
+  EXPECT_EQ(station_test::ProgrammedSerialOfDisk(machine, 2), passed[1]);
+  const std::optional<std::string> line = test_support::CommandLineRunTest::DayLogLineOf(0);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_TRUE(line->ends_with("3007(0681)\t")) << *line;
+}
+
+// Disk 1 with a volume, so its boot sectors are cleared and the run start rescans; disk 2 goes
+// before the command. Its port stays empty, says why and is answered FF; disk 1 runs on port 0.
+TEST_F(SerialLinkTest, ANamedPortWhoseDriveWentIsAnsweredFFWithItsReason) {
+  std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
+                      test_support::DiskSection(1, "Kind=NvmeMiniport\nSerial=LINE1\nVolumes=E\n") +
+                      test_support::DiskSection(2, "Kind=NvmeMiniport\nSerial=LINE2\n");
+  sim::Machine& machine = UseBench(bench);
+  CreateForms();
+  ShowMainForm();
+  ASSERT_EQ(SelectedPortMask, 0x3u);
+  machine.SetDiskPresent(2, false);
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 00 FF ");
+  EXPECT_EQ(PassCount, 1u);
+  EXPECT_EQ(PortMap[0].DiskNumber, 1u);
+  EXPECT_FALSE(PortHasDrive(PortMap[1]));
+  EXPECT_EQ(PortContextControls[1].DeviceStatusLabel->Caption(), "Not Run: Device Not Found At Run Start");
 }
 
 // A command that names no port holding a selected drive runs nothing; it is answered at once,

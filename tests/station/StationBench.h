@@ -13,6 +13,8 @@
 #include "engine/RunState.h"
 #include "station/PortMapping.h"
 #include "station/StationScan.h"
+#include "sim/Machine.h"
+#include "sim/NvmeDrive.h"
 #include "tests/support/bench/FixtureBenches.h"
 
 namespace station_test {
@@ -24,6 +26,15 @@ inline std::string SerialOfPort(int port) {
   PortMap[port].Controller->GetSerialNumber(serial, 20);
   std::string text = serial;
   return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// The serial number that a run programmed into the disk's drive, without its padding; empty when
+// none did.
+inline std::string ProgrammedSerialOfDisk(sim::Machine& bench, uint32_t disk) {
+  const sim::NvmeDrive* drive = bench.NvmeDriveOfDisk(disk);
+  if (drive == nullptr || !drive->Programmed()) return "";
+  std::string serial = drive->Programmed()->serial;
+  return serial.erase(serial.find_last_not_of(' ') + 1);
 }
 
 class StationBenchTest : public test_support::FixtureTest {

@@ -13,6 +13,7 @@
 
 #include "engine/PortWorkers.h"
 #include "platform/Files.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "tests/support/Golden.h"
 #include "tests/support/MainFormTest.h"
@@ -55,6 +56,15 @@ class CommandLineRunTest : public MainFormTest {
     for (std::string_view line : platform::SplitLines(*text)) lines.emplace_back(line);
     if (!lines.empty()) lines.erase(lines.begin());
     return lines;
+  }
+  // The day log's line of a UI port in the run that ended last.
+  static std::optional<std::string> DayLogLineOf(int port) {
+    std::optional<std::string> found;
+    const std::string column = platform::Format("  %06d  ", port);
+    for (const std::string& line : DayLogLines()) {
+      if (line.substr(6, column.size()) == column) found = line;
+    }
+    return found;
   }
 
   // Settings of the program folder's System.ini and configuration, before the run.
