@@ -2,7 +2,7 @@
 // production runs: commands close together, a command across the end of the station's read,
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan, a port that
 // cannot run, the device going away and coming back, a device that appears after the station
-// has started, and a run's reply that waits for its device.
+// has started, a run's reply that waits for its device, and fifty starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -261,5 +261,23 @@ TEST_F(SerialLinkRealTimeTest, ANamedPortThatCouldNotRunIsAnsweredFF) {
     EXPECT_EQ(label->Caption(), "Not Run: Last Run Still Waits For This Device");
   }
 }
+
+// A line computer that only closes the station, start after start: each CLOSE_AP ends the
+// program, while the receive thread hands the closing window the line's going quiet. The windows
+// are created as the program entry creates them, which opens the link; their first show (a
+// second's wait for the bridge driver, the drive scan) plays no part in the close and is left
+// out, so that fifty starts stay cheap.
+class SerialLinkCloseTest : public SerialLinkRealTimeTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SerialLinkCloseTest, CloseApEndsTheProgram) {
+  UseBench(PlainDrives(1));
+  SerialLink& link = CreateForms().serialLink;
+  ASSERT_TRUE(link.PortOpen());
+  LineComputer().Send("CLOSE_AP", false);
+  ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
+  EXPECT_FALSE(link.PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(FiftyStarts, SerialLinkCloseTest, testing::Range(1, 51));
 
 }  // namespace
