@@ -25,6 +25,7 @@
 #include "station/PortControls.h"
 #include "tests/station/SerialLinkBench.h"
 #include "tests/support/StandInLibraries.h"
+#include "toolkit/Operator.h"
 
 namespace {
 
@@ -260,6 +261,22 @@ TEST_F(SerialLinkRealTimeTest, ANamedPortThatCouldNotRunIsAnsweredFF) {
                                 PortContextControls[kHangingPort].PanelDeviceStatusLabel}) {
     EXPECT_EQ(label->Caption(), "Not Run: Last Run Still Waits For This Device");
   }
+}
+
+// The window closed by its frame while it handles a line computer's command (here the start
+// that the command clicks): the close ends the receive thread that waits for that handling, the
+// program ends, and the command after it in the same text is dropped.
+TEST_F(SerialLinkRealTimeTest, AWindowClosedWhileItHandlesACommandEndsTheProgram) {
+  TMainForm& form = Show(1);
+  int starts = 0;
+  form.BTN_MultiDeviceStart.OnClick = [&](toolkit::Component&) {
+    ++starts;
+    EXPECT_TRUE(toolkit::Operator::CloseWindow(form));
+  };
+  LineComputer().Send("START_TEST 1\r\nSTART_TEST 1\r\n", false);
+  ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
+  EXPECT_EQ(starts, 1);
+  EXPECT_FALSE(form.serialLink.PortOpen());
 }
 
 // A line computer that only closes the station, start after start: each CLOSE_AP ends the
