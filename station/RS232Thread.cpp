@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <span>
+#include <utility>
 
 #include "platform/DebugOutput.h"
 #include "toolkit/Application.h"
@@ -13,10 +14,14 @@ RS232Thread::~RS232Thread() {
   thread_.reset();
 }
 
-bool RS232Thread::Notify(toolkit::Message& message) {
+void RS232Thread::Terminate() {
+  terminated_ = true;
+  release_.Release();
+}
+
+bool RS232Thread::Notify(uint32_t msg, std::string text) {
   try {
-    toolkit::Application::Instance().SendMessage(*window_, message);
-    return true;
+    return toolkit::Application::Instance().SendMessage(*window_, msg, std::move(text), release_);
   } catch (const std::exception& error) {
     platform::DebugPrintf("[RS232 Receive]: stopped, %s", error.what());
     return false;
@@ -33,24 +38,20 @@ void RS232Thread::Execute() {
     platform::SerialReadEnd end{};
     if (!port_->Read(std::span(reinterpret_cast<uint8_t*>(buffer), kRs232ReceiveChunk), received, &end)) {
       platform::OutputDebugString("[RS232 Receive]: the device is gone");
-      toolkit::Message lost{kRs232LinkLostMessage, 0, 0, 0};
-      Notify(lost);
+      Notify(kRs232LinkLostMessage, "");
       return;
     }
     if (received > 0) {
       buffer[received] = '\0';
       platform::DebugPrintf("[RS232 Receive]: %s", buffer);
-      toolkit::Message text{kRs232ReceiveMessage, reinterpret_cast<uintptr_t>(buffer), static_cast<intptr_t>(received),
-                            0};
-      if (!Notify(text)) return;
+      if (!Notify(kRs232ReceiveMessage, std::string(buffer, received))) return;
       textOpen = true;
     }
     // A read that ended at its total time-out in the middle of what the line computer sends
     // says nothing of a gap: the next read tells.
     const bool quiet = received == 0 || end == platform::SerialReadEnd::QuietGap;
     if (textOpen && quiet) {
-      toolkit::Message quietLine{kRs232LineQuietMessage, 0, 0, 0};
-      if (!Notify(quietLine)) return;
+      if (!Notify(kRs232LineQuietMessage, "")) return;
       textOpen = false;
     }
   }

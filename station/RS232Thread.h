@@ -5,14 +5,17 @@
 // it. Once the line has gone quiet after a chunk (the port's interval time-out, or a whole read
 // without a byte), it tells the window so; when the device fails or goes away, it tells the
 // window the link is lost and ends. Created suspended; runs until it is told to terminate,
-// which the port's read time-out makes quick.
+// which the port's read time-out makes quick: a hand-over that waits for the window is let go,
+// so ending the thread never waits for the window itself.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/SerialPort.h"
 #include "platform/Thread.h"
+#include "toolkit/Application.h"
 #include "toolkit/Form.h"
 
 inline constexpr uint32_t kRs232ReceiveMessage = toolkit::WM_USER + 1;
@@ -33,17 +36,18 @@ class RS232Thread {
   void SetComHandle(platform::SerialPort* port) { port_ = port; }
   void SetNotifyWindow(toolkit::Form* window) { window_ = window; }
   void Resume() { thread_->Resume(); }
-  void Terminate() { terminated_ = true; }
-  // True once the thread has ended (station milliseconds, or INFINITE).
-  bool WaitFor(uint32_t timeoutMilliseconds) { return !thread_->Started() || thread_->WaitFor(timeoutMilliseconds); }
+  // Tells the thread to end and lets go of its hand-over that waits for the window.
+  void Terminate();
 
  private:
   void Execute();
-  // False once the window's message loop is gone: nothing can take a message any more.
-  bool Notify(toolkit::Message& message);
+  // Hands the message with the text over; false once the thread is let go, or nothing can take a
+  // message any more.
+  bool Notify(uint32_t msg, std::string text);
 
   platform::SerialPort* port_ = nullptr;
   toolkit::Form* window_ = nullptr;
   std::atomic<bool> terminated_{false};
+  toolkit::SendRelease release_;
   std::unique_ptr<platform::Thread> thread_;
 };

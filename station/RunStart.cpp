@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "config/ConfigFile.h"
 #include "config/SystemIni.h"
@@ -19,6 +20,7 @@
 #include "engine/InitCardFlow.h"
 #include "engine/LibraryHandleSlot.h"
 #include "engine/LoadMPFiles.h"
+#include "engine/MPInfoBlock.h"
 #include "engine/PortMPData.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
@@ -49,6 +51,18 @@ bool PortSelectedWithDrive(int port) {
 bool PortTakesPart(int port) { return PortSelectedWithDrive(port) && !AbandonedWorkerOnDrive(PortMap[port]); }
 
 bool TickedAndVisible(const toolkit::CheckBox& box) { return box.Checked() && box.Visible(); }
+
+// The run goes by the configuration record, and its end saves the page's "Enable FW Auth" into
+// it: authentication that either asks for needs offsets the package can carry. Judged once here,
+// before the Linux file set and each port's preparation would refuse the same on their own.
+bool RunConfigurationAccepted(const ParameterPage& page) {
+  _TestProcedureStruct config = MPParameter;
+  if (page.CB_EnFWAuthentication.Checked()) config.EnableFWAuth = 1;
+  std::string refusal;
+  if (CheckConfigurationForMPInfo(config, SystemIniSetting, refusal)) return true;
+  ShowErrorMessage(refusal);
+  return false;
+}
 
 // A production run takes its serial numbers from barcodes when the station asks for them at
 // every start; the special runs program none.
@@ -172,6 +186,7 @@ void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
       return RefuseRunStart("no flash part is selected");
     }
   }
+  if (!RunConfigurationAccepted(parameterPage)) return RefuseRunStart("the configuration check refused it");
   flashSelection.CMB_FlashListChange(*this);
   SaveFileForLinuxBin(*this);
   if (!LoadMPFiles(MPFileStore, RunFileInputsFromPage(), ShowOperatorMessage)) {

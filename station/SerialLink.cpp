@@ -20,8 +20,6 @@ namespace {
 constexpr int kComPortCount = 25;
 constexpr int kGroupLeft = 10;
 constexpr int kGroupTop = 85;
-// How often the wait for the receive thread lets the thread's pending text through.
-constexpr uint32_t kThreadEndPollMs = 10;
 // The answer to a command that would disturb a run that goes on.
 constexpr std::string_view kBusyReply = "BUSY";
 }  // namespace
@@ -97,25 +95,14 @@ void SerialLink::ComboBox_RS232ParityChange(toolkit::Component&) {
 
 void SerialLink::RS232RelatedHandleFree() {
   TM_RS232Reopen.SetEnabled(false);
-  // A close that the wait below let through: the outer call closes the port after the thread.
-  if (closing_) return;
-  if (thread_) {
-    closing_ = true;
-    thread_->Terminate();
-    // The thread may be waiting for the main thread to take a text: let that through (it is
-    // dropped) until the thread has seen the request.
-    while (!thread_->WaitFor(kThreadEndPollMs)) {
-      if (toolkit::Application::Exists()) toolkit::Application::Instance().ProcessMessages();
-    }
-    thread_.reset();
-    closing_ = false;
-  }
+  // Told to terminate, the thread lets go of a hand-over that waits for this thread: it ends
+  // within its read's time-out, also when this runs inside the handling of its text.
+  thread_.reset();
   ComPortHandle.reset();
   commands_.Clear();
 }
 
 void SerialLink::HandleReceviceRS232(toolkit::Message& Message) {
-  if (closing_) return;
   const std::string received(reinterpret_cast<const char*>(Message.WParam),
                              static_cast<size_t>(std::max<intptr_t>(Message.LParam, 0)));
   const std::string text = commands_.Kept() + received;
@@ -126,7 +113,6 @@ void SerialLink::HandleReceviceRS232(toolkit::Message& Message) {
 }
 
 void SerialLink::HandleLineQuiet() {
-  if (closing_) return;
   ActOn(commands_.LineQuiet());
 }
 
@@ -137,9 +123,11 @@ void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
     pendingReply_.reset();
   }
   for (const LineCommand& command : commands) {
+    // A close of the link while an earlier command was handled drops the rest.
+    if (!PortOpen()) return;
     if (command.Kind == LineCommandKind::CloseAp) {
-      // The close path ends this thread's sender, which waits for this handler: it runs once
-      // the handler has returned. What came after the command is not taken.
+      // The close runs from the message loop once this handler has returned. What came after
+      // the command is not taken.
       commands_.Clear();
       toolkit::Application::Instance().PostMessage(window_, kCloseApplicationMessage, 0, 0);
       return;
@@ -156,7 +144,6 @@ void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
 }
 
 void SerialLink::HandleLinkLost() {
-  if (closing_) return;
   platform::DebugPrintf("[MainForm RS232]Link lost: %s", openedPath_.c_str());
   Label_RS232CurrentStatus.SetCaption("Connection Lost");
   Label_RS232CurrentStatus.SetFontColor(toolkit::colors::Red);

@@ -115,8 +115,6 @@ class SerialLink {
 
   std::unique_ptr<platform::SerialPort> ComPortHandle;
   std::unique_ptr<RS232Thread> thread_;
-  // While the thread is being ended, texts it still hands over are dropped.
-  bool closing_ = false;
   LineCommandReader commands_;
   std::string openedPath_;
   int openedParity_ = -1;

@@ -260,6 +260,63 @@ intptr_t Application::SendMessage(Form& target, Message& message) {
   return message.Result;
 }
 
+struct SendRelease::State {
+  std::mutex mutex;
+  platform::ClockCondition changed;
+  bool released = false;
+};
+
+SendRelease::SendRelease() : state_(std::make_shared<State>()) {}
+
+void SendRelease::Release() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+  }
+  state_->changed.NotifyAll();
+}
+
+bool Application::SendMessage(Form& target, uint32_t msg, std::string text, SendRelease& release) {
+  enum class Outcome { Pending, Dispatched, Dropped };
+  const std::shared_ptr<SendRelease::State> state = release.state_;
+  auto outcome = std::make_shared<Outcome>(Outcome::Pending);
+  // Goes with the queued call: a call that ends unrun ends the sender's wait too.
+  struct Queued {
+    std::shared_ptr<SendRelease::State> state;
+    std::shared_ptr<Outcome> outcome;
+    void End(Outcome end) {
+      {
+        std::lock_guard lock(state->mutex);
+        if (*outcome == Outcome::Pending) *outcome = end;
+      }
+      state->changed.NotifyAll();
+    }
+    ~Queued() { End(Outcome::Dropped); }
+  };
+  {
+    std::lock_guard lock(state->mutex);
+    if (state->released) return false;
+  }
+  auto queued = std::make_shared<Queued>();
+  queued->state = state;
+  queued->outcome = outcome;
+  std::weak_ptr<int> alive = target.alive_;
+  Post([&target, alive, msg, text = std::move(text), queued] {
+    {
+      std::lock_guard lock(queued->state->mutex);
+      if (queued->state->released) return;
+    }
+    if (alive.expired()) return;
+    Message message{msg, reinterpret_cast<uintptr_t>(text.c_str()), static_cast<intptr_t>(text.size()), 0};
+    RunFromLoop(target, [&] { target.Dispatch(message); });
+    queued->End(Outcome::Dispatched);
+  });
+  queued.reset();
+  std::unique_lock lock(state->mutex);
+  state->changed.WaitFor(lock, platform::INFINITE, [&] { return state->released || *outcome != Outcome::Pending; });
+  return *outcome == Outcome::Dispatched;
+}
+
 void Application::SetTestMode(std::function<void(const std::string&)> reportFailure) {
   reportFailure_ = std::move(reportFailure);
 }

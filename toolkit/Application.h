@@ -30,6 +30,21 @@ class ModalAnswer;
 class ModalAnswers;
 class ModalTarget;
 
+// Lets a thread go from its waits in SendMessage(target, msg, text, release): once released, a
+// wait whose message has not begun its dispatch ends at once and the message is dropped, a wait
+// whose dispatch runs ends without it, and every later send returns at once. Released from any
+// thread; the messages keep what they need of it, so it may go before they have been dispatched.
+class SendRelease {
+ public:
+  SendRelease();
+  void Release();
+
+ private:
+  friend class Application;
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 class Application {
  public:
   // Starts the window system: Qt's offscreen platform when there is no display (or
@@ -80,6 +95,11 @@ class Application {
   void PostMessage(Form& target, uint32_t msg, uintptr_t wParam, intptr_t lParam);
   void PostMessage(Form& target, uint32_t msg, std::string text);
   intptr_t SendMessage(Form& target, Message& message);
+  // The text form of SendMessage for a thread that `release` may let go: true once the dispatch
+  // has returned; false when the release came first or the application dropped the message
+  // unrun. The dispatch reads the toolkit's copy of the text, so it may run on after the sender
+  // has gone.
+  bool SendMessage(Form& target, uint32_t msg, std::string text, SendRelease& release);
 
   // The test seam. In test mode no modal window waits for a person: each one takes the next
   // answer of the active ModalAnswers; one without an answer, or still open a while after

@@ -25,7 +25,8 @@ class Button : public Control {
   void SetCaption(std::string caption);
   // A non-zero modal result ends the form's modal showing with it when the button is pressed.
   void SetModalResult(int result) { modalResult_ = result; }
-  // Enter presses the default button, Escape the cancel button of the form.
+  // Enter presses the default button (or the button that has the focus), Escape the cancel
+  // button of the form.
   bool Default() const { return default_; }
   void SetDefault(bool isDefault) { default_ = isDefault; }
   bool Cancel() const { return cancel_; }

@@ -335,6 +335,11 @@ void Form::Dispatch(Message&) {}
 
 void Form::UnhandledKey(uint16_t key) {
   if (key != VK_RETURN && key != VK_ESCAPE) return;
+  // A button that has the focus is the one Enter presses.
+  if (auto* focused = dynamic_cast<Button*>(ActiveControl()); key == VK_RETURN && focused && focused->CanTakeInput()) {
+    focused->Click();
+    return;
+  }
   for (const auto& component : components_) {
     auto* button = dynamic_cast<Button*>(component.get());
     if (button == nullptr || !button->CanTakeInput()) continue;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QScreen>
 #include <string>
 #include <utility>
@@ -129,6 +132,29 @@ TEST_F(MsgBoxTest, ResultsFollowTheButtonPressed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.style) + " " + c.press);
     EXPECT_EQ(Show(c.style, "Password is not correct", [](TFM_MsgBox&) {}, c.press), c.result);
+  }
+}
+
+// The keyboard answers the box once the focus timer has given the focus: Return and the keypad's
+// Enter press the button that has it.
+TEST_F(MsgBoxTest, ReturnAndKeypadEnterPressTheFocusedButton) {
+  const struct {
+    uint32_t style;
+    uint32_t result;
+  } cases[] = {{kMsgBoxErrorPicture, kMsgBoxOk}, {kMsgBoxOkCancel, kMsgBoxCancel}, {kMsgBoxYesNo, kMsgBoxNo}};
+  const std::pair<Qt::Key, Qt::KeyboardModifier> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                            {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& [key, modifiers] : keys) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", style " << c.style);
+      TFM_MsgBox box;
+      ModalAnswers answers;
+      answers.Next().Wait(50).Inspect([&](ModalTarget&) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, QStringLiteral("\r"));
+        QApplication::sendEvent(box.Widget().focusWidget(), &press);
+      });
+      EXPECT_EQ(box.ShowMsgBox(nullptr, "Fail", c.style, "Password is not correct"), c.result);
+    }
   }
 }
 

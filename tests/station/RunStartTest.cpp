@@ -238,6 +238,28 @@ TEST_F(RunStartTest, APartOfAnotherFamilyWithTheSameLayoutRunsWithItsImagesPosit
   DoNotPowerOff = 0;
 }
 
+// With firmware authentication offered and no offsets ever saved (all 0): whether the record asks
+// for authentication or the page's box that the run's end saves, the first Start is refused with
+// one message, as every later one is.
+TEST_F(RunStartTest, AuthenticationWithoutOffsetsIsRefusedAtTheFirstStartWithOneMessage) {
+  WriteFile("System.ini", "[OPTION]\nFWAuthentication=1\n");
+  const std::string refusal =
+      "The 32 authentication offsets of [FWAuth] of the configuration are not all different (0 appears twice); set "
+      "them in the firmware authentication dialog and save the configuration";
+  const struct {
+    uint32_t record;
+    bool ticked;
+  } cases[] = {{0, true}, {1, true}, {1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "record " << c.record << ", box " << c.ticked);
+    TMainForm& form = Show(MiniportDrives(2));
+    MPParameter.EnableFWAuth = c.record;
+    ASSERT_TRUE(form.parameterPage.CB_EnFWAuthentication.Visible());
+    form.parameterPage.CB_EnFWAuthentication.SetChecked(c.ticked);
+    for (int press = 1; press <= 2; ++press) ExpectRefused(form, {refusal});
+  }
+}
+
 TEST_F(RunStartTest, TheCommandLinesRunStartsAtTheFirstShow) {
   bench_ = &UseBench(MiniportDrives(2));
   std::filesystem::copy(std::filesystem::path(test_support::BuiltProgramFolder()) / "Config", InFolder("Config"),

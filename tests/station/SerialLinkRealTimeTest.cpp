@@ -3,7 +3,8 @@
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan (on plain
 // drives, on a PCIe-switch fixture, behind USB bridges, after an RDT read), a start that the run
 // start refuses, a port that cannot run, the device going away and coming back, a device that
-// appears after the station has started, and a run's reply that waits for its device.
+// appears after the station has started, a run's reply that waits for its device, and fifty
+// starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "tests/support/StandInLibraries.h"
 #include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/ModalAnswers.h"
+#include "toolkit/Operator.h"
 
 namespace {
 
@@ -367,5 +369,39 @@ TEST_F(SerialLinkRealTimeTest, ANamedPortThatCouldNotRunIsAnsweredFF) {
     EXPECT_EQ(label->Caption(), "Not Run: Last Run Still Waits For This Device");
   }
 }
+
+// The window closed by its frame while it handles a line computer's command (here the start
+// that the command clicks): the close ends the receive thread that waits for that handling, the
+// program ends, and the command after it in the same text is dropped.
+TEST_F(SerialLinkRealTimeTest, AWindowClosedWhileItHandlesACommandEndsTheProgram) {
+  TMainForm& form = Show(1);
+  int starts = 0;
+  form.BTN_MultiDeviceStart.OnClick = [&](toolkit::Component&) {
+    ++starts;
+    EXPECT_TRUE(toolkit::Operator::CloseWindow(form));
+  };
+  LineComputer().Send("START_TEST 1\r\nSTART_TEST 1\r\n", false);
+  ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
+  EXPECT_EQ(starts, 1);
+  EXPECT_FALSE(form.serialLink.PortOpen());
+}
+
+// A line computer that only closes the station, start after start: each CLOSE_AP ends the
+// program, while the receive thread hands the closing window the line's going quiet. The windows
+// are created as the program entry creates them, which opens the link; their first show (a
+// second's wait for the bridge driver, the drive scan) plays no part in the close and is left
+// out, so that fifty starts stay cheap.
+class SerialLinkCloseTest : public SerialLinkRealTimeTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SerialLinkCloseTest, CloseApEndsTheProgram) {
+  UseBench(PlainDrives(1));
+  SerialLink& link = CreateForms().serialLink;
+  ASSERT_TRUE(link.PortOpen());
+  LineComputer().Send("CLOSE_AP", false);
+  ASSERT_TRUE(RunUntil([] { return toolkit::Application::Instance().Terminated(); }));
+  EXPECT_FALSE(link.PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(FiftyStarts, SerialLinkCloseTest, testing::Range(1, 51));
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(FormTest, AKeysReleaseFollowsItsPressOnceForTheFormsPreviewAndOnceForTheC
   EXPECT_TRUE(released.empty());
 }
 
-TEST_F(FormTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
+TEST_F(FormTest, EnterPressesTheFocusedOrElseTheDefaultButtonAndEscapeTheCancelButton) {
   auto form = ShowForm("Dialog", R"(
     {"kind": "Edit", "name": "EDT_Name", "left": 10, "top": 10, "width": 100, "height": 22},
     {"kind": "Button", "name": "BTN_OK", "left": 10, "top": 40, "width": 80, "height": 25, "default": true},
@@ -226,7 +226,10 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   }
   Operator::PressKey(form->Find<Edit>("EDT_Name"), 13);
   Operator::PressKey(form->Find<Edit>("EDT_Name"), 27);
-  EXPECT_EQ(pressed, (std::vector<std::string>{"BTN_OK", "BTN_Cancel"}));
+  // A button that has the focus takes Enter itself.
+  form->Find<Button>("BTN_Cancel").SetFocus();
+  Operator::PressKey(*form, 13);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"BTN_OK", "BTN_Cancel", "BTN_Cancel"}));
 }
 
 TEST_F(FormTest, AlignedAndAnchoredControlsFollowTheirParent) {

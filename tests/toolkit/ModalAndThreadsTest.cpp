@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -173,9 +175,12 @@ class Receiver : public ProbeForm {
   Receiver() : ProbeForm("Receiver", BuiltInCode{}) {}
   void Dispatch(Message& message) override {
     if (message.Msg != WM_USER + 1) return;
+    if (OnDispatch) OnDispatch();
     texts.emplace_back(reinterpret_cast<const char*>(message.WParam), static_cast<size_t>(message.LParam));
     message.Result = static_cast<intptr_t>(texts.size());
   }
+  // Runs before the text is kept.
+  std::function<void()> OnDispatch;
   std::vector<std::string> texts;
 };
 
@@ -198,6 +203,37 @@ TEST_F(ModalTest, WindowMessagesFromAnotherThreadReachTheFormsDispatch) {
   Application::Instance().PostMessage(*gone, WM_USER + 1, std::string("CLOSE_AP"));
   gone.reset();
   Application::Instance().ProcessMessages();
+}
+
+// A sender that its release lets go: a release before the dispatch ends the send at once and the
+// message is never dispatched; a release from inside the dispatch ends the send while the
+// dispatch runs, so the dispatch may wait for the sender's end, and it reads its own copy of the
+// text.
+TEST_F(ModalTest, AReleasedSenderIsLetGoBeforeOrDuringTheDispatch) {
+  Receiver receiver;
+  SendRelease beforeRelease;
+  bool sentBefore = true;
+  platform::Thread early([&] {
+    sentBefore = Application::Instance().SendMessage(receiver, WM_USER + 1, std::string("SCAN"), beforeRelease);
+  });
+  early.Resume();
+  beforeRelease.Release();
+  early.WaitFor(platform::INFINITE);
+  Application::Instance().ProcessMessages();
+  EXPECT_FALSE(sentBefore);
+  EXPECT_TRUE(receiver.texts.empty());
+
+  SendRelease release;
+  bool sent = true;
+  platform::Thread serial([&] { sent = Application::Instance().SendMessage(receiver, WM_USER + 1, "CLOSE_AP", release); });
+  receiver.OnDispatch = [&] {
+    release.Release();
+    serial.WaitFor(platform::INFINITE);
+  };
+  serial.Resume();
+  ASSERT_TRUE(test_support::RunMessagesUntil([&] { return serial.Finished(); }));
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(receiver.texts, (std::vector<std::string>{"CLOSE_AP"}));
 }
 
 TEST_F(ModalTest, SynchronisedCallsFromTwelveThreadsRunOnTheMainThread) {
