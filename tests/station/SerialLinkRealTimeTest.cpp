@@ -86,6 +86,10 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   void ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why);
 };
 
+// The runs in a row and the refused starts, a suite of their own so that ctest runs them beside
+// the link's other tests: each waits for whole runs on the real clock.
+class SerialLinkRunsInARowTest : public SerialLinkRealTimeTest {};
+
 // A twelve-port switch fixture with two drives on one board, and a USB-bridge station with two
 // drives on one tester hub: the program folder's benches of those stations in small.
 const std::string kSmallFixture = test_support::DiskSection(0, "Kind=SystemDisk\n") +
@@ -139,7 +143,7 @@ TEST_F(SerialLinkRealTimeTest, StartTestOfOnePortOnTheSampleBenchRunsThatPortAlo
 // START_TESTs one after another, each sent as soon as the last run's reply came and no SCAN
 // between: every run start finds the drives that the last run's end stopped, so every run
 // passes its drives, and each drive's serial number is taken once.
-TEST_F(SerialLinkRealTimeTest, StartTestsInARowWithoutAScanPassTheirDrivesEachTime) {
+TEST_F(SerialLinkRunsInARowTest, StartTestsInARowWithoutAScanPassTheirDrivesEachTime) {
   constexpr int kDrives = 3;
   constexpr int kRuns = 4;
   Show(kDrives);
@@ -154,14 +158,14 @@ TEST_F(SerialLinkRealTimeTest, StartTestsInARowWithoutAScanPassTheirDrivesEachTi
   EXPECT_EQ(serials.size(), static_cast<size_t>(kDrives * kRuns));
 }
 
-TEST_F(SerialLinkRealTimeTest, StartTestsInARowOnAFixturePassTheirDrivesEachTime) {
+TEST_F(SerialLinkRunsInARowTest, StartTestsInARowOnAFixturePassTheirDrivesEachTime) {
   sim::Machine& bench = UseBench(kSmallFixture);
   CreateForms();
   ShowMainForm();
   ExpectStartTestsInARowPass(bench);
 }
 
-TEST_F(SerialLinkRealTimeTest, StartTestsInARowBehindUsbBridgesPassTheirDrivesEachTime) {
+TEST_F(SerialLinkRunsInARowTest, StartTestsInARowBehindUsbBridgesPassTheirDrivesEachTime) {
   sim::Machine& bench = UseBench(kSmallUsbBridgeStation);
   CreateForms();
   ShowMainForm();
@@ -171,7 +175,7 @@ TEST_F(SerialLinkRealTimeTest, StartTestsInARowBehindUsbBridgesPassTheirDrivesEa
 
 // The RDT page's read on the fixture stops the drivers and switches the fixture off at its end,
 // as a run's end does; the starts after the first one are those of the test above.
-TEST_F(SerialLinkRealTimeTest, AStartTestAfterAnRdtReadOnAFixturePassesItsDrives) {
+TEST_F(SerialLinkRunsInARowTest, AStartTestAfterAnRdtReadOnAFixturePassesItsDrives) {
   sim::Machine& bench = UseBench(kSmallFixture);
   TMainForm& form = CreateForms();
   ShowMainForm();
@@ -202,14 +206,14 @@ void SerialLinkRealTimeTest::ExpectRefusedStartAnsweredAtOnce(const Refusal& ref
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
 }
 
-TEST_F(SerialLinkRealTimeTest, AStartTestRefusedForItsSerialRangeIsAnsweredAtOnce) {
+TEST_F(SerialLinkRunsInARowTest, AStartTestRefusedForItsSerialRangeIsAnsweredAtOnce) {
   ExpectRefusedStartAnsweredAtOnce(
       [](TMainForm& form, sim::Machine&) { form.serialNumberFields.EDT_SNEnd.SetText("AA000000000000000000"); },
       "the serial number range is used up");
 }
 
 // The drives were pulled after the scan: the maker library finds none.
-TEST_F(SerialLinkRealTimeTest, AStartTestThatFindsNoDriveIsAnsweredAtOnce) {
+TEST_F(SerialLinkRunsInARowTest, AStartTestThatFindsNoDriveIsAnsweredAtOnce) {
   ExpectRefusedStartAnsweredAtOnce(
       [](TMainForm&, sim::Machine& bench) {
         for (uint32_t disk = 1; disk <= 2; ++disk) bench.SetDiskPresent(disk, false);
