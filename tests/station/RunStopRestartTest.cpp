@@ -341,11 +341,14 @@ TEST_F(RunStopRestartTest, RestartWithOneSlotBoardsThatAreGoneIsRefused) {
   EXPECT_EQ(TotalTestCount, 0u);
 }
 
+// A drive behind a one-slot power board.
+std::string OneSlotBoardBench() {
+  return test_support::DiskSection(0, "Kind=SystemDisk\n") + test_support::DiskSection(1, "Kind=NvmeMiniport\n") +
+         test_support::DiskSection(2, "Kind=PowerBoard\nSlots=1\n");
+}
+
 TEST_F(RunStopRestartTest, RestartAndStopOnOneSlotBoards) {
-  const std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
-                            test_support::DiskSection(1, "Kind=NvmeMiniport\n") +
-                            test_support::DiskSection(2, "Kind=PowerBoard\nSlots=1\n");
-  TMainForm& form = ShowFixture(bench);
+  TMainForm& form = ShowFixture(OneSlotBoardBench());
   ASSERT_EQ(OneSlotTesterPresent, 1);
   StartAndFinishRun(form);
   form.PowerOffOneSlot447Tester();
@@ -368,10 +371,7 @@ TEST_F(RunStopRestartTest, RestartAndStopOnOneSlotBoards) {
 // The run's end switches the one-slot boards off; a start with no restart or stop between
 // powers them on first, as the restart does, and its drive runs and passes.
 TEST_F(RunStopRestartTest, AStartAfterARunOnOneSlotBoardsPowersThemOnFirst) {
-  const std::string bench = test_support::DiskSection(0, "Kind=SystemDisk\n") +
-                            test_support::DiskSection(1, "Kind=NvmeMiniport\n") +
-                            test_support::DiskSection(2, "Kind=PowerBoard\nSlots=1\n");
-  TMainForm& form = ShowFixture(bench);
+  TMainForm& form = ShowFixture(OneSlotBoardBench());
   ASSERT_EQ(OneSlotTesterPresent, 1);
   StartAndFinishRun(form);
   ASSERT_FALSE(bench_->DiskPresent(1));
