@@ -38,6 +38,11 @@ void SetLocationText(PortMapEntry& entry, uint32_t word) {
   std::snprintf(entry.LocationText, sizeof entry.LocationText, "%08X", word);
 }
 
+// The port as the current one when none is yet and its drive reports a capacity.
+void TakeAsCurrentPortWhenFirst(int port, QV5813RN& controller) {
+  if (CurrentPortMask == 0 && controller.GetCapacity() != 0) CurrentPortMask = PortBit(port);
+}
+
 // Binds the controller to the port: its disk number, the port's bit in the scanned mask, and the
 // port as the current one when none is yet and the drive reports a capacity.
 void BindPort(int port, QV5813RN& controller, uint32_t& mask) {
@@ -45,7 +50,7 @@ void BindPort(int port, QV5813RN& controller, uint32_t& mask) {
   entry.Controller = &controller;
   entry.DiskNumber = GetDeviceDiskNumber(controller);
   mask |= PortBit(port);
-  if (CurrentPortMask == 0 && controller.GetCapacity() != 0) CurrentPortMask = PortBit(port);
+  TakeAsCurrentPortWhenFirst(port, controller);
 }
 
 void SetMappedPorts(uint32_t mask) { SelectedPortMask = ScannedPortMask = mask; }
@@ -266,8 +271,8 @@ uint32_t KeepPlacesOnTheirPorts(const PortPlaces& before) {
   }
   ScannedPortMask = mapped;
   CurrentPortMask = 0;
-  for (int port = 0; port < kUiPortCount && CurrentPortMask == 0; ++port) {
-    if ((mapped & PortBit(port)) != 0 && PortMap[port].Controller->GetCapacity() != 0) CurrentPortMask = PortBit(port);
+  for (int port = 0; port < kUiPortCount; ++port) {
+    if ((mapped & PortBit(port)) != 0) TakeAsCurrentPortWhenFirst(port, *PortMap[port].Controller);
   }
   return kept;
 }
