@@ -158,17 +158,13 @@ TEST_F(SpecialFlowsTest, WithTheDebugLogOnEachSpecialFlowEndsAsWithoutItAndMakes
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    std::optional<std::tuple<bool, Codes, std::optional<PortStatus>>> withoutLog;
-    for (const uint8_t debugLog : {uint8_t{0}, uint8_t{1}}) {
+    const auto outcomeWithDebugLog = [&](uint8_t debugLog) {
       UseDrive(test.keys, test.option);
       const bool passed = RunFlow([debugLog](PortMPContext& context) { context.EnableDebugLog = debugLog; });
-      const auto outcome = std::make_tuple(passed, CodesOf(), LastStatus());
-      if (!withoutLog) {
-        withoutLog = outcome;
-      } else {
-        EXPECT_EQ(outcome, *withoutLog);
-      }
-    }
+      return std::make_tuple(passed, CodesOf(), LastStatus());
+    };
+    const auto withoutLog = outcomeWithDebugLog(0);
+    EXPECT_EQ(outcomeWithDebugLog(1), withoutLog);
     EXPECT_TRUE(worker_->TracePath.empty());
     EXPECT_TRUE(platform::ListFolder(AppDir + "Log File/Trace").empty());
   }
