@@ -65,6 +65,19 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+// A value that the reader takes off one pair of: the same quote character at both ends.
+bool EnclosedInQuotes(std::string_view value) {
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+// The value as it stands in its line: bare, as a peer writes it, unless reading it back bare
+// would change it (the reader trims the ends and takes off enclosing quotes); then in double
+// quotes, which the reader takes off and inside which it trims nothing.
+std::string QuotedWhereNeeded(std::string_view value) {
+  if (Trim(value).size() == value.size() && !EnclosedInQuotes(value)) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 }  // namespace
 
 IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
@@ -88,8 +101,7 @@ IniFile::Line IniFile::ParseLine(std::string text) {
       line.kind = Line::Kind::Key;
       line.name = std::string(Trim(body.substr(0, equals)));
       std::string_view value = Trim(body.substr(equals + 1));
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
+      if (EnclosedInQuotes(value)) value = value.substr(1, value.size() - 2);
       line.value = std::string(value);
     }
   }
@@ -306,7 +318,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   key = Trim(key);
   RefuseLineEnds(section, key, value);
   Load();
-  std::string text = std::string(key) + "=" + std::string(value);
+  std::string text = std::string(key) + "=" + QuotedWhereNeeded(value);
   if (auto index = FindKey(section, key)) {
     lines_[*index] = ParseLine(std::move(text));
   } else if (auto header = FindSection(section)) {

@@ -8,7 +8,10 @@
 //
 // Read lines end in CR LF, LF or a lone CR; a UTF-8 byte-order mark before the first line is
 // kept but is no part of it; "[Name" without "]" is no section header. Section and key names
-// are trimmed of blanks, when read and when written. A name or value holding CR or LF is
+// are trimmed of blanks, when read and when written. A value is read trimmed of blanks and tabs,
+// and a value enclosed in one pair of the same quotes (" or ') is read without them, as it
+// stands inside; a value that this would change (one with a blank or tab at an end, or enclosed
+// so) is written in double quotes, every other value bare. A name or value holding CR or LF is
 // refused (it would add lines), so the object's view always equals what a fresh read gives.
 //
 // The file is read once and read again only when its size, times or inode changed (or it

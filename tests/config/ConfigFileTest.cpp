@@ -363,6 +363,28 @@ TEST_F(ConfigFileTest, TextsAreCutToTheirFields) {
   EXPECT_EQ(saved.ReadString("TESTPROCEDURE", "SERIALBEGIN", ""), "S1");
 }
 
+// The texts of a configuration come back from its save as they were loaded, quoted in the file
+// only where a bare value would lose its edges or its enclosing quotes.
+TEST_F(ConfigFileTest, TextsWithEdgeBlanksOrQuotesComeBackFromTheirSave) {
+  WriteConfig("A.ini", "[TESTPROCEDURE]\nModelName=\" NVMe SSD\"\nFlashPartNum=\"B27A_TLC\t\"\nFWRevision=\"'FW01'\"\n"
+                       "SERIALMASK=SN\"##\"\n");
+  ASSERT_TRUE(LoadConfigIni(Path("A.ini")));
+  EXPECT_EQ(FieldText(MPParameter.ModelName), " NVMe SSD");
+  EXPECT_EQ(FieldText(MPParameter.FlashPartNum), "B27A_TLC\t");
+  EXPECT_EQ(FieldText(MPParameter.FWRevision), "'FW01'");
+  const _TestProcedureStruct loaded = MPParameter;
+  SaveConfigIni(Path("B.ini"));
+  const std::string saved = ReadConfig("B.ini");
+  EXPECT_NE(saved.find("\r\nModelName=\" NVMe SSD\"\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\nSERIALMASK=SN\"##\"\r\n"), std::string::npos);
+  MPParameter.Clear();
+  ASSERT_TRUE(LoadConfigIni(Path("B.ini")));
+  EXPECT_EQ(FieldText(MPParameter.ModelName), FieldText(loaded.ModelName));
+  EXPECT_EQ(FieldText(MPParameter.FlashPartNum), FieldText(loaded.FlashPartNum));
+  EXPECT_EQ(FieldText(MPParameter.FWRevision), FieldText(loaded.FWRevision));
+  EXPECT_EQ(FieldText(MPParameter.SERIALMASK), "SN\"##\"");
+}
+
 TEST_F(ConfigFileTest, UnreadKeysKeepThePreviousConfigurationsValues) {
   SystemIniSetting.ShowTProg = 1;
   WriteConfig("On.ini", "[RDT]\nSLCBlockNum=42\n[CID]\nEnableAPSTA=0\n");

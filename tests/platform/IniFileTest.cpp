@@ -249,6 +249,42 @@ TEST_F(IniFileTest, FilesOfOtherToolsReadAndWriteAsTheirLinesSay) {
   }
 }
 
+// A text comes back as it was written, whatever stands at its ends; a text that the reader takes
+// as it stands is written bare, byte for byte as before.
+TEST_F(IniFileTest, TextsReadBackAsTheyWereWrittenAndOnlyThoseTheReaderWouldChangeAreQuoted) {
+  struct Case {
+    std::string value;
+    std::string line;  // as it stands in the file
+  } cases[] = {
+      {"NVMe SSD", "K=NVMe SSD"},
+      {"", "K="},
+      {"inner \"quotes\" and 'marks'", "K=inner \"quotes\" and 'marks'"},
+      {"\"opened only", "K=\"opened only"},
+      {"'mixed\"", "K='mixed\""},
+      {"\"", "K=\""},
+      {"a = b", "K=a = b"},
+      {" NVMe SSD", "K=\" NVMe SSD\""},
+      {"NVMe SSD ", "K=\"NVMe SSD \""},
+      {"\tB27A", "K=\"\tB27A\""},
+      {"B27A\t", "K=\"B27A\t\""},
+      {"  ", "K=\"  \""},
+      {"\"NVMe\"", "K=\"\"NVMe\"\""},
+      {"'NVMe'", "K=\"'NVMe'\""},
+      {"\"\"", "K=\"\"\"\""},
+      {"'", "K='"},
+      {"\" both \"", "K=\"\" both \"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.value + "]");
+    WriteFile("Settings.ini", "");
+    IniFile ini(Path());
+    ini.WriteString("S", "K", c.value);
+    EXPECT_EQ(ReadFile("Settings.ini"), "[S]\r\n" + c.line + "\r\n");
+    EXPECT_EQ(ini.ReadString("S", "K", "-"), c.value);
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "K", "-"), c.value);
+  }
+}
+
 // A file that exists but cannot be read is not a missing file: its keys read as defaults (with
 // a trace), and a write is refused instead of replacing the file with the written key alone.
 TEST_F(IniFileTest, AFileThatCannotBeReadIsNeitherTakenAsEmptyNorReplaced) {
