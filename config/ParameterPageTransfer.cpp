@@ -353,6 +353,16 @@ void ParameterPage::UpdateParameterPageUI(toolkit::Component& Sender) {
   CB_PsidFromFile.SetChecked(MPParameter.PSIDFromFile != 0);
   CheckBox_LoadConfigFrom.SetChecked(SystemIniSetting.IsLoadConfigFrom != 0);
   Edit_ConfigPath.SetText(platform::FieldText(SystemIniSetting.ConfigFromPath));
+  // The controls whose handlers set other controls or the power-off flag start as on a fresh
+  // page, the boxes cleared and the serial-number mask empty, so that what the handlers do
+  // follows this record alone: a control left as the configuration shown before had it runs no
+  // handler when this record sets it the same, and a box that its row clears runs its clearing
+  // side ("Only Download SPI" cleared ticks "Pretest" and "Download ISP"). Every control those
+  // handlers set is shown from the record by its own row below.
+  for (toolkit::CheckBox* governing : {&CB_DownloadSPI, &CB_RDT, &CheckBox_DownloadRXMPISP}) {
+    governing->SetChecked(false);
+  }
+  EDT_SNMask.Clear();
   for (const Binding& binding : kBindings) {
     if (binding.gate.open != nullptr && binding.gate.bothSides && !binding.gate.open(SystemIniSetting)) continue;
     for (int element = 0; element < binding.count; ++element) ShowRow(*this, window_, binding, element, Sender);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/ConfigFile.h"
@@ -289,6 +292,117 @@ TEST_F(ParameterPageTransferTest, EveryShownFieldIsTakenFromItsControl) {
   EXPECT_EQ(std::memcmp(static_cast<TestProcedureFields*>(&MPParameter), static_cast<TestProcedureFields*>(&shown),
                         sizeof(TestProcedureFields)),
             0);
+}
+
+// A configuration's file, loaded and shown as choosing it does; the file holds the serial-number
+// length that its default texts fit.
+class ShownConfigurationTest : public ParameterPageTransferTest {
+ protected:
+  void Show(const std::string& name, const std::string& keys) {
+    WriteFile("Config/" + name + ".ini", "[TESTPROCEDURE]\r\nSNINDEX=16\r\n" + keys);
+    ASSERT_TRUE(LoadConfigIni(InFolder("Config/" + name + ".ini")));
+    Pages().parameterPage.UpdateParameterPageUI(Window());
+  }
+  // The page taken back and saved, as the end of a run saves it.
+  std::string Saved(const std::string& name) {
+    Pages().parameterPage.UpdateParameterFromPageUI();
+    SaveConfigIni(InFolder("Config/" + name + ".ini"));
+    return ReadFile("Config/" + name + ".ini");
+  }
+  bool Ticked(const char* box) const { return Window().Find<toolkit::CheckBox>(box).Checked(); }
+};
+
+TEST_F(ShownConfigurationTest, AConfigurationShownAfterOneThatDownloadsOnlyTheSpiKeepsItsOwnFlags) {
+  InitParameterPage();
+  Show("Plain", "");
+  const std::string shownAlone = Saved("Plain");
+  Show("SpiOnly", "DownloadSPI=1\r\n");
+  Show("Plain", "");
+  EXPECT_FALSE(Ticked("CB_DoPretest"));
+  EXPECT_FALSE(Ticked("CB_ProgramIsp"));
+  EXPECT_FALSE(Ticked("CB_DownloadSPI"));
+  const std::string saved = Saved("Plain");
+  EXPECT_EQ(saved, shownAlone);
+  EXPECT_NE(saved.find("\r\nDoPretest=0\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("\r\nProgramISP=0\r\n"), std::string::npos);
+}
+
+// The boxes that tick or clear others, each shown after a configuration that had them ticked:
+// the page shows what the configuration shows on its own, the boxes' rules applied to its own
+// values alone (a combination that they exclude is corrected, as when it is shown first).
+TEST_F(ShownConfigurationTest, InterlockedBoxesShowTheSameAfterAConfigurationThatHadThemTicked) {
+  SystemIniSetting.Halvard = 1;  // "Download RX MPISP" alone keeps the tester powered
+  DoNotPowerOff = 0;
+  InitParameterPage();
+  struct Case {
+    const char* name;
+    const char* before;  // the keys of the configuration shown first
+    const char* keys;    // of the one shown after it
+    std::vector<const char*> ticked;  // of the interlocked boxes below, the ones that show ticked
+    bool keepPowered = false;
+  } cases[] = {
+      {"SPI only, then neither SPI nor pretest nor ISP", "DownloadSPI=1\r\n", "", {}},
+      {"SPI only, then SPI with pretest and ISP: SPI clears both", "DownloadSPI=1\r\n",
+       "DownloadSPI=1\r\nDoPretest=1\r\nProgramISP=1\r\n", {"CB_DownloadSPI"}},
+      {"SPI only, then pretest and ISP", "DownloadSPI=1\r\n", "DoPretest=1\r\nProgramISP=1\r\n",
+       {"CB_DoPretest", "CB_ProgramIsp"}},
+      {"RDT, then RDT with what it excludes: RDT clears them", "ProgramISP=1\r\nProgramRDT=1\r\n",
+       "ProgramISP=1\r\nProgramRDT=1\r\nEnableEndToEnd=1\r\nKeepRDTResult=1\r\nDoCopyCompare=1\r\n",
+       {"CB_ProgramIsp", "CB_RDT"}},
+      {"RDT, then RDT without ISP: RDT ticks ISP", "ProgramISP=1\r\nProgramRDT=1\r\n", "ProgramRDT=1\r\n",
+       {"CB_ProgramIsp", "CB_RDT"}},
+      {"RDT, then what it excludes without RDT", "ProgramISP=1\r\nProgramRDT=1\r\n",
+       "EnableEndToEnd=1\r\nKeepRDTResult=1\r\nDoCopyCompare=1\r\n",
+       {"CheckBox_EnableE2E", "CheckBox_KeepRDTResult", "CheckBox_DoCopyCompare"}},
+      {"ISP and RDT, then SPI with RDT", "ProgramISP=1\r\nProgramRDT=1\r\n",
+       "DownloadSPI=1\r\nDoPretest=1\r\nProgramRDT=1\r\n", {"CB_ProgramIsp", "CB_DownloadSPI", "CB_RDT"}},
+      {"RX MPISP alone, then RX MPISP with pretest", "DownloadRXMPISP=1\r\n", "DownloadRXMPISP=1\r\nDoPretest=1\r\n",
+       {"CB_DoPretest", "CheckBox_DownloadRXMPISP"}},
+      {"RX MPISP with ISP, then RX MPISP alone", "DownloadRXMPISP=1\r\nProgramISP=1\r\n", "DownloadRXMPISP=1\r\n",
+       {"CheckBox_DownloadRXMPISP"}, true},
+  };
+  // The interlocked boxes and their keys.
+  const std::pair<const char*, const char*> interlocked[] = {
+      {"CB_DoPretest", "DoPretest"},
+      {"CB_ProgramIsp", "ProgramISP"},
+      {"CB_DownloadSPI", "DownloadSPI"},
+      {"CB_RDT", "ProgramRDT"},
+      {"CheckBox_EnableE2E", "EnableEndToEnd"},
+      {"CheckBox_KeepRDTResult", "KeepRDTResult"},
+      {"CheckBox_DoCopyCompare", "DoCopyCompare"},
+      {"CheckBox_DownloadRXMPISP", "DownloadRXMPISP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show("Before", c.before);
+    Show("Shown", c.keys);
+    const bool keepPowered = DoNotPowerOff != 0;
+    Saved("Shown");
+    const platform::IniFile saved(InFolder("Config/Shown.ini"));
+    for (const auto& [box, key] : interlocked) {
+      const bool ticked =
+          std::any_of(c.ticked.begin(), c.ticked.end(), [&](const char* name) { return std::string_view(name) == box; });
+      EXPECT_EQ(Ticked(box), ticked) << box;
+      EXPECT_EQ(saved.ReadString("TESTPROCEDURE", key, "-"), ticked ? "1" : "0") << key;
+    }
+    EXPECT_EQ(keepPowered, c.keepPowered);
+  }
+  DoNotPowerOff = 0;
+}
+
+// The mask's change handler rewrites the begin and end numbers from the mask for every record
+// shown, also for one whose mask the page shows already, and the save keeps what was shown.
+TEST_F(ShownConfigurationTest, SerialNumbersAreShownRewrittenFromTheirMaskWhateverWasShownBefore) {
+  InitParameterPage();
+  const std::string digits(18, '9');
+  const std::string numbers = "SERIALMASK=AB" + std::string(18, '#') + "\r\nSERIALEND=XY" + digits + "\r\nSERIALBEGIN=XY";
+  for (const std::string& begin : {std::string(17, '0') + "1", std::string(17, '0') + "2"}) {
+    SCOPED_TRACE(begin);
+    Show("Numbers", numbers + begin + "\r\n");
+    EXPECT_EQ(Pages().serialNumberFields.EDT_SNStart.Text(), "AB" + begin);
+    EXPECT_EQ(Pages().serialNumberFields.EDT_SNEnd.Text(), "AB" + digits);
+    EXPECT_NE(Saved("Numbers").find("\r\nSERIALBEGIN=AB" + begin + "\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(ParameterPageTransferTest, ShowingFillsThePsidPanelAndTheOutsideConfigurationFromTheirRecords) {
