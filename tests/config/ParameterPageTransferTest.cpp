@@ -201,6 +201,14 @@ void SpiOnly(_TestProcedureStruct& r) {
   CopyToField(r.SERIALMASK, "AB##################");
 }
 
+// Texts that a bare value would lose their edges or their enclosing quotes in.
+void EdgedTexts(_TestProcedureStruct& r) {
+  CopyToField(r.ModelName, sizeof(r.ModelName), " NVMe SSD ", false);
+  CopyToField(r.FlashPartNum, "B27A_TLC_1Tb\t");
+  CopyToField(r.FWRevision, "'FW01'");
+  CopyToField(r.EUI64, "\"0123\"");
+}
+
 // With Brevik the ASIC shutdown list is empty; its stored level must survive the page.
 void BrevikLists(_TestProcedureStruct& r) {
   r.SpareRatioIndex = 5;
@@ -256,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PageConfiguration{"EveryPageFieldGatesClosed", &NoOptions, &EveryPageFieldWithoutOptions, "LABEL"},
                       PageConfiguration{"RdtRun", &EveryGateCheckingProgramTime, &RdtRun, ""},
                       PageConfiguration{"SpiOnly", &NoOptions, &SpiOnly, "SPI"},
-                      PageConfiguration{"Brevik", &BrevikMode, &BrevikLists, ""}),
+                      PageConfiguration{"Brevik", &BrevikMode, &BrevikLists, ""},
+                      PageConfiguration{"EdgedTexts", &NoOptions, &EdgedTexts, " LABEL"}),
     [](const ::testing::TestParamInfo<PageConfiguration>& info) { return std::string(info.param.name); });
 
 class ParameterPageTransferTest : public test_support::MainWindowPagesTest {
