@@ -65,7 +65,7 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-// A value that the reader takes off one pair of: the same quote character at both ends.
+// A value enclosed in the same quote character at both ends, one pair of which the reader takes off.
 bool EnclosedInQuotes(std::string_view value) {
   return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
 }

@@ -389,8 +389,8 @@ TEST_F(ShownConfigurationTest, InterlockedBoxesShowTheSameAfterAConfigurationTha
     Saved("Shown");
     const platform::IniFile saved(InFolder("Config/Shown.ini"));
     for (const auto& [box, key] : interlocked) {
-      const bool ticked =
-          std::any_of(c.ticked.begin(), c.ticked.end(), [&](const char* name) { return std::string_view(name) == box; });
+      const bool ticked = std::any_of(c.ticked.begin(), c.ticked.end(),
+                                      [&](const char* name) { return std::string_view(name) == box; });
       EXPECT_EQ(Ticked(box), ticked) << box;
       EXPECT_EQ(saved.ReadString("TESTPROCEDURE", key, "-"), ticked ? "1" : "0") << key;
     }
@@ -404,7 +404,8 @@ TEST_F(ShownConfigurationTest, InterlockedBoxesShowTheSameAfterAConfigurationTha
 TEST_F(ShownConfigurationTest, SerialNumbersAreShownRewrittenFromTheirMaskWhateverWasShownBefore) {
   InitParameterPage();
   const std::string digits(18, '9');
-  const std::string numbers = "SERIALMASK=AB" + std::string(18, '#') + "\r\nSERIALEND=XY" + digits + "\r\nSERIALBEGIN=XY";
+  const std::string numbers =
+      "SERIALMASK=AB" + std::string(18, '#') + "\r\nSERIALEND=XY" + digits + "\r\nSERIALBEGIN=XY";
   for (const std::string& begin : {std::string(17, '0') + "1", std::string(17, '0') + "2"}) {
     SCOPED_TRACE(begin);
     Show("Numbers", numbers + begin + "\r\n");
