@@ -71,6 +71,7 @@ uint32_t TFM_MsgBox::ShowMsgBox(toolkit::Control* owner, std::string_view captio
       place(BTN_OK, "OK", width - 100);
       break;
   }
+  IMG_Icon.SetVisible((style & kMsgBoxNoPicture) == 0);
   switch (style & 0xF0) {
     case kMsgBoxErrorPicture:
       IMG_Icon.CopyPicture(IMG_Error);

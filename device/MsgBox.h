@@ -1,6 +1,6 @@
 #pragma once
-// The station's message box: a text beside a picture, with up to three buttons chosen by a
-// style value, shown modally. A box lives for one message: its creator shows it and then
+// The station's message box: a text beside a picture (or none), with up to three buttons chosen
+// by a style value, shown modally. A box lives for one message: its creator shows it and then
 // destroys it.
 
 #include <cstdint>

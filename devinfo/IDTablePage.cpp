@@ -32,7 +32,6 @@ IDTablePage::IDTablePage(toolkit::Form& window) : window_(window) {
   SpeedButton_GetEraseCnt.OnClick = [this](toolkit::Component& s) { SpeedButton_GetEraseCntClick(s); };
   SpeedButton_GetC6Page.OnClick = [this](toolkit::Component& s) { SpeedButton_GetC6PageClick(s); };
   Button_GetMPInfo.OnClick = [this](toolkit::Component& s) { Button_GetMPInfoClick(s); };
-  Button_DeviceInformation.OnClick = [this](toolkit::Component& s) { Button_DeviceInformationClick(s); };
   CB_Rawdata.OnClick = [this](toolkit::Component& s) { CB_RawdataClick(s); };
   for (int n = 1; n <= kDeviceInformationButtons; ++n) {
     window_.Find<toolkit::SpeedButton>(platform::Format("TSB_DeviceInformation%d", n)).OnClick =
@@ -183,12 +182,6 @@ void IDTablePage::CB_RawdataClick(toolkit::Component&) { ReadPage(IDTableShownPa
 
 void IDTablePage::JumpDeviceInformationDialog(int port) {
   if (PortHoldsDrive(port) && ShowDeviceInformationDialog) ShowDeviceInformationDialog(port);
-}
-
-void IDTablePage::Button_DeviceInformationClick(toolkit::Component&) {
-  if (ComboBox_DiskIndex.ItemCount() == 0) return;
-  const int port = ChosenPort();
-  if (port >= 0) JumpDeviceInformationDialog(port);
 }
 
 void IDTablePage::ShowDeviceInformationByPanel(toolkit::Component& Sender) {

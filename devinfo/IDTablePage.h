@@ -45,7 +45,6 @@ class IDTablePage {
   PAGE_COMPONENT(SpeedButton, SpeedButton_GetEraseCnt);
   PAGE_COMPONENT(SpeedButton, SpeedButton_GetC6Page);
   PAGE_COMPONENT(Button, Button_GetMPInfo);
-  PAGE_COMPONENT(Button, Button_DeviceInformation);
   PAGE_COMPONENT(CheckBox, CheckBox_IdentifyController);
   PAGE_COMPONENT(RadioButton, RadioButton_BinFile);
   PAGE_COMPONENT(CheckBox, CB_Rawdata);
@@ -82,10 +81,9 @@ class IDTablePage {
   // of its port; null after a message when the text names no entry or the port has no drive.
   QV5813RN* ChosenDrive();
 
-  // The device-information dialog of a UI port that holds a drive; Button_DeviceInformation
-  // opens it for the chosen port.
+  // The device-information dialog of a UI port that holds a drive. No control of the window
+  // opens it: the two handlers below are bound to none.
   void JumpDeviceInformationDialog(int port);
-  void Button_DeviceInformationClick(toolkit::Component& Sender);
   void ShowDeviceInformationByPanel(toolkit::Component& Sender);
   void ShowDeviceInformationByLabel(toolkit::Component& Sender);
   // The port strip's TSB_DeviceInformation<n> (Tag: the UI port): runs the companion utility.

@@ -138,7 +138,7 @@ void IDTableSave::Button_SaveFileClick(toolkit::Component&) {
   } else {
     if (!SaveBinaryPage(*drive, saved.page, path)) return;
   }
-  ShowTitledMessage("Success", kMsgBoxInformationPicture, "Save File Success");
+  ShowTitledMessage("Success", kMsgBoxNoPicture, "Save File Success");
 }
 
 bool IDTableSave::SaveBinaryPage(QV5813RN& drive, int32_t page, const std::string& path) {

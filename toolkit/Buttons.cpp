@@ -1,10 +1,14 @@
 #include "toolkit/Buttons.h"
 
 #include <QCheckBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "toolkit/Form.h"
@@ -15,8 +19,60 @@
 
 namespace toolkit {
 
+namespace {
+
+// The style's drawing of a button without its raised face.
+void DrawFaceless(QStylePainter& painter, QStyleOptionButton option) {
+  option.features |= QStyleOptionButton::Flat;
+  painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+void DrawFaceless(QStylePainter& painter, QStyleOptionToolButton option) {
+  option.state |= QStyle::State_AutoRaise;
+  option.state &= ~QStyle::State_Raised;
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+template <class QtButton>
+struct StyleOptionOf;
+template <>
+struct StyleOptionOf<QPushButton> {
+  using type = QStyleOptionButton;
+};
+template <>
+struct StyleOptionOf<QToolButton> {
+  using type = QStyleOptionToolButton;
+};
+
+bool HasFace(const QPushButton& button) { return !button.isFlat(); }
+bool HasFace(const QToolButton& button) { return !button.autoRaise(); }
+
+// A disabled button is drawn flat, as the other disabled controls show the window's colour in
+// their field: no raised face, its outline and caption in the disabled palette's text colour.
+// The style draws an enabled one as it is.
+template <class QtButton>
+class FlatWhenDisabled : public QtButton {
+ public:
+  using QtButton::QtButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (this->isEnabled() || !HasFace(*this)) return QtButton::paintEvent(event);
+    QStylePainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(this->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    painter.drawRoundedRect(QRectF(this->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2.0, 2.0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    typename StyleOptionOf<QtButton>::type option;
+    this->initStyleOption(&option);
+    DrawFaceless(painter, option);
+  }
+};
+
+}  // namespace
+
 Button::Button(Form& form, std::string name, Component* parent) : Control(form, std::move(name), Container(form, parent)) {
-  button_ = new Hosted<QPushButton>(*this, ParentWidget(form, parent));
+  button_ = new Hosted<FlatWhenDisabled<QPushButton>>(*this, ParentWidget(form, parent));
   button_->setAutoDefault(false);
   Attach(button_);
   QObject::connect(button_, &QPushButton::clicked, button_, [this] { RunFromLoop(*this, [this] { Click(); }); });
@@ -42,7 +98,7 @@ void Button::Load(PropertyReader& properties) {
 
 SpeedButton::SpeedButton(Form& form, std::string name, Component* parent)
     : Control(form, std::move(name), Container(form, parent)) {
-  button_ = new Hosted<QToolButton>(*this, ParentWidget(form, parent));
+  button_ = new Hosted<FlatWhenDisabled<QToolButton>>(*this, ParentWidget(form, parent));
   button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   Attach(button_);
   QObject::connect(button_, &QToolButton::clicked, button_, [this] { RunFromLoop(*this, [this] { PressedByOperator(); }); });

@@ -16,13 +16,16 @@
 // button after a colon shows (TFM_ErrorCodeDefine:Button_ShowSubErrorCode); the device
 // information is that of the first listed drive, with its card mode, and "Display All" opens
 // TFM_DisplayAllFlashID over it. The ID-table page can show the flash map of the first drive
-// (TS_IDTable:PL_FlashMap) or that drive's MP info (TS_IDTable:Button_GetMPInfo); the parameter
-// page can show the PSID panel as its button opens it (TS_Parameter:PL_PsidSet).
+// (TS_IDTable:PL_FlashMap) or that drive's MP info (TS_IDTable:Button_GetMPInfo), or the message
+// that ends a save of its Identify Controller page (TS_IDTable:Button_SaveFile, written into a
+// folder of the system's temporary folder); the parameter page can show the PSID panel as its
+// button opens it (TS_Parameter:PL_PsidSet).
 
 // Before Qt's headers, whose keyword macros ("slots") the simulated machine's names would meet.
 #include "sim/Bench.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -220,14 +223,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 20; ++i) application.ProcessMessages();
 
   QPixmap shot;
+  auto pictureWhileShown = [&shot](toolkit::ModalTarget& window) { shot = WindowPicture(window.AsForm()->Widget()); };
   if (dialogName == "TFM_DisplayAllFlashID") {
     // Opened modally by "Display All"; pictured while it is shown.
     toolkit::ModalAnswers answers;
-    answers.Next()
-        .Wait(100)
-        .Inspect([&shot](toolkit::ModalTarget& window) { shot = WindowPicture(window.AsForm()->Widget()); })
-        .Press("Button_Close");
+    answers.Next().Wait(100).Inspect(pictureWhileShown).Press("Button_Close");
     FM_DeviceInfomation->Button_DisplayAllFlashID.Click();
+  } else if (&shown == &form.TS_IDTable && rowName == "Button_SaveFile") {
+    // The save dialog takes the preset name; the message that follows is pictured.
+    const std::filesystem::path saved = std::filesystem::temp_directory_path() / "mainform_snapshot";
+    std::filesystem::create_directories(saved);
+    form.idTableSave.SaveDialog_IDTable.SetInitialDir(saved.string() + "/");
+    toolkit::ModalAnswers answers;
+    answers.Next().Press("SaveDialog_IDTable");
+    answers.Next().Wait(100).Inspect(pictureWhileShown).Press("BTN_OK");
+    form.idTableSave.Button_SaveFile.Click();
   } else {
     shot = WindowPicture((dialog != nullptr ? *dialog : form).Widget());
   }

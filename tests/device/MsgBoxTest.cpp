@@ -104,17 +104,17 @@ TEST_F(MsgBoxTest, ButtonsFollowTheLowThreeBitsOfTheStyle) {
   }
 }
 
-TEST_F(MsgBoxTest, PictureFollowsTheHighFourBitsOfTheStyle) {
+TEST_F(MsgBoxTest, PictureFollowsTheHighFourBitsOfTheStyleUnlessTheStyleAsksForNone) {
   struct Case {
     uint32_t style;
-    const char* picture;
+    const char* picture;  // empty: none shown
   } cases[] = {{0x10, "error"},   {0x20, "question"}, {0x30, "warning"}, {0x40, "information"},
-               {0x00, "warning"}, {0x50, "warning"},  {0xF1, "warning"}, {0x14, "error"}};
+               {0x00, "warning"}, {0x50, "warning"},  {0xF1, "warning"}, {0x14, "error"},
+               {kMsgBoxNoPicture, ""},     {kMsgBoxNoPicture | kMsgBoxInformationPicture | kMsgBoxOkCancel, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     Show(c.style, "text", [&](TFM_MsgBox& box) {
-      EXPECT_EQ(box.IMG_Icon.PictureName(), c.picture);
-      EXPECT_TRUE(box.IMG_Icon.Visible());
+      EXPECT_EQ(box.IMG_Icon.Visible() ? box.IMG_Icon.PictureName() : std::string(), c.picture);
       EXPECT_FALSE(box.IMG_Error.Visible());
     });
   }

@@ -12,6 +12,7 @@
 #include "devinfo/IDTableSave.h"
 #include "devinfo/IdentifyNamespacePrint.h"
 #include "tests/devinfo/IDTablePageFixture.h"
+#include "toolkit/Indicators.h"
 #include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
@@ -68,6 +69,7 @@ class IDTableSaveTest : public IDTablePageTest {
   struct Outcome {
     std::string presetName;
     std::vector<std::string> messages;
+    bool messagePicture = false;  // the first message box showed a picture
   };
   Outcome SaveAccepting(const std::string& typed = "") {
     Outcome outcome;
@@ -75,7 +77,11 @@ class IDTableSaveTest : public IDTablePageTest {
     auto& dialog = answers.Next().Inspect([&](toolkit::ModalTarget& d) { outcome.presetName = d.Text(); });
     if (!typed.empty()) dialog.Type("SaveDialog_IDTable", typed);
     dialog.Press("SaveDialog_IDTable");
-    answers.Next().Press("BTN_OK");
+    answers.Next()
+        .Inspect([&](toolkit::ModalTarget& box) {
+          outcome.messagePicture = box.AsForm()->Find<toolkit::Picture>("IMG_Icon").Visible();
+        })
+        .Press("BTN_OK");
     EXPECT_TRUE(Operator::Click(Save().Button_SaveFile));
     for (size_t i = 1; i < answers.Shown().size(); ++i) {
       outcome.messages.push_back(answers.Shown()[i].caption + ": " + answers.Shown()[i].text);
@@ -122,6 +128,7 @@ TEST_P(SavedFileTest, WritesThePageUnderItsPresetName) {
   const std::string name = std::string(kSerial) + c.presetName + (c.text ? ".txt" : ".bin");
   EXPECT_EQ(outcome.presetName, std::string(kSerial) + c.presetName);
   EXPECT_EQ(outcome.messages, std::vector<std::string>{"Success: Save File Success"});
+  EXPECT_FALSE(outcome.messagePicture);
   ASSERT_TRUE(std::filesystem::exists(InFolder(name))) << name;
   const std::string file = ReadFile(name);
   if (!c.text) {

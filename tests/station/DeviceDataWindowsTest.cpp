@@ -1,5 +1,6 @@
 // The device-data windows as the main window opens them: the error-code reference from its menu,
-// the device information of the ID-table page's chosen port, and the hidden MP info button.
+// the device information of a port through the ID-table page (no control of the window opens it),
+// and the hidden MP info button.
 
 #include <gtest/gtest.h>
 
@@ -31,21 +32,21 @@ TEST_F(DeviceDataWindowsTest, TheMenuOpensTheErrorCodeReference) {
   EXPECT_EQ(FM_ErrorCodeDefine->ListView_ErrorCodeDefine.ItemCount(), 256) << "the list stays for the next opening";
 }
 
-TEST_F(DeviceDataWindowsTest, TheIdTablePageOpensTheDeviceInformationOfItsChosenPort) {
+TEST_F(DeviceDataWindowsTest, OnlyTheIdTablePagesJumpOpensTheDeviceInformationOfAPort) {
   UseBench(test_support::kNoFixture);
   TMainForm& form = CreateForms();
   ShowMainForm();
+  EXPECT_EQ(form.FindComponent("Button_DeviceInformation"), nullptr) << "the ID-table page has no such button";
   ASSERT_TRUE(Operator::ChoosePage(form.PC_Main, form.TS_IDTable));
   ASSERT_GE(form.idTablePage.ComboBox_DiskIndex.ItemCount(), 2);
-  ASSERT_TRUE(Operator::Choose(form.idTablePage.ComboBox_DiskIndex, 1));
-  const int port = PortIndexFromName(form.idTablePage.ComboBox_DiskIndex.Text(), GetTesterType(0));
+  const int port = PortIndexFromName(form.idTablePage.ComboBox_DiskIndex.Item(1), GetTesterType(0));
   char serial[21] = {};
   PortMap[port].Controller->GetSerialNumber(serial, 20);
 
   toolkit::ModalAnswers answers;
   std::string shownSerial;
   answers.Next().Inspect([&](toolkit::ModalTarget&) { shownSerial = FM_DeviceInfomation->EDT_SN.Text(); }).Close();
-  ASSERT_TRUE(Operator::Click(form.idTablePage.Button_DeviceInformation));
+  form.idTablePage.JumpDeviceInformationDialog(port);
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].caption, "Device Infomation");
   EXPECT_EQ(FM_DeviceInfomation->Port(), port);

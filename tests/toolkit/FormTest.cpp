@@ -6,7 +6,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/toolkit/ToolkitTestForms.h"
@@ -311,6 +313,45 @@ TEST_F(FormTest, ListsAndPagesKeepTheirItems) {
   EXPECT_EQ(pages.ActivePage(), &kmb);
   EXPECT_EQ(form->Find<TabSheet>("TS_MultiDevice").PageIndex(), 1);
   EXPECT_FALSE(Operator::ChoosePage(pages, form->Find<TabSheet>("TS_MultiDevice")));
+}
+
+
+// A disabled button is drawn flat in the disabled palette, whether its own flag or its container
+// disables it: the window's colour where an enabled one shows its raised face, and nothing darker
+// than the disabled text colour.
+TEST_F(FormTest, ADisabledButtonIsDrawnFlatInTheDisabledPalette) {
+  auto form = ShowForm("Buttons", R"(
+    {"kind": "Panel", "name": "PL_Base", "left": 0, "top": 0, "width": 400, "height": 300, "bevelOuter": "none"},
+    {"kind": "Button", "name": "BTN_On", "parent": "PL_Base", "caption": "Set", "left": 8, "top": 8, "width": 80, "height": 23},
+    {"kind": "Button", "name": "BTN_Off", "parent": "PL_Base", "caption": "Set", "left": 8, "top": 40, "width": 80, "height": 23,
+     "enabled": false},
+    {"kind": "SpeedButton", "name": "SB_On", "parent": "PL_Base", "caption": "Read", "left": 100, "top": 8, "width": 80, "height": 23},
+    {"kind": "SpeedButton", "name": "SB_Off", "parent": "PL_Base", "caption": "Read", "left": 100, "top": 40, "width": 80,
+     "height": 23, "enabled": false})");
+  auto& base = form->Find<Panel>("PL_Base");
+  auto drawing = [](Control& control) { return control.Widget().grab().toImage(); };
+  for (const auto& [on, off] : {std::pair{"BTN_On", "BTN_Off"}, std::pair{"SB_On", "SB_Off"}}) {
+    SCOPED_TRACE(on);
+    Control& enabled = form->Find<Control>(on);
+    Control& disabled = form->Find<Control>(off);
+    const QImage enabledDrawing = drawing(enabled);
+    const QImage disabledDrawing = drawing(disabled);
+    const QPoint face(4, disabled.Height() / 2);
+    const QString window = disabled.Widget().palette().color(QPalette::Window).name();
+    EXPECT_NE(enabledDrawing.pixelColor(face).name(), window);
+    EXPECT_EQ(disabledDrawing.pixelColor(face).name(), window);
+    const int disabledText = disabled.Widget().palette().color(QPalette::Disabled, QPalette::ButtonText).lightness();
+    int darkest = 255;
+    for (int y = 0; y < disabledDrawing.height(); ++y) {
+      for (int x = 0; x < disabledDrawing.width(); ++x) darkest = std::min(darkest, disabledDrawing.pixelColor(x, y).lightness());
+    }
+    EXPECT_GE(darkest, disabledText);
+
+    base.SetEnabled(false);
+    EXPECT_EQ(drawing(enabled), disabledDrawing) << "disabled by its container";
+    base.SetEnabled(true);
+    EXPECT_EQ(drawing(enabled), enabledDrawing);
+  }
 }
 
 }  // namespace
