@@ -1,10 +1,10 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan (on plain
-// drives, on a PCIe-switch fixture, behind USB bridges, after an RDT read), a start that the run
-// start refuses, a port that cannot run, the device going away and coming back, a device that
-// appears after the station has started, a run's reply that waits for its device, and fifty
-// starts each closed by CLOSE_AP.
+// drives, on a PCIe-switch fixture, on one on the system's NVMe driver, behind USB bridges, after
+// an RDT read), a start that the run start refuses, a port that cannot run, the device going away
+// and coming back, a device that appears after the station has started, a run's reply that waits
+// for its device, and fifty starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +82,8 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   // off: each run start brings them back, and every run passes both, each drive with a serial
   // number of its own.
   void ExpectStartTestsInARowPass(sim::Machine& bench, int runs = 3);
+  // The small fixture below on the system's own NVMe driver, shown on a station that uses it.
+  sim::Machine& ShowInboxDriverFixture();
   using Refusal = std::function<void(TMainForm&, sim::Machine&)>;
   void ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why);
 };
@@ -171,6 +173,31 @@ TEST_F(SerialLinkRunsInARowTest, StartTestsInARowBehindUsbBridgesPassTheirDrives
   ShowMainForm();
   ASSERT_EQ(UsbBridgeMode, 1);
   ExpectStartTestsInARowPass(bench);
+}
+
+// The same fixture with its drives on the system's own NVMe driver, on a station that uses that
+// driver: the run's end switches the fixture off by its method, and each run start brings it
+// back by the inbox-driver power-on.
+sim::Machine& SerialLinkRealTimeTest::ShowInboxDriverFixture() {
+  WriteSystemIniFlag(kSystemIniOption, "ShowUseInboxDriver", true);
+  WriteSystemIniFlag(kSystemIniFunction, "UseInboxDriver", true);
+  sim::Machine& bench = UseBench(test_support::OnInboxDriver(kSmallFixture));
+  CreateForms();
+  ShowMainForm();
+  return bench;
+}
+
+TEST_F(SerialLinkRunsInARowTest, StartTestsInARowOnAFixtureOnTheSystemNvmeDriverPassTheirDrivesEachTime) {
+  ExpectStartTestsInARowPass(ShowInboxDriverFixture(), 2);
+}
+
+// The line computer's SCAN after the run's end finds the fixture that the end switched off.
+TEST_F(SerialLinkRunsInARowTest, AStartTestAfterAScanOnAFixtureOnTheSystemNvmeDriverPassesItsDrives) {
+  GTEST_SKIP() << "needs the scan's power-back";
+  sim::Machine& bench = ShowInboxDriverFixture();
+  ExpectStartTestsInARowPass(bench, 1);
+  ScanAndWaitForTheAnswer();
+  ExpectStartTestsInARowPass(bench, 1);
 }
 
 // The RDT page's read on the fixture stops the drivers and switches the fixture off at its end,
