@@ -79,8 +79,8 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   std::vector<Start> starts_;
 
   // START_TESTs in a row without a SCAN, on a bench of two drives whose run's end switches them
-  // off: each run start brings them back, and every run passes both, each drive with a serial
-  // number of its own.
+  // off: each run start brings them back, and every run passes both (the passes counted from
+  // here), each drive with a serial number of its own.
   void ExpectStartTestsInARowPass(sim::Machine& bench, int runs = 3);
   // The small fixture below on the system's own NVMe driver, shown on a station that uses it.
   sim::Machine& ShowInboxDriverFixture();
@@ -108,6 +108,7 @@ const std::string kSmallUsbBridgeStation = "[UsbController0]\nPorts=4\n[UsbHub1]
 
 void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int runs) {
   ASSERT_EQ(SelectedPortMask, 0x3u);
+  const uint32_t passesBefore = PassCount;
   std::set<std::string> serials;
   for (int run = 1; run <= runs; ++run) {
     SCOPED_TRACE(run);
@@ -117,7 +118,7 @@ void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int
     }
     for (int port = 0; port < 2; ++port) serials.emplace(platform::FieldText(PortMPContexts[port].SerialText));
   }
-  EXPECT_EQ(PassCount, 2u * runs);
+  EXPECT_EQ(PassCount - passesBefore, 2u * runs);
   EXPECT_EQ(FailCount, 0u);
   EXPECT_EQ(serials.size(), 2u * runs);
 }
