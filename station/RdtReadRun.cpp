@@ -83,8 +83,7 @@ void TMainForm::ScanNoDriveReadRDTErrorHandiling() {
 void TMainForm::ShowRdtReadRunEnd(int portOfInterest) {
   if (FixturePowerShown()) {
     if (SystemIniSetting.UseInboxDriver != 0) {
-      PCIeTesterPowerOff();
-      RescanDevices();
+      SwitchInboxDriverFixtureOff();
       ShowFixturePowerControls();
       Button_PowerOnRDTPage.SetEnabled(true);
     } else {

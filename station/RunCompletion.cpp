@@ -241,8 +241,7 @@ void TMainForm::PowerOffAfterRun() {
     UsbBridgePortsPowerOff();
     drivesLeftOff_ = DrivesLeftOff::Bridges;
   } else if (SystemIniSetting.UseInboxDriver != 0) {
-    PCIeTesterPowerOff();
-    RescanDevices();
+    SwitchInboxDriverFixtureOff();
   } else {
     NoteDriversStoppedAndFixtureOff();
     StopNvmeDriverAllPorts();

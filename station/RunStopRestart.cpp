@@ -83,14 +83,23 @@ void TMainForm::NoteDriversStoppedAndFixtureOff() {
   drivesLeftOff_ = IsPlxTesterReady() ? DrivesLeftOff::Fixture : DrivesLeftOff::Drivers;
 }
 
+void TMainForm::SwitchInboxDriverFixtureOff() {
+  if (IsPlxTesterReady()) drivesLeftOff_ = DrivesLeftOff::InboxFixture;
+  PCIeTesterPowerOff();
+  RescanDevices();
+}
+
 void TMainForm::BringBackDrivesLeftOff() {
   const DrivesLeftOff leftOff = std::exchange(drivesLeftOff_, DrivesLeftOff::None);
   if (leftOff == DrivesLeftOff::None) return;
+  // Taken before the power-on: the inbox-driver power-on maps the drives anew.
+  const StationScan::Selection runSelection = stationScan.CurrentSelection();
   LB_Status1.SetCaption("Wait tester power on");
   switch (leftOff) {
     case DrivesLeftOff::OneSlotBoards: PowerOnOneSlot447Tester(); break;
     case DrivesLeftOff::Bridges: UsbBridgePortsPowerOn(SystemIniSetting.BridgePowerOnDelay); break;
     case DrivesLeftOff::Fixture: RunTesterPowerOnSequence(); break;
+    case DrivesLeftOff::InboxFixture: NoTimerMethod_FullTesterPowerOn(); break;
     // Without a fixture only the drivers were stopped: they are resumed as the power-on sequence
     // resumes them.
     case DrivesLeftOff::Drivers: ResumeNvmeDriverAllPorts(kDriverResumeWaitMs); break;
@@ -98,7 +107,7 @@ void TMainForm::BringBackDrivesLeftOff() {
   }
   LB_Status1.SetCaption("Rescan target device");
   RescanDevices();
-  stationScan.RescanKeepingSelection();
+  stationScan.RescanKeepingSelection(runSelection);
   LB_Status1.SetCaption("");
 }
 

@@ -55,14 +55,16 @@ void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
   ShowScannedPorts();
 }
 
-void StationScan::RescanKeepingSelection() {
-  const PortPlaces before = PlacesOfMappedPorts();
-  const uint32_t selectedBefore = SelectedPortMask;
+StationScan::Selection StationScan::CurrentSelection() const { return {PlacesOfMappedPorts(), SelectedPortMask}; }
+
+void StationScan::RescanKeepingSelection() { RescanKeepingSelection(CurrentSelection()); }
+
+void StationScan::RescanKeepingSelection(const Selection& before) {
   panels_.ResetPortPanels();
   MapPortsAnew();
-  const uint32_t kept = KeepPlacesOnTheirPorts(before);
-  SelectedPortMask = selectedBefore & kept;
-  portsWhoseDriveWent_ |= selectedBefore & PortsWithPlace(before) & ~kept;
+  const uint32_t kept = KeepPlacesOnTheirPorts(before.places);
+  SelectedPortMask = before.selected & kept;
+  portsWhoseDriveWent_ |= before.selected & PortsWithPlace(before.places) & ~kept;
   ShowScannedPorts();
   for (int port = 0; port < kUiPortCount; ++port) {
     if ((portsWhoseDriveWent_ & PortBit(port)) && !PortHasDrive(PortMap[port])) {

@@ -10,6 +10,7 @@
 
 #include "config/PageComponent.h"
 #include "device/PortMap.h"
+#include "station/PortMapping.h"
 #include "station/PortPanels.h"
 #include "toolkit/Buttons.h"
 #include "toolkit/TextControls.h"
@@ -43,6 +44,14 @@ class StationScan {
   // port, not selected; the port of a drive not found again stays empty, and when it was
   // selected its row tells so, through every rescan until the next scan that maps anew.
   void RescanKeepingSelection();
+  // The places of the mapped ports and the selected ports, as a rescan keeps them.
+  struct Selection {
+    PortPlaces places;
+    uint32_t selected = 0;
+  };
+  Selection CurrentSelection() const;
+  // The rescan above, keeping a selection taken before the port map changed.
+  void RescanKeepingSelection(const Selection& before);
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file

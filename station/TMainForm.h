@@ -408,14 +408,18 @@ class TMainForm : public toolkit::Form {
   // The power-on sequence of a stop or restart: indicators, slots, then the drivers restored.
   void RunTesterPowerOnSequence();
   // What the last run's end switched off, by the way the station powers its drives; None once a
-  // power-on has brought them back.
-  enum class DrivesLeftOff { None, Drivers, Fixture, Bridges, OneSlotBoards };
+  // power-on has brought them back. InboxFixture: the fixture of a station on the system's own
+  // NVMe driver, which its own power-on brings back.
+  enum class DrivesLeftOff { None, Drivers, Fixture, InboxFixture, Bridges, OneSlotBoards };
   // A run start after a run's end that left the drives off: they are brought back as a restart
   // brings them back, with its waits, the system re-enumerates its devices and the drives are
   // rescanned keeping the run's selection. Nothing when no power-off is left over.
   void BringBackDrivesLeftOff();
   // Noted before a power-off that stops the drivers and switches the fixture off when it is ready.
   void NoteDriversStoppedAndFixtureOff();
+  // The end of a run or an RDT read on the system NVMe driver: the fixture switched off and the
+  // system's devices re-enumerated; noted when the fixture was ready.
+  void SwitchInboxDriverFixtureOff();
   // "Rescan target device": the system re-enumerates its devices, 500 ms, the drives scanned,
   // mapped and drawn.
   void RescanTargetDevices();

@@ -1,6 +1,7 @@
 // The command library: commands to a drive by its library index, the position of the drive in
-// the drive order of the pretest library's open (the maker's miniport ports in port order, then
-// the drives behind the maker's USB bridges in disk order). The library finds that order again
+// the drive order of the pretest library's open (the maker's miniport ports in port order, the
+// drives on the system NVMe driver in the station's scan order, then the drives behind the
+// maker's USB bridges in disk order). The library finds that order again
 // at index 0 (a scan asks for the drives in index order) and whenever an index lies beyond what
 // it found, and reads the bench's fault rules again then.
 

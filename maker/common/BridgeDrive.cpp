@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "maker/common/ScsiCommand.h"
 #include "maker/common/UsbPlace.h"
 #include "platform/Format.h"
 #include "platform/LastError.h"
-#include "platform/StorageIoControl.h"
 
 namespace maker {
 
@@ -25,12 +25,6 @@ constexpr uint32_t kSectorBytes = 512;
 constexpr uint32_t kGpioTimeoutSeconds = 10;
 constexpr uint32_t kTesterHubWord = 0x80000000, kPlainHubWord = 0xFF000000;
 
-// The pass-through with its sense data behind it.
-struct PassThrough {
-  ScsiPassThroughDirect sptd;
-  uint8_t sense[32];
-};
-
 uint32_t Sectors(size_t bytes) { return static_cast<uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes); }
 
 }  // namespace
@@ -41,24 +35,11 @@ BridgeDrive::BridgeDrive(std::string diskName)
       handle_(DeviceHandle::Open(Name())) {}
 
 bool BridgeDrive::Buffer(bool write, uint8_t bufferId, std::span<uint8_t> data, uint32_t timeoutSeconds) {
-  PassThrough request{};
-  ScsiPassThroughDirect& sptd = request.sptd;
-  sptd.Length = sizeof sptd;
-  sptd.CdbLength = 10;
-  sptd.SenseInfoLength = sizeof request.sense;
-  sptd.DataIn = write ? SCSI_IOCTL_DATA_OUT : SCSI_IOCTL_DATA_IN;
-  sptd.DataTransferLength = static_cast<uint32_t>(data.size());
-  sptd.TimeOutValue = timeoutSeconds;
-  sptd.DataBuffer = data.data();
-  sptd.SenseInfoOffset = offsetof(PassThrough, sense);
-  sptd.Cdb[0] = write ? kWriteBuffer : kReadBuffer;
-  sptd.Cdb[1] = kBridgeBufferMode;
-  sptd.Cdb[2] = bufferId;
-  sptd.Cdb[6] = static_cast<uint8_t>(data.size() >> 16);
-  sptd.Cdb[7] = static_cast<uint8_t>(data.size() >> 8);
-  sptd.Cdb[8] = static_cast<uint8_t>(data.size());
-  return handle_.IoControl(IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request, sizeof request) &&
-         sptd.ScsiStatus == 0;
+  uint8_t cdb[10] = {write ? kWriteBuffer : kReadBuffer, kBridgeBufferMode, bufferId};
+  cdb[6] = static_cast<uint8_t>(data.size() >> 16);
+  cdb[7] = static_cast<uint8_t>(data.size() >> 8);
+  cdb[8] = static_cast<uint8_t>(data.size());
+  return SendScsiCommand(handle_, cdb, write, data, timeoutSeconds);
 }
 
 bool BridgeDrive::WriteCommandBlock(const NvmeCommand* command, uint8_t queueOrGpio, uint32_t timeoutSeconds) {
@@ -119,12 +100,7 @@ uint32_t BridgeDrive::LocationWord() {
 }
 
 bool BridgeDrive::Control(uint32_t code, std::span<uint8_t> answer) {
-  if (!Answers()) return false;
-  if (code != QVX_CTRL_CONTROLLER_ID) return true;
-  const uint32_t word = LocationWord();
-  if (word == kNoControllerId) return false;
-  for (size_t i = 0; i < answer.size() && i < sizeof word; ++i) answer[i] = static_cast<uint8_t>(word >> (8 * i));
-  return true;
+  return Answers() && ControlWithoutMiniport(code, answer, [this] { return LocationWord(); });
 }
 
 bool IsBridgeDriveName(std::string_view name) { return name.starts_with(kDiskPrefix); }

@@ -1,6 +1,7 @@
 #include "maker/common/LibraryDrive.h"
 
 #include "maker/common/BridgeDrive.h"
+#include "maker/common/InboxDrive.h"
 #include "maker/common/MiniportDrive.h"
 #include "platform/ByteOrder.h"
 
@@ -29,14 +30,25 @@ uint32_t LibraryDrive::ControllerId() {
   return platform::LoadLe32(answer);
 }
 
+bool LibraryDrive::ControlWithoutMiniport(uint32_t code, std::span<uint8_t> answer,
+                                          const std::function<uint32_t()>& controllerId) {
+  if (code != QVX_CTRL_CONTROLLER_ID) return true;
+  const uint32_t id = controllerId();
+  if (id == kNoControllerId) return false;
+  for (size_t i = 0; i < answer.size() && i < sizeof id; ++i) answer[i] = static_cast<uint8_t>(id >> (8 * i));
+  return true;
+}
+
 std::vector<std::string> FindLibraryDrives() {
   std::vector<std::string> names = FindMiniportDrives();
+  for (std::string& name : FindInboxDrives()) names.push_back(std::move(name));
   for (std::string& name : FindBridgeDrives()) names.push_back(std::move(name));
   return names;
 }
 
 std::unique_ptr<LibraryDrive> OpenLibraryDrive(const std::string& name) {
   if (IsBridgeDriveName(name)) return std::make_unique<BridgeDrive>(name);
+  if (IsInboxDriveName(name)) return std::make_unique<InboxDrive>(name);
   return std::make_unique<MiniportDrive>(name);
 }
 

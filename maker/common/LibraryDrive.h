@@ -1,11 +1,12 @@
 #pragma once
-// A drive as the maker's libraries reach it, through one of two transports: the SCSI port of
-// the maker's NVMe miniport (MiniportDrive) or the disk of a drive behind the maker's USB-NVMe
-// bridge (BridgeDrive). Both carry the same NVMe commands and the miniport's control codes; the
+// A drive as the maker's libraries reach it, through one of three transports: the SCSI port of
+// the maker's NVMe miniport (MiniportDrive), the disk of a drive on the system's own NVMe driver
+// (InboxDrive) or the disk of a drive behind the maker's USB-NVMe bridge (BridgeDrive). Both carry the same NVMe commands and the miniport's control codes; the
 // libraries work only through this, and the drive behind is whatever the platform's device
 // backend serves.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,13 +59,18 @@ class LibraryDrive {
 
  protected:
   explicit LibraryDrive(std::string name) : name_(std::move(name)) {}
+  // A control code on a transport without the miniport: the controller id answers
+  // `controllerId()` (kNoControllerId: it fails), the other codes find nothing to do.
+  static bool ControlWithoutMiniport(uint32_t code, std::span<uint8_t> answer,
+                                     const std::function<uint32_t()>& controllerId);
 
  private:
   std::string name_;
 };
 
 // The drives the libraries find now, in their drive order: the ports of the maker's miniport in
-// port order, then the disks behind the maker's USB-NVMe bridge in disk order.
+// port order, then the drives on the system NVMe driver in the order of the station's scan on
+// that driver (FindInboxDrives), then the disks behind the maker's USB-NVMe bridge in disk order.
 std::vector<std::string> FindLibraryDrives();
 // Opens the drive of a name that FindLibraryDrives gave; check IsOpen.
 std::unique_ptr<LibraryDrive> OpenLibraryDrive(const std::string& name);

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "maker/common/DeviceInterfaces.h"
 #include "platform/DeviceIo.h"
-#include "platform/DeviceSetup.h"
-#include "platform/StorageIoControl.h"
 #include "platform/UsbIoControl.h"
 
 namespace maker {
@@ -15,20 +14,11 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
-
 // The maker's tester hubs, by vendor id and the product id's bits that name the kind.
 struct TesterHub {
   uint16_t vendorId, productMask, product;
 };
 constexpr TesterHub kTesterHubs[] = {{0x05E3, 0xFFF0, 0x0610}, {0x2109, 0x0FFF, 0x0817}, {0x174C, 0x0FFF, 0x0074}};
-
-std::string TextProperty(DevInst device, DeviceProperty property) {
-  char text[512] = {};
-  uint32_t length = sizeof text - 1;
-  if (CmGetDevNodeRegistryProperty(device, property, nullptr, text, &length, 0) != CR_SUCCESS) return {};
-  return text;
-}
 
 // The ids of "USB\VID_%04X&PID_%04X..."; false for another hardware id (a root hub's).
 bool UsbIds(DevInst device, uint16_t& vendorId, uint16_t& productId) {
@@ -50,36 +40,11 @@ bool IsTesterHub(DevInst hub) {
   });
 }
 
-// The number of the disk an interface path opens; -1 when it does not answer.
-int64_t DiskNumberOf(const std::string& path) {
-  DeviceHandle disk = DeviceHandle::Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  StorageDeviceNumber number{};
-  uint32_t returned = 0;
-  if (!disk.IsValid() ||
-      !disk.IoControl(IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned) ||
-      returned < sizeof number) {
-    return -1;
-  }
-  return number.DeviceNumber;
-}
-
-// Each present device of an interface class with its interface's path.
-std::vector<std::pair<DevInst, std::string>> Interfaces(const char* interfaceClass) {
-  std::vector<std::pair<DevInst, std::string>> found;
-  const DeviceInfoSet set = DeviceInfoSet::GetClassDevs(interfaceClass, "", kPresentInterfaces);
-  DeviceInterfaceData data;
-  for (uint32_t index = 0; set.EnumDeviceInterfaces(interfaceClass, index, data); ++index) {
-    char path[1024] = {};
-    if (set.GetDeviceInterfaceDetail(data, path, nullptr)) found.emplace_back(data.devInst, path);
-  }
-  return found;
-}
-
 // The port count that the hub reports; 0 when it cannot be asked.
-uint32_t PortCountOf(DevInst hub, const std::vector<std::pair<DevInst, std::string>>& hubs) {
-  const auto found = std::find_if(hubs.begin(), hubs.end(), [hub](const auto& entry) { return entry.first == hub; });
+uint32_t PortCountOf(DevInst hub, const std::vector<DeviceInterface>& hubs) {
+  const auto found = std::find_if(hubs.begin(), hubs.end(), [hub](const DeviceInterface& entry) { return entry.device == hub; });
   if (found == hubs.end()) return 0;
-  DeviceHandle handle = DeviceHandle::Open(found->second, GENERIC_WRITE, FILE_SHARE_WRITE);
+  DeviceHandle handle = DeviceHandle::Open(found->path, GENERIC_WRITE, FILE_SHARE_WRITE);
   UsbNodeInformation information{};
   if (!handle.IoControl(IOCTL_USB_GET_NODE_INFORMATION, &information, sizeof information, &information,
                         sizeof information)) {
@@ -91,9 +56,9 @@ uint32_t PortCountOf(DevInst hub, const std::vector<std::pair<DevInst, std::stri
 }  // namespace
 
 std::vector<UsbDisk> FindUsbDisks() {
-  const std::vector<std::pair<DevInst, std::string>> hubs = Interfaces(GUID_DEVINTERFACE_USB_HUB);
+  const std::vector<DeviceInterface> hubs = PresentInterfaces(GUID_DEVINTERFACE_USB_HUB);
   std::vector<UsbDisk> disks;
-  for (const auto& [device, path] : Interfaces(GUID_DEVINTERFACE_DISK)) {
+  for (const auto& [device, path] : PresentInterfaces(GUID_DEVINTERFACE_DISK)) {
     DevInst usbDevice = 0, hub = 0;
     UsbDisk disk;
     if (CmGetParent(&usbDevice, device, 0) != CR_SUCCESS || !UsbIds(usbDevice, disk.vendorId, disk.productId) ||

@@ -18,10 +18,9 @@ class StandInSlotsTest : public StandInTest {};
 TEST_F(StandInSlotsTest, EachSlotReachesItsOwnDrive) {
   sim::Machine& bench = UseBench("[Disk1]\nKind=NvmeMiniport\nRunMode=0\n[Disk2]\nKind=Sata\n"
                                  "[Disk3]\nKind=NvmeMiniport\nRunMode=2\n[Disk4]\nKind=NvmeInbox\n");
-  ASSERT_EQ(OpenDrives(), 2) << "only the drives on the maker's miniport";
-  EXPECT_NE(*Slot(0), 0u);
-  EXPECT_NE(*Slot(1), 0u);
-  for (int unused = 2; unused < kQvxDriveHandleSlots; ++unused) EXPECT_EQ(*Slot(unused), 0u);
+  ASSERT_EQ(OpenDrives(), 3) << "the miniport's drives, then the one on the system driver; not the SATA disk";
+  for (int used = 0; used < 3; ++used) EXPECT_NE(*Slot(used), 0u);
+  for (int unused = 3; unused < kQvxDriveHandleSlots; ++unused) EXPECT_EQ(*Slot(unused), 0u);
   uint8_t modes[2] = {0xFF, 0xFF};
   ASSERT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(0), &modes[0], Status()), 1);
   ASSERT_EQ(DllEntryPoints.dll_QvxPtestCheckRunMode(Slot(1), &modes[1], Status()), 1);

@@ -26,13 +26,7 @@ using namespace station_test;
 using test_support::DiskSection;
 
 // The twelve-port fixture with its drives on the system's NVMe driver.
-std::string OnInboxDriver(std::string bench) {
-  for (size_t at = bench.find("NvmeMiniport"); at != std::string::npos; at = bench.find("NvmeMiniport", at)) {
-    bench.replace(at, 12, "NvmeInbox");
-  }
-  return bench;
-}
-const std::string kTwelvePortInbox = OnInboxDriver(test_support::kTwelvePortFixture);
+const std::string kTwelvePortInbox = test_support::OnInboxDriver(test_support::kTwelvePortFixture);
 
 class FixturePowerTest : public station_test::PowerStationTest {
  protected:

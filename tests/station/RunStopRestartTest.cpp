@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "config/TestProcedure.h"
 #include "engine/PortMPContext.h"
 #include "engine/PortRunSummary.h"
+#include "platform/DebugOutput.h"
 #include "platform/FixedText.h"
 #include "station/PortControls.h"
+#include "station/PortMapping.h"
 #include "station/StationScan.h"
 #include "station/TFM_MPFinishPopChangeDevice.h"
 #include "tests/station/PowerStationTest.h"
@@ -246,6 +249,71 @@ TEST_F(RunStopRestartTest, RestartPowersTheFixtureOnAndStartsTheNextRun) {
   EXPECT_FALSE(form.BTN_MultiDeviceStart.Visible());  // a run is going
   WaitForRunEnd();
   EXPECT_EQ(TotalTestCount, 2u * kFixtureDrives);
+}
+
+// On the system's own NVMe driver the end of a run or of an RDT read switches the fixture off by
+// that driver's method; the next run brings it back by the inbox-driver power-on.
+class InboxDriverRunTest : public RunStopRestartTest {
+ protected:
+  TMainForm& ShowInboxDriverFixture() {
+    WriteFile("System.ini", "[OPTION]\r\nShowUseInboxDriver=1\r\n[FUNCTION]\r\nUseInboxDriver=1\r\n");
+    TMainForm& form = ShowFixture(test_support::OnInboxDriver(test_support::kFourSlotFixture));
+    EXPECT_EQ(StationScan::CountPortsWithDevice(), kFixtureDrives);
+    return form;
+  }
+  TMainForm& ShowAfterARun() {
+    TMainForm& form = ShowInboxDriverFixture();
+    StartAndFinishRun(form);
+    EXPECT_EQ(PassCount, uint32_t{kFixtureDrives});
+    ExpectFixtureOff();
+    return form;
+  }
+  // The fixture off; the trace of what brings it back is taken from here on.
+  void ExpectFixtureOff() {
+    EXPECT_EQ(PresentDisks(1, kFixtureDrives), 0);
+    platform::DebugOutputCapture();
+  }
+  static bool InboxDriverPowerOnRan() {
+    const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+    return std::any_of(trace.begin(), trace.end(),
+                       [](const std::string& line) { return line.starts_with("Power ON s32TotalNVMeDiskSysQty"); });
+  }
+};
+
+TEST_F(InboxDriverRunTest, RestartPowersTheFixtureOnAndTheNextRunPassesItsDrives) {
+  TMainForm& form = ShowAfterARun();
+  form.BTN_Restart.Click();
+  EXPECT_TRUE(InboxDriverPowerOnRan());
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  WaitForRunCompletion(form);
+  EXPECT_EQ(PassCount, 2u * kFixtureDrives);
+  EXPECT_EQ(FailCount, 0u);
+}
+
+// The power-on maps the drives anew and selects every port; the start still runs only the
+// ports it was given, each drive on the port it had.
+TEST_F(InboxDriverRunTest, AStartAfterARunPowersTheFixtureOnAndRunsOnlyTheSelectedPorts) {
+  TMainForm& form = ShowAfterARun();
+  const PortPlaces places = PlacesOfMappedPorts();
+  SelectedPortMask = PortBit(0) | PortBit(5);
+  StartAndFinishRun(form);
+  EXPECT_TRUE(InboxDriverPowerOnRan());
+  EXPECT_EQ(PlacesOfMappedPorts(), places);
+  EXPECT_EQ(TotalTestCount, kFixtureDrives + 2u);
+  EXPECT_EQ(PassCount, kFixtureDrives + 2u);
+}
+
+TEST_F(InboxDriverRunTest, AStartAfterAnRdtReadPowersTheFixtureOnAndPassesItsDrives) {
+  TMainForm& form = ShowInboxDriverFixture();
+  SystemIniSetting.ReadRDTThenPowerOff = 1;
+  form.PC_Main.ChosenByOperator(form.TS_RDT);
+  form.rdtPage.Button_ShowRDTResult.Click();
+  while (MPParameter.ReadRdtResultRun || RunningPorts() != 0) Delay(10);
+  ExpectFixtureOff();
+  RdtPowerOffPending = 0;
+  StartAndFinishRun(form);
+  EXPECT_TRUE(InboxDriverPowerOnRan());
+  EXPECT_EQ(PassCount, uint32_t{kFixtureDrives});
 }
 
 TEST_F(RunStopRestartTest, StopPowersTheFixtureOnAndWaitsForTheOperator) {

@@ -1,10 +1,10 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan (on plain
-// drives, on a PCIe-switch fixture, behind USB bridges, after an RDT read), a start that the run
-// start refuses, a port that cannot run, the device going away and coming back, a device that
-// appears after the station has started, a run's reply that waits for its device, and fifty
-// starts each closed by CLOSE_AP.
+// drives, on a PCIe-switch fixture, on one on the system's NVMe driver, behind USB bridges, after
+// an RDT read), a start that the run start refuses, a port that cannot run, the device going away
+// and coming back, a device that appears after the station has started, a run's reply that waits
+// for its device, and fifty starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -79,9 +79,11 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   std::vector<Start> starts_;
 
   // START_TESTs in a row without a SCAN, on a bench of two drives whose run's end switches them
-  // off: each run start brings them back, and every run passes both, each drive with a serial
-  // number of its own.
+  // off: each run start brings them back, and every run passes both (the passes counted from
+  // here), each drive with a serial number of its own.
   void ExpectStartTestsInARowPass(sim::Machine& bench, int runs = 3);
+  // The small fixture below on the system's own NVMe driver, shown on a station that uses it.
+  sim::Machine& ShowInboxDriverFixture();
   using Refusal = std::function<void(TMainForm&, sim::Machine&)>;
   void ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why);
 };
@@ -106,6 +108,7 @@ const std::string kSmallUsbBridgeStation = "[UsbController0]\nPorts=4\n[UsbHub1]
 
 void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int runs) {
   ASSERT_EQ(SelectedPortMask, 0x3u);
+  const uint32_t passesBefore = PassCount;
   std::set<std::string> serials;
   for (int run = 1; run <= runs; ++run) {
     SCOPED_TRACE(run);
@@ -115,7 +118,7 @@ void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int
     }
     for (int port = 0; port < 2; ++port) serials.emplace(platform::FieldText(PortMPContexts[port].SerialText));
   }
-  EXPECT_EQ(PassCount, 2u * runs);
+  EXPECT_EQ(PassCount - passesBefore, 2u * runs);
   EXPECT_EQ(FailCount, 0u);
   EXPECT_EQ(serials.size(), 2u * runs);
 }
@@ -171,6 +174,31 @@ TEST_F(SerialLinkRunsInARowTest, StartTestsInARowBehindUsbBridgesPassTheirDrives
   ShowMainForm();
   ASSERT_EQ(UsbBridgeMode, 1);
   ExpectStartTestsInARowPass(bench);
+}
+
+// The same fixture with its drives on the system's own NVMe driver, on a station that uses that
+// driver: the run's end switches the fixture off by its method, and each run start brings it
+// back by the inbox-driver power-on.
+sim::Machine& SerialLinkRealTimeTest::ShowInboxDriverFixture() {
+  WriteSystemIniFlag(kSystemIniOption, "ShowUseInboxDriver", true);
+  WriteSystemIniFlag(kSystemIniFunction, "UseInboxDriver", true);
+  sim::Machine& bench = UseBench(test_support::OnInboxDriver(kSmallFixture));
+  CreateForms();
+  ShowMainForm();
+  return bench;
+}
+
+TEST_F(SerialLinkRunsInARowTest, StartTestsInARowOnAFixtureOnTheSystemNvmeDriverPassTheirDrivesEachTime) {
+  ExpectStartTestsInARowPass(ShowInboxDriverFixture(), 2);
+}
+
+// The line computer's SCAN after the run's end finds the fixture that the end switched off.
+TEST_F(SerialLinkRunsInARowTest, AStartTestAfterAScanOnAFixtureOnTheSystemNvmeDriverPassesItsDrives) {
+  GTEST_SKIP() << "needs the scan's power-back";
+  sim::Machine& bench = ShowInboxDriverFixture();
+  ExpectStartTestsInARowPass(bench, 1);
+  ScanAndWaitForTheAnswer();
+  ExpectStartTestsInARowPass(bench, 1);
 }
 
 // The RDT page's read on the fixture stops the drivers and switches the fixture off at its end,

@@ -31,6 +31,14 @@ inline std::string FixtureDrives(int first, int last) {
   return bench;
 }
 
+// The bench with its miniport drives on the system's own NVMe driver.
+inline std::string OnInboxDriver(std::string bench) {
+  for (size_t at = bench.find("NvmeMiniport"); at != std::string::npos; at = bench.find("NvmeMiniport", at)) {
+    bench.replace(at, 12, "NvmeInbox");
+  }
+  return bench;
+}
+
 inline std::string FixtureBoard(int disk, const std::string& model, const std::string& slots) {
   return DiskSection(disk, "Kind=TestAdapter\nBoardModel=" + model + "\nSlots=" + slots + "\n");
 }
