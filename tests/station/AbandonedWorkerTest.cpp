@@ -5,7 +5,8 @@
 // even after the next run put another drive at its port. A cut-off that lands as a flow has
 // returned counts the port as its worker recorded it, and so does one whose fixture board stops
 // answering its indicator commands after the flows returned, which marks each light it could not
-// set and holds no later run.
+// set and holds no later run; a board that never answers holds a bounded number of requests
+// over run after run.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -359,6 +361,46 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsMarksEveryUnsetLightAndHol
     const std::string& row = PortContextControls[port].DeviceStatusLabel->Caption();
     EXPECT_EQ(row.find("Slot Light Not Set"), std::string::npos) << row;
   }
+}
+
+// A two-drive fixture whose board stops answering every command after a run in which it
+// answered, over ten runs (Restarts): each run ends within what the run with the board took and
+// the board's unanswered requests' bounds, passes both drives, the board never holds more than
+// its limit of unanswered requests, and the trace names the board.
+TEST_F(AbandonedWorkerTest, ABoardThatNeverAnswersHoldsABoundedNumberOfRequestsOverTenRuns) {
+  constexpr int kRuns = 10;
+  TMainForm& form = ShowStation(test_support::DiskSection(0, "Kind=SystemDisk\n") + test_support::FixtureDrives(1, 2) +
+                                test_support::FixtureBoard(20, "QV447", "1,2") + test_support::PcieSwitch(0, "8618", "1,2"));
+  // The run with the board leaves the drives on, as the silent board's runs do: it switches
+  // nothing off.
+  const uint32_t answeredStart = platform::GetTickCount();
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_TRUE(RunEnded(form));
+  // One bound to spare, for what a Restart and the run end's power-off cost beyond that run.
+  const uint32_t runBoundMs =
+      platform::GetTickCount() - answeredStart + (kBoardUnansweredRequestLimit + 1) * kBoardRequestBoundMs;
+  DoNotPowerOff = 0;
+
+  bench_->Faults().Add(
+      {.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .times = 0, .kind = sim::FaultKind::Hang});
+  platform::DebugOutputCapture();
+  for (int run = 1; run <= kRuns; ++run) {
+    SCOPED_TRACE(run);
+    const uint32_t start = platform::GetTickCount();
+    form.BTN_RestartClick(form.BTN_Restart);
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_LE(platform::GetTickCount() - start, runBoundMs);
+    EXPECT_EQ(PassCount, 2u * (run + 1));
+    EXPECT_EQ(FailCount, 0u);
+    EXPECT_LE(bench_->Faults().HangingRequests(), kBoardUnansweredRequestLimit);
+  }
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  platform::DebugOutputOff();
+  EXPECT_TRUE(std::ranges::any_of(trace, [](const std::string& line) {
+    return line.starts_with("[Tester]Board \\\\.\\PHYSICALDRIVE20 did not answer F0 ");
+  }));
+  bench_->Faults().ReleaseHangs();
+  ASSERT_TRUE(WaitUntil([] { return !BoardRequestsUnanswered(); }));
 }
 
 }  // namespace
