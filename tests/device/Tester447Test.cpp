@@ -158,7 +158,7 @@ TEST_F(Tester447Test, AFailedStatusReadGivesNoMaskAndAFailedInfoReadNoModel) {
 
 // The board stops answering its indicator commands: each is given up after its bound as failed,
 // the trace naming the board and the command, while the board's other commands go out beside
-// the ones that hang and are answered. Released, the requests left behind end.
+// the one that hangs and are answered. Released, the requests left behind end.
 TEST_F(Tester447Test, ACommandTheBoardDoesNotAnswerFailsAfterItsBoundAndHoldsNoOtherCommand) {
   Tester447A& board = Board(FixtureBoard(20, "QV447", "1"));
   Bench().Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43,
@@ -167,8 +167,7 @@ TEST_F(Tester447Test, ACommandTheBoardDoesNotAnswerFailsAfterItsBoundAndHoldsNoO
   const uint32_t start = platform::GetTickCount();
   EXPECT_FALSE(board.SetSlotFail(1));
   EXPECT_GE(platform::GetTickCount() - start, kBoardRequestBoundMs);
-  EXPECT_FALSE(board.SetSlotIndicator(0, true, true));
-  EXPECT_EQ(Bench().Faults().HangingRequests(), 2u);
+  EXPECT_EQ(Bench().Faults().HangingRequests(), 1u);
   EXPECT_TRUE(BoardRequestsUnanswered());
   const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
   platform::DebugOutputOff();

@@ -4,8 +4,9 @@
 // as usual; and the worker shows nothing and reaches no drive when its call returns at last,
 // even after the next run put another drive at its port. A cut-off that lands as a flow has
 // returned counts the port as its worker recorded it, and so does one whose fixture board stops
-// answering its indicator commands after the flows returned, which leave no slot with a light
-// other than its verdict's and hold no later run.
+// answering its indicator commands after the flows returned, which marks each light it could not
+// set and holds no later run; a board that never answers holds a bounded number of requests
+// over run after run.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
@@ -297,16 +299,16 @@ size_t SlotIndicatorCommands(const sim::CommandLog& log) {
 // (port number) mod 8.
 sim::SlotIndicator SlotLightOf(sim::Machine& bench, int port) { return bench.Indicator(20, (port + 1) % 8); }
 
-// The twelve-port fixture's board stops answering the first three indicator commands after the
-// flows returned, each worker's in turn while the others wait for the indicator lock, and the
-// cut-off comes with the first. Each command counts as failed after its bound; the run's end
-// waits for the workers within its own and leaves behind those still waiting, with their
-// results. Each port's line-computer code, summary and day-log line are what its flow recorded,
-// and each slot gets its port's verdict from the main thread where its worker set none: the
-// failing port's reads fail. A Restart while the three commands still hang runs every port and
-// lights each drive's slot by its own worker, and so does the one after it; released at last, the
-// commands left behind change no light.
-TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsLeavesNoPassLightOnAFailedDriveAndHoldsNoLaterRun) {
+// The twelve-port fixture's board stops answering the first two indicator commands after the
+// flows returned, each worker's in turn while the others wait for the indicator lock (the run's
+// end cannot begin before both are taken: the second worker still runs, and the cut-off comes
+// only then). Holding two unanswered requests, the board is sent nothing more: the other
+// workers' commands and the run end's own (its power-off, the lights the workers could not set)
+// fail at once. Each port's line-computer code, summary and day-log line are what its flow
+// recorded, and every row says that its light was not set, in whatever order the workers and
+// the run's end met the board. Once the board answers, a Restart lights each drive's slot by its
+// own worker, the failing port's with the fail light.
+TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsMarksEveryUnsetLightAndHoldsNoLaterRun) {
   constexpr int kFailingPort = 5;  // slot 6, which no other port shares
   TMainForm& form = ShowStation(
       test_support::kTwelvePortFixture +
@@ -321,14 +323,13 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsLeavesNoPassLightOnAFailed
     return std::ranges::all_of(PortThreads, [](const auto& worker) { return worker && worker->FlowEnded(); });
   });
   bench_->Faults().Add({.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .subCode = 0x43,
-                        .times = 3, .kind = sim::FaultKind::Hang});
+                        .times = kBoardUnansweredRequestLimit, .kind = sim::FaultKind::Hang});
   ThreadLedMutex.Release();
   ASSERT_EQ(started, 0xFFFu);
   ASSERT_TRUE(flowsReturned);
-  ASSERT_TRUE(WaitUntil([&] { return bench_->Faults().HangingRequests() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return bench_->Faults().HangingRequests() == kBoardUnansweredRequestLimit; }));
   ElapsedSeconds = kCutOffSeconds + 1;
   ASSERT_TRUE(RunEnded(form));
-  EXPECT_TRUE(AbandonedWorkerRunning()) << "the workers behind the third command";
 
   EXPECT_EQ(PassCount, 11u);
   EXPECT_EQ(FailCount, 1u);
@@ -339,36 +340,67 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsLeavesNoPassLightOnAFailed
     EXPECT_TRUE(line->ends_with(port == kFailingPort ? "3007(0681)\t" : "Pass")) << *line;
     EXPECT_EQ(LinePortResults[port], port == kFailingPort ? kStepDoPretest : 0);
     EXPECT_EQ(PortRunSummaries[port].Result, port == kFailingPort ? kSummaryFail : kSummaryPass);
-    EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass);
     const std::string& row = PortContextControls[port].DeviceStatusLabel->Caption();
     EXPECT_FALSE(row.ends_with("Force to Stop)")) << row;
-    EXPECT_EQ(row.find("Slot Light Not Set"), std::string::npos) << row;
+    EXPECT_TRUE(row.ends_with("\r\n(Slot Light Not Set: Tester Board No Response)")) << row;
   }
-
-  // The workers left behind end once the command they wait for is given up, sending none of
-  // their own.
+  EXPECT_EQ(bench_->Faults().HangingRequests(), kBoardUnansweredRequestLimit);
   ASSERT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
-  for (int restart = 1; restart <= 2; ++restart) {
-    SCOPED_TRACE(restart);
-    ASSERT_EQ(bench_->Faults().HangingRequests(), 3u);
-    const size_t commandsBefore = SlotIndicatorCommands(bench_->Log());
-    form.BTN_RestartClick(form.BTN_Restart);
-    ASSERT_TRUE(RunEnded(form));
-    EXPECT_EQ(PassCount, 11u * (1 + restart));
-    EXPECT_EQ(FailCount, 1u + restart);
-    EXPECT_EQ(SlotIndicatorCommands(bench_->Log()) - commandsBefore, 12u) << "each worker lit its own slot";
-    for (int port = 0; port < kUiPortCount; ++port) {
-      EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass)
-          << port;
-    }
-  }
 
   bench_->Faults().ReleaseHangs();
   ASSERT_TRUE(WaitUntil([] { return !BoardRequestsUnanswered(); }));
+  const size_t commandsBefore = SlotIndicatorCommands(bench_->Log());
+  form.BTN_RestartClick(form.BTN_Restart);
+  ASSERT_TRUE(RunEnded(form));
+  EXPECT_EQ(PassCount, 22u);
+  EXPECT_EQ(FailCount, 2u);
+  EXPECT_EQ(SlotIndicatorCommands(bench_->Log()) - commandsBefore, 12u) << "each worker lit its own slot";
   for (int port = 0; port < kUiPortCount; ++port) {
-    EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass)
-        << port;
+    SCOPED_TRACE(port);
+    EXPECT_EQ(SlotLightOf(*bench_, port), port == kFailingPort ? sim::SlotIndicator::Fail : sim::SlotIndicator::Pass);
+    const std::string& row = PortContextControls[port].DeviceStatusLabel->Caption();
+    EXPECT_EQ(row.find("Slot Light Not Set"), std::string::npos) << row;
   }
+}
+
+// A two-drive fixture whose board stops answering every command after a run in which it
+// answered, over ten runs (Restarts): each run ends within what the run with the board took and
+// the board's unanswered requests' bounds, passes both drives, the board never holds more than
+// its limit of unanswered requests, and the trace names the board.
+TEST_F(AbandonedWorkerTest, ABoardThatNeverAnswersHoldsABoundedNumberOfRequestsOverTenRuns) {
+  constexpr int kRuns = 10;
+  TMainForm& form = ShowStation(test_support::DiskSection(0, "Kind=SystemDisk\n") + test_support::FixtureDrives(1, 2) +
+                                test_support::FixtureBoard(20, "QV447", "1,2") + test_support::PcieSwitch(0, "8618", "1,2"));
+  // The run with the board leaves the drives on, as the silent board's runs do: it switches
+  // nothing off.
+  const uint32_t answeredStart = platform::GetTickCount();
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_TRUE(RunEnded(form));
+  // One bound to spare, for what a Restart and the run end's power-off cost beyond that run.
+  const uint32_t runBoundMs =
+      platform::GetTickCount() - answeredStart + (kBoardUnansweredRequestLimit + 1) * kBoardRequestBoundMs;
+  DoNotPowerOff = 0;
+
+  bench_->Faults().Add(
+      {.device = "PHYSICALDRIVE20", .layer = sim::Layer::Scsi, .code = 0xF0, .times = 0, .kind = sim::FaultKind::Hang});
+  platform::DebugOutputCapture();
+  for (int run = 1; run <= kRuns; ++run) {
+    SCOPED_TRACE(run);
+    const uint32_t start = platform::GetTickCount();
+    form.BTN_RestartClick(form.BTN_Restart);
+    ASSERT_TRUE(RunEnded(form));
+    EXPECT_LE(platform::GetTickCount() - start, runBoundMs);
+    EXPECT_EQ(PassCount, 2u * (run + 1));
+    EXPECT_EQ(FailCount, 0u);
+    EXPECT_LE(bench_->Faults().HangingRequests(), kBoardUnansweredRequestLimit);
+  }
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  platform::DebugOutputOff();
+  EXPECT_TRUE(std::ranges::any_of(trace, [](const std::string& line) {
+    return line.starts_with("[Tester]Board \\\\.\\PHYSICALDRIVE20 did not answer F0 ");
+  }));
+  bench_->Faults().ReleaseHangs();
+  ASSERT_TRUE(WaitUntil([] { return !BoardRequestsUnanswered(); }));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device/BoardRequest.h"
 #include "engine/PortRunSummary.h"
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
@@ -462,9 +463,10 @@ TEST_F(SerialLinkTest, AReplyWaitsForTheDeviceWhileTheBoxIsTicked) {
 // The twelve-port fixture's board 0 stops answering every command once the flows have returned,
 // the indicators of every port among them. The cut-off ends the run; each of the board's
 // commands that the main thread sends then (the cut-off's power-off, the slot lights the workers
-// could not set) counts as failed after its bound, the board is named in the trace, and the
-// rows say that the lights were not set. The line computer is told what each flow recorded
-// while the board still answers nothing, and CLOSE_AP ends the program.
+// could not set) counts as failed, after its bound or at once while the board holds its limit of
+// unanswered requests, the board is named in the trace, and the rows say that the lights were
+// not set. The line computer is told what each flow recorded while the board still answers
+// nothing, and CLOSE_AP ends the program.
 TEST_F(SerialLinkTest, AFixtureBoardThatStopsAnsweringHoldsNeitherTheRunEndNorTheReplyNorTheClose) {
   constexpr int kFailingPort = 1;
   constexpr int kCutOffSeconds = 36000;
@@ -492,7 +494,7 @@ TEST_F(SerialLinkTest, AFixtureBoardThatStopsAnsweringHoldsNeitherTheRunEndNorTh
   std::string reply = "00 ";
   for (int port = 0; port < kUiPortCount; ++port) reply += port == kFailingPort ? "30 " : "00 ";
   EXPECT_EQ(Reply(), reply);
-  EXPECT_GE(bench.Faults().HangingRequests(), 3u) << "the board still answers nothing";
+  EXPECT_EQ(bench.Faults().HangingRequests(), kBoardUnansweredRequestLimit) << "the board still answers nothing";
   const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
   platform::DebugOutputOff();
   for (const char* command : {"F0 40 05 00", "F0 43"}) {
