@@ -176,7 +176,8 @@ void TMainForm::NormalMPFinishHandle() {
   const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    PortMPContext& context = PortMPContexts[port];
+    // Taken before the worker's end: one left behind takes its context along.
+    PortMPContext& context = PortThreads[port]->Context();
     // The step a worker that the run leaves behind was in.
     const uint8_t stepAtEnd = StepCodeOf(context);
     // A result counts once the worker's end is settled; one left behind in its flow has
@@ -294,7 +295,9 @@ void TMainForm::ReadRDTResultFinishHandle() {
   const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    if (EndPortWorker(port, endStart).has_value()) StoreRdtReadResult(port, PortMPContexts[port]);
+    // Taken before the worker's end: one left behind takes its context along.
+    const PortMPContext& context = PortThreads[port]->Context();
+    if (EndPortWorker(port, endStart).has_value()) StoreRdtReadResult(port, context);
     PortThreads[port].reset();
   }
   FreeVendorLibraries();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "engine/PretestReport.h"
+#include "engine/RdtResultBlock.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
 #include "platform/Clock.h"
@@ -32,6 +34,8 @@
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/Thread.h"
+#include "sim/NvmeDrive.h"
+#include "sim/RdtResult.h"
 #include "station/PortControls.h"
 #include "tests/support/CommandLineRunTest.h"
 #include "tests/support/StandInLibraries.h"
@@ -284,6 +288,76 @@ TEST_F(AbandonedWorkerTest, ACutOffLandingAsTheFlowsReturnCountsEachPortAsItsWor
     EXPECT_FALSE(PortContextControls[port].DeviceStatusLabel->Caption().ends_with("Force to Stop)")) << port;
   }
   EXPECT_FALSE(AbandonedWorkerRunning());
+}
+
+// Holds the indicator lock that every worker takes after its flow, from the test's thread, until
+// the test releases it: the workers whose flows have returned then wait there, and a run's end
+// that comes meanwhile leaves them behind with their results.
+class HeldIndicatorLock {
+ public:
+  HeldIndicatorLock() { ThreadLedMutex.Wait(); }
+  ~HeldIndicatorLock() { Release(); }
+  void Release() {
+    if (held_) ThreadLedMutex.Release();
+    held_ = false;
+  }
+
+ private:
+  bool held_ = true;
+};
+
+bool EveryWorkersFlowReturned() {
+  return std::ranges::all_of(PortThreads, [](const auto& worker) { return !worker || worker->FlowEnded(); });
+}
+
+std::vector<uint8_t> BytesOf(const RdtResultBlock& block) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+  return {bytes, bytes + sizeof block};
+}
+
+// An RDT read on the twelve-port fixture, port 2's system-block dump failing: the cut-off comes
+// once every flow has returned, while each worker waits for the indicator lock, so the read's end
+// leaves all twelve behind. Each port keeps what its own flow read: port 2 its failure and an
+// empty result block, the others their drives' results; the RDT page shows port 2's failure.
+TEST_F(AbandonedWorkerTest, AnRdtReadWhoseWorkersAreLeftBehindKeepsWhatEachPortRead) {
+  constexpr int kFailingPort = 2;
+  SetOption("OPTION", "ReadRDTThenPowerOff", 1);
+  TMainForm& form = ShowStation(test_support::TwelvePortFixture("Rdt=1\nRdtInfoBlockPage=2\nRdtFailFlags=0x40\n") +
+                                platform::Format("[MakerFault0]\nEntry=QvxPtestDumpSysBlock\nSlot=%d\nFail=status:3,2\n",
+                                                 kFailingPort));
+  form.PC_Main.ChosenByOperator(form.TS_RDT);
+  HeldIndicatorLock indicatorLock;
+  form.rdtPage.Button_ShowRDTResult.Click();
+  ASSERT_TRUE(MPParameter.ReadRdtResultRun);
+  const uint32_t started = RunningPorts();
+  const bool flowsReturned = WaitUntil(EveryWorkersFlowReturned);
+  ElapsedSeconds = kCutOffSeconds + 1;
+  const bool readEnded = WaitUntil([] { return !MPParameter.ReadRdtResultRun; });
+  const bool leftBehind = std::ranges::all_of(std::views::iota(0, kUiPortCount), AbandonedWorkerRunning);
+  indicatorLock.Release();
+  ASSERT_EQ(started, 0xFFFu);
+  ASSERT_TRUE(flowsReturned && readEnded);
+  EXPECT_TRUE(leftBehind);
+
+  for (int port = 0; port < kUiPortCount; ++port) {
+    SCOPED_TRACE(port);
+    const RdtReadStatusRecord& status = PortRdtReadStatus[port];
+    ASSERT_NE(StoredRdtResult(port), nullptr);
+    const std::vector<uint8_t> stored = BytesOf(*StoredRdtResult(port));
+    if (port == kFailingPort) {
+      EXPECT_EQ(status.ReadResult, 0x26);
+      EXPECT_STREQ(status.FailureText, "Dump SysBlock Fail(0x03/0x02)");
+      EXPECT_TRUE(std::ranges::all_of(stored, [](uint8_t byte) { return byte == 0; }));
+    } else {
+      EXPECT_EQ(status.ReadResult, kRdtReadSucceeded);
+      const sim::NvmeDrive& drive = *bench_->NvmeDriveOfDisk(static_cast<uint32_t>(port) + 1);
+      EXPECT_TRUE(stored == sim::RdtResultBlockBytes(*drive.Settings().rdtResult));
+    }
+  }
+  form.rdtPage.ComboBox_RDTDiskIndex.ChosenByOperator(kFailingPort);
+  EXPECT_EQ(form.rdtPage.Edit_RDTResult.Text(), "Dump SysBlock Fail(0x03/0x02)");
+  EXPECT_EQ(form.rdtPage.Edit_RDTResult.FontColor(), toolkit::colors::Red);
+  EXPECT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
 }
 
 // The slot indicator commands of single slots that the fixture boards were sent.
