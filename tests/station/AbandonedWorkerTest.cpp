@@ -29,6 +29,7 @@
 #include "engine/RdtResultBlock.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
+#include "engine/WorkerResultText.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
@@ -357,6 +358,40 @@ TEST_F(AbandonedWorkerTest, AnRdtReadWhoseWorkersAreLeftBehindKeepsWhatEachPortR
   form.rdtPage.ComboBox_RDTDiskIndex.ChosenByOperator(kFailingPort);
   EXPECT_EQ(form.rdtPage.Edit_RDTResult.Text(), "Dump SysBlock Fail(0x03/0x02)");
   EXPECT_EQ(form.rdtPage.Edit_RDTResult.FontColor(), toolkit::colors::Red);
+  EXPECT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
+}
+
+// The format box ticked, both workers wait for the indicator lock after their flows when the
+// cut-off comes, and the run's end leaves them behind: it still finds each drive again after the
+// power cycle by the serial the run gave it, formats it, and shows the pass line of its worker.
+TEST_F(AbandonedWorkerTest, TheRunEndFormatsTheDrivesOfWorkersLeftBehindAfterTheirFlows) {
+  TMainForm& form = ShowStation(test_support::RunDrives(2));
+  form.parameterPage.CB_Format.SetVisible(true);
+  form.parameterPage.CB_Format.SetChecked(true);
+  HeldIndicatorLock indicatorLock;
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  const bool flowsReturned = WaitUntil(EveryWorkersFlowReturned);
+  std::vector<std::string> passLines;
+  for (int port : {0, 1}) passLines.push_back(MainFlowPassText(PortThreads[port]->Context()));
+  ElapsedSeconds = kCutOffSeconds + 1;
+  const bool runEnded = RunEnded(form);
+  const bool leftBehind = AbandonedWorkerRunning(0) && AbandonedWorkerRunning(1);
+  indicatorLock.Release();
+  ASSERT_TRUE(flowsReturned && runEnded);
+  EXPECT_TRUE(leftBehind);
+
+  EXPECT_EQ(PassCount, 2u);
+  const std::vector<sim::DiskFormattingRun> runs = bench_->DiskFormattingRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  for (const sim::DiskFormattingRun& run : runs) EXPECT_TRUE(run.completed) << run.error;
+  for (int port : {0, 1}) {
+    SCOPED_TRACE(port);
+    char serial[20] = {};
+    PortMap[port].Controller->GetSerialNumber(serial, sizeof serial);
+    EXPECT_NE(std::string(serial, sizeof serial).substr(0, 5), platform::Format("RUN%02d", port + 1))
+        << "the run gave the drive its serial";
+    EXPECT_EQ(PortContextControls[port].DeviceStatusLabel->Caption(), passLines[port]);
+  }
   EXPECT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
 }
 
