@@ -5,7 +5,9 @@
 // even after the next run put another drive at its port. A cut-off that lands as a flow has
 // returned counts the port as its worker recorded it, and so does one whose fixture board stops
 // answering its indicator commands after the flows returned, which leave no slot with a light
-// other than its verdict's and hold no later run.
+// other than its verdict's and hold no later run. A worker left behind after its flow keeps its
+// port's outcome for the ends that read it: the RDT read's stored result and the formatting of
+// its drive by the serial the run gave it.
 
 #include <gtest/gtest.h>
 
@@ -330,14 +332,12 @@ TEST_F(AbandonedWorkerTest, AnRdtReadWhoseWorkersAreLeftBehindKeepsWhatEachPortR
   HeldIndicatorLock indicatorLock;
   form.rdtPage.Button_ShowRDTResult.Click();
   ASSERT_TRUE(MPParameter.ReadRdtResultRun);
-  const uint32_t started = RunningPorts();
-  const bool flowsReturned = WaitUntil(EveryWorkersFlowReturned);
+  ASSERT_EQ(RunningPorts(), 0xFFFu);
+  ASSERT_TRUE(WaitUntil(EveryWorkersFlowReturned));
   ElapsedSeconds = kCutOffSeconds + 1;
-  const bool readEnded = WaitUntil([] { return !MPParameter.ReadRdtResultRun; });
+  ASSERT_TRUE(WaitUntil([] { return !MPParameter.ReadRdtResultRun; }));
   const bool leftBehind = std::ranges::all_of(std::views::iota(0, kUiPortCount), AbandonedWorkerRunning);
   indicatorLock.Release();
-  ASSERT_EQ(started, 0xFFFu);
-  ASSERT_TRUE(flowsReturned && readEnded);
   EXPECT_TRUE(leftBehind);
 
   for (int port = 0; port < kUiPortCount; ++port) {
@@ -370,14 +370,14 @@ TEST_F(AbandonedWorkerTest, TheRunEndFormatsTheDrivesOfWorkersLeftBehindAfterThe
   form.parameterPage.CB_Format.SetChecked(true);
   HeldIndicatorLock indicatorLock;
   form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-  const bool flowsReturned = WaitUntil(EveryWorkersFlowReturned);
+  ASSERT_EQ(RunningPorts(), 0b11u);
+  ASSERT_TRUE(WaitUntil(EveryWorkersFlowReturned));
   std::vector<std::string> passLines;
   for (int port : {0, 1}) passLines.push_back(MainFlowPassText(PortThreads[port]->Context()));
   ElapsedSeconds = kCutOffSeconds + 1;
-  const bool runEnded = RunEnded(form);
+  ASSERT_TRUE(RunEnded(form));
   const bool leftBehind = AbandonedWorkerRunning(0) && AbandonedWorkerRunning(1);
   indicatorLock.Release();
-  ASSERT_TRUE(flowsReturned && runEnded);
   EXPECT_TRUE(leftBehind);
 
   EXPECT_EQ(PassCount, 2u);
