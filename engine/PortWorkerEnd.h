@@ -24,7 +24,10 @@ inline constexpr uint32_t kFlowEndedWorkerWaitMs = 5000;
 // The worker of a port that has one, taken out of the run whose end began waiting at station
 // tick `endStart`: its flow's result when the flow has returned, nullopt when it had not (it is
 // abandoned, with no result). A worker that has ended stays in PortThreads for the caller to read
-// the context and destroy it; one left behind leaves PortThreads.
+// the context and destroy it; one left behind leaves PortThreads and takes its context along, the
+// port going on with a fresh one. So the caller takes the worker's context (Context()) before the
+// call: that of a worker left behind after its flow still holds what its flow wrote, and lives
+// until a release of the ended abandoned workers (below) finds the worker ended.
 std::optional<bool> EndPortWorker(int port, uint32_t endStart);
 
 // Releases the abandoned workers that have ended since, freeing their work memory.

@@ -1,8 +1,10 @@
 // The run's end formatting of the finished drives on a station without USB bridges: the
 // fixture is power-cycled so the system sees the drives afresh, then each drive whose worker
 // finished the run and that the rescan finds again as itself gets a free letter and the
-// disk-formatting tool's script. A port left out of the run, or one whose worker the run left
-// behind, keeps its drive as it is.
+// disk-formatting tool's script. A worker that finished its flow but was left behind still
+// waiting counts as finished; its drive is found by the serial its own context gave it. A port
+// left out of the run, or one whose worker the run left behind in its flow, keeps its drive as
+// it is.
 
 #include <optional>
 #include <string>
@@ -25,12 +27,6 @@ namespace {
 constexpr uint32_t kAfterPowerOffMs = 100;
 constexpr uint32_t kAfterPowerOnMs = 5000;
 
-struct RunDrive {
-  int port;
-  RunDriveIdentity identity;
-  std::string failureLine;  // what a drive that failed the run keeps showing
-};
-
 void ShowRowStatus(int port, const std::string& text) {
   if (toolkit::Label* label = PortContextControls[port].DeviceStatusLabel) label->SetCaption(text);
 }
@@ -45,23 +41,29 @@ std::optional<uint32_t> DiskFoundAgain(const RunDriveIdentity& identity) {
 
 }  // namespace
 
-void TMainForm::FormatDrivesAfterRun(uint32_t ranPorts) {
-  if (UsbBridgeMode || !parameterPage.CB_Format.Visible() || !parameterPage.CB_Format.Checked()) return;
-  std::vector<RunDrive> drives;
-  for (int port = 0; port < kUiPortCount; ++port) {
-    if ((ranPorts & PortBit(port)) == 0 || !PortHasDrive(PortMap[port])) continue;
-    const toolkit::Label* label = PortContextControls[port].DeviceStatusLabel;
-    drives.push_back({port, RunDriveIdentityOf(PortMap[port], PortMPContexts[port]),
-                      label ? label->Caption() : std::string()});
-    ShowRowStatus(port, "Wait for Format Target Disk");
+std::optional<RunDriveToFormat> TMainForm::DriveToFormatAfterRun(int port, const PortMPContext& workerContext) {
+  if (closeRequested_ || UsbBridgeMode || !parameterPage.CB_Format.Visible() || !parameterPage.CB_Format.Checked() ||
+      !PortHasDrive(PortMap[port])) {
+    return std::nullopt;
   }
+  return RunDriveToFormat{port, RunDriveIdentityOf(PortMap[port], workerContext), MainFlowPassText(workerContext)};
+}
+
+void TMainForm::FormatDrivesAfterRun(const std::vector<RunDriveToFormat>& drives) {
   if (drives.empty()) return;
+  std::vector<std::string> failureLines;
+  for (const RunDriveToFormat& drive : drives) {
+    const toolkit::Label* label = PortContextControls[drive.port].DeviceStatusLabel;
+    failureLines.push_back(label ? label->Caption() : std::string());
+    ShowRowStatus(drive.port, "Wait for Format Target Disk");
+  }
   BTN_PowerOffClick(BTN_PowerOff);
   platform::Sleep(kAfterPowerOffMs);
   BTN_PowerOnClick(BTN_PowerOn);
   platform::Sleep(kAfterPowerOnMs);
   const int32_t fileSystem = ChosenFormatFileSystem();
-  for (const RunDrive& drive : drives) {
+  for (size_t index = 0; index < drives.size(); ++index) {
+    const RunDriveToFormat& drive = drives[index];
     const int port = drive.port;
     // The rescan rebuilt the port map: only a drive found again as itself names its disk.
     const std::optional<uint32_t> disk = DiskFoundAgain(drive.identity);
@@ -74,10 +76,10 @@ void TMainForm::FormatDrivesAfterRun(uint32_t ranPorts) {
     FormatDiskByDiskpart(*disk, fileSystem, FindFreeDriveLetterLocked(), port);
     // A drive that failed the run keeps its failure line.
     if (PortRunSummaries[port].Result == kSummaryFail) {
-      ShowRowStatus(port, drive.failureLine);
+      ShowRowStatus(port, failureLines[index]);
       continue;
     }
-    ShowRowStatus(port, MainFlowPassText(PortMPContexts[port]));
+    ShowRowStatus(port, drive.passLine);
     if (toolkit::Gauge* gauge = PortContextControls[port].Gauge) gauge->SetProgress(100);
   }
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/ConfigFile.h"
 #include "config/ConfigList.h"
@@ -171,12 +173,13 @@ void TMainForm::NormalMPFinishHandle() {
   const CloseHold runEnd(*this);
 
   bool failureStopsRepeat = false;
-  uint32_t finishedPorts = 0;
   MissingSlotIndicators missingIndicators;
   const uint32_t endStart = platform::GetTickCount();
+  std::vector<RunDriveToFormat> drivesToFormat;
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    PortMPContext& context = PortMPContexts[port];
+    // Taken before the worker's end: one left behind takes its context along.
+    PortMPContext& context = PortThreads[port]->Context();
     // The step a worker that the run leaves behind was in.
     const uint8_t stepAtEnd = StepCodeOf(context);
     // A result counts once the worker's end is settled; one left behind in its flow has
@@ -194,10 +197,12 @@ void TMainForm::NormalMPFinishHandle() {
     // The serial was set at the run start; no worker writes it.
     if (SystemIniSetting.SaveSNIni != 0) WriteResultMarkerFile(platform::FieldText(context.SerialText), passed);
     if (finished) {
-      finishedPorts |= PortBit(port);
       LinePortResults[port] = passed ? context.SubErrorCode : context.MajorStepCode;
       if (SystemIniSetting.SaveLogFile != 0) WritePortReportLine(context, ShowOperatorMessage);
       StorePortRunSummary(port, context);
+      if (std::optional<RunDriveToFormat> drive = DriveToFormatAfterRun(port, context)) {
+        drivesToFormat.push_back(std::move(*drive));
+      }
     } else {
       ShowForcedStop(port);
       LinePortResults[port] = stepAtEnd;
@@ -216,7 +221,7 @@ void TMainForm::NormalMPFinishHandle() {
   if (AutoRunMode && NoCloseAfterRun && !closeRequested_) {
     WaitWhileHaltOnErrorFile([this] { return closeRequested_; });
   }
-  if (!closeRequested_) FormatDrivesAfterRun(finishedPorts);
+  if (!closeRequested_) FormatDrivesAfterRun(drivesToFormat);
   if (!DoNotPowerOff) PowerOffAfterRun();
   if (SystemIniSetting.KMBMPMode != 0) serialLink.SendResultCodesToRS232(LinePortResults);
   UpdatePassFailCountLabel();
@@ -293,7 +298,9 @@ void TMainForm::ReadRDTResultFinishHandle() {
   const uint32_t endStart = platform::GetTickCount();
   for (int port = 0; port < kUiPortCount; ++port) {
     if (!PortThreads[port]) continue;
-    if (EndPortWorker(port, endStart).has_value()) StoreRdtReadResult(port, PortMPContexts[port]);
+    // Taken before the worker's end: one left behind takes its context along.
+    const PortMPContext& context = PortThreads[port]->Context();
+    if (EndPortWorker(port, endStart).has_value()) StoreRdtReadResult(port, context);
     PortThreads[port].reset();
   }
   FreeVendorLibraries();

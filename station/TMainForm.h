@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/ConfigList.h"
 #include "config/FlashSelection.h"
@@ -20,6 +23,7 @@
 #include "devinfo/IDTablePage.h"
 #include "devinfo/IDTableSave.h"
 #include "devinfo/RDTPage.h"
+#include "engine/DriveFormatting.h"
 #include "engine/LoadMPFiles.h"
 #include "engine/MPFileStore.h"
 #include "engine/MPInfoBlock.h"
@@ -38,6 +42,14 @@
 #include "toolkit/Menus.h"
 #include "toolkit/TextControls.h"
 #include "toolkit/Timer.h"
+
+// A drive of the run's end formatting: the identity by which the rescan after the power cycle
+// finds it again, and the pass line of its worker's flow.
+struct RunDriveToFormat {
+  int port;
+  RunDriveIdentity identity;
+  std::string passLine;
+};
 
 class TMainForm : public toolkit::Form {
  public:
@@ -386,11 +398,15 @@ class TMainForm : public toolkit::Form {
   void SaveConfigurationAfterRun();
   // The file system of the parameter page's format group: FAT32, NTFS, else exFAT.
   int32_t ChosenFormatFileSystem();
-  // With the format box ticked on a station without USB bridges: the fixture power-cycled and
-  // the drives of `ranPorts` (whose workers finished the run) that the rescan finds again as
-  // themselves formatted; the drives that passed show the pass line, the others keep their
-  // failure line.
-  void FormatDrivesAfterRun(uint32_t ranPorts);
+  // The run's end formatting, with the format box ticked on a station without USB bridges, of
+  // the drives whose workers finished the run. Each drive is taken with what the formatting needs
+  // of the context its worker used, while that context is still there (a worker left behind takes
+  // it along, to be freed once the worker ends) and the drive still on: none when the run's end
+  // formats nothing (a closing station formats nothing either) or the port's entry holds no drive.
+  std::optional<RunDriveToFormat> DriveToFormatAfterRun(int port, const PortMPContext& workerContext);
+  // The fixture power-cycled and the drives that the rescan finds again as themselves formatted;
+  // the drives that passed show their pass line, the others keep their failure line.
+  void FormatDrivesAfterRun(const std::vector<RunDriveToFormat>& drives);
   // The finished run's drives switched off the way the station powers them, unless the operator
   // keeps them on; the port buttons reset.
   void PowerOffAfterRun();

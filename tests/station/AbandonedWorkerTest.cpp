@@ -6,7 +6,9 @@
 // returned counts the port as its worker recorded it, and so does one whose fixture board stops
 // answering its indicator commands after the flows returned, which marks each light it could not
 // set and holds no later run; a board that never answers holds a bounded number of requests
-// over run after run.
+// over run after run. A worker left behind after its flow keeps its port's outcome for the ends
+// that read it: the RDT read's stored result and the formatting of its drive by the serial the
+// run gave it.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -26,14 +29,18 @@
 #include "engine/PortWorkerEnd.h"
 #include "engine/PortWorkers.h"
 #include "engine/PretestReport.h"
+#include "engine/RdtResultBlock.h"
 #include "engine/RunState.h"
 #include "engine/StepCodes.h"
+#include "engine/WorkerResultText.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/FixedText.h"
 #include "platform/Format.h"
 #include "platform/Thread.h"
+#include "sim/NvmeDrive.h"
+#include "sim/RdtResult.h"
 #include "station/PortControls.h"
 #include "tests/support/CommandLineRunTest.h"
 #include "tests/support/StandInLibraries.h"
@@ -286,6 +293,108 @@ TEST_F(AbandonedWorkerTest, ACutOffLandingAsTheFlowsReturnCountsEachPortAsItsWor
     EXPECT_FALSE(PortContextControls[port].DeviceStatusLabel->Caption().ends_with("Force to Stop)")) << port;
   }
   EXPECT_FALSE(AbandonedWorkerRunning());
+}
+
+// Holds the indicator lock that every worker takes after its flow, from the test's thread, until
+// the test releases it: the workers whose flows have returned then wait there, and a run's end
+// that comes meanwhile leaves them behind with their results.
+class HeldIndicatorLock {
+ public:
+  HeldIndicatorLock() { ThreadLedMutex.Wait(); }
+  ~HeldIndicatorLock() { Release(); }
+  void Release() {
+    if (held_) ThreadLedMutex.Release();
+    held_ = false;
+  }
+
+ private:
+  bool held_ = true;
+};
+
+bool EveryWorkersFlowReturned() {
+  return std::ranges::all_of(PortThreads, [](const auto& worker) { return !worker || worker->FlowEnded(); });
+}
+
+std::vector<uint8_t> BytesOf(const RdtResultBlock& block) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+  return {bytes, bytes + sizeof block};
+}
+
+// An RDT read on the twelve-port fixture, port 2's system-block dump failing: the cut-off comes
+// once every flow has returned, while each worker waits for the indicator lock, so the read's end
+// leaves all twelve behind. Each port keeps what its own flow read: port 2 its failure and an
+// empty result block, the others their drives' results; the RDT page shows port 2's failure.
+TEST_F(AbandonedWorkerTest, AnRdtReadWhoseWorkersAreLeftBehindKeepsWhatEachPortRead) {
+  constexpr int kFailingPort = 2;
+  SetOption("OPTION", "ReadRDTThenPowerOff", 1);
+  TMainForm& form = ShowStation(test_support::TwelvePortFixture("Rdt=1\nRdtInfoBlockPage=2\nRdtFailFlags=0x40\n") +
+                                platform::Format("[MakerFault0]\nEntry=QvxPtestDumpSysBlock\nSlot=%d\nFail=status:3,2\n",
+                                                 kFailingPort));
+  form.PC_Main.ChosenByOperator(form.TS_RDT);
+  HeldIndicatorLock indicatorLock;
+  form.rdtPage.Button_ShowRDTResult.Click();
+  ASSERT_TRUE(MPParameter.ReadRdtResultRun);
+  ASSERT_EQ(RunningPorts(), 0xFFFu);
+  ASSERT_TRUE(WaitUntil(EveryWorkersFlowReturned));
+  ElapsedSeconds = kCutOffSeconds + 1;
+  ASSERT_TRUE(WaitUntil([] { return !MPParameter.ReadRdtResultRun; }));
+  const bool leftBehind = std::ranges::all_of(std::views::iota(0, kUiPortCount), AbandonedWorkerRunning);
+  indicatorLock.Release();
+  EXPECT_TRUE(leftBehind);
+
+  for (int port = 0; port < kUiPortCount; ++port) {
+    SCOPED_TRACE(port);
+    const RdtReadStatusRecord& status = PortRdtReadStatus[port];
+    ASSERT_NE(StoredRdtResult(port), nullptr);
+    const std::vector<uint8_t> stored = BytesOf(*StoredRdtResult(port));
+    if (port == kFailingPort) {
+      EXPECT_EQ(status.ReadResult, 0x26);
+      EXPECT_STREQ(status.FailureText, "Dump SysBlock Fail(0x03/0x02)");
+      EXPECT_TRUE(std::ranges::all_of(stored, [](uint8_t byte) { return byte == 0; }));
+    } else {
+      EXPECT_EQ(status.ReadResult, kRdtReadSucceeded);
+      const sim::NvmeDrive& drive = *bench_->NvmeDriveOfDisk(static_cast<uint32_t>(port) + 1);
+      EXPECT_TRUE(stored == sim::RdtResultBlockBytes(*drive.Settings().rdtResult));
+    }
+  }
+  form.rdtPage.ComboBox_RDTDiskIndex.ChosenByOperator(kFailingPort);
+  EXPECT_EQ(form.rdtPage.Edit_RDTResult.Text(), "Dump SysBlock Fail(0x03/0x02)");
+  EXPECT_EQ(form.rdtPage.Edit_RDTResult.FontColor(), toolkit::colors::Red);
+  EXPECT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
+}
+
+// The format box ticked, both workers wait for the indicator lock after their flows when the
+// cut-off comes, and the run's end leaves them behind: it still finds each drive again after the
+// power cycle by the serial the run gave it, formats it, and shows the pass line of its worker.
+TEST_F(AbandonedWorkerTest, TheRunEndFormatsTheDrivesOfWorkersLeftBehindAfterTheirFlows) {
+  TMainForm& form = ShowStation(test_support::RunDrives(2));
+  form.parameterPage.CB_Format.SetVisible(true);
+  form.parameterPage.CB_Format.SetChecked(true);
+  HeldIndicatorLock indicatorLock;
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  ASSERT_EQ(RunningPorts(), 0b11u);
+  ASSERT_TRUE(WaitUntil(EveryWorkersFlowReturned));
+  std::vector<std::string> passLines;
+  for (int port : {0, 1}) passLines.push_back(MainFlowPassText(PortThreads[port]->Context()));
+  ElapsedSeconds = kCutOffSeconds + 1;
+  ASSERT_TRUE(RunEnded(form));
+  const bool leftBehind = AbandonedWorkerRunning(0) && AbandonedWorkerRunning(1);
+  indicatorLock.Release();
+  EXPECT_TRUE(leftBehind);
+
+  EXPECT_EQ(PassCount, 2u);
+  const std::vector<sim::DiskFormattingRun> runs = bench_->DiskFormattingRuns();
+  ASSERT_EQ(runs.size(), 2u);
+  for (const sim::DiskFormattingRun& run : runs) EXPECT_TRUE(run.completed) << run.error;
+  for (int port : {0, 1}) {
+    SCOPED_TRACE(port);
+    char serial[20] = {};
+    PortMap[port].Controller->GetSerialNumber(serial, sizeof serial);
+    EXPECT_NE(std::string(serial, sizeof serial).substr(0, 5), platform::Format("RUN%02d", port + 1))
+        << "the run gave the drive its serial";
+    EXPECT_EQ(PortContextControls[port].DeviceStatusLabel->Caption(), passLines[port]);
+  }
+  EXPECT_TRUE(WaitUntil([] { return !AbandonedWorkerRunning(); }));
 }
 
 // The slot indicator commands of single slots that the fixture boards were sent.

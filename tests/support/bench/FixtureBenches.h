@@ -25,9 +25,12 @@ inline std::string DiskSection(int number, const std::string& keys) {
   return "[Disk" + std::to_string(number) + "]\n" + keys;
 }
 
-inline std::string FixtureDrives(int first, int last) {
+// Drives first to last, each with the keys given.
+inline std::string FixtureDrives(int first, int last, const std::string& keys = "") {
   std::string bench;
-  for (int n = first; n <= last; ++n) bench += DiskSection(n, "Kind=NvmeMiniport\nSerial=FIX" + std::to_string(n) + "\n");
+  for (int n = first; n <= last; ++n) {
+    bench += DiskSection(n, "Kind=NvmeMiniport\nSerial=FIX" + std::to_string(n) + "\n" + keys);
+  }
   return bench;
 }
 
@@ -59,10 +62,13 @@ inline const std::string kFourSlotFixture = kOtherDisks + FixtureDrives(1, 10) +
 inline const std::string kEightSlotFixture = kOtherDisks + FixtureDrives(1, 8) + FixtureBoard(20, "QV446", "1,2,3,4,5,6,7,8") +
                                              PcieSwitch(0, "8748", "1,2,3,4,8,7,6,5");
 
-// A twelve-port switch; three four-slot boards switch its slots.
-inline const std::string kTwelvePortFixture = kOtherDisks + FixtureDrives(1, 12) + FixtureBoard(20, "QV447", "1,2,3,4") +
-                                              FixtureBoard(21, "QV447", "5,6,7,8") + FixtureBoard(22, "QV447", "9,10,11,12") +
-                                              PcieSwitch(0, "8618", "1,2,3,4,5,6,7,8,9,10,11,12");
+// A twelve-port switch; three four-slot boards switch its slots. Its drives have the keys given.
+inline std::string TwelvePortFixture(const std::string& driveKeys) {
+  return kOtherDisks + FixtureDrives(1, 12, driveKeys) + FixtureBoard(20, "QV447", "1,2,3,4") +
+         FixtureBoard(21, "QV447", "5,6,7,8") + FixtureBoard(22, "QV447", "9,10,11,12") +
+         PcieSwitch(0, "8618", "1,2,3,4,5,6,7,8,9,10,11,12");
+}
+inline const std::string kTwelvePortFixture = TwelvePortFixture("");
 
 // A station without a PCIe fixture.
 inline const std::string kNoFixture = kOtherDisks + FixtureDrives(1, 2);
