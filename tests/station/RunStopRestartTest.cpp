@@ -1,10 +1,12 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
 // drives their power back; and what run completion leaves for them: the drives formatted or
-// switched off, the restart and stop buttons or the finish prompt, the automatic repeat.
+// switched off (and brought back by the next scan), the
+// restart and stop buttons or the finish prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 #include <string>
 #include <vector>
@@ -379,6 +381,41 @@ TEST_F(RunStopRestartTest, AStartAfterARunOnOneSlotBoardsPowersThemOnFirst) {
   EXPECT_EQ(TotalTestCount, 2u);
   EXPECT_EQ(PassCount, 2u);
   EXPECT_EQ(FailCount, 0u);
+}
+
+// The operator's Scan Device after a run's end that switched the drives off: the scan switches
+// them back on first and finds them, and the next run passes them. A scan with nothing left off
+// touches no power.
+TEST_F(RunStopRestartTest, AScanAfterARunsEndFindsTheDrivesItSwitchedOff) {
+  const struct Case {
+    const char* what;
+    std::string bench;
+    int drives;
+  } cases[] = {
+      {"fixture", test_support::kFourSlotFixture, kFixtureDrives},
+      {"one-slot board", OneSlotBoardBench(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm& form = ShowFixture(c.bench);
+    StartAndFinishRun(form);
+    ASSERT_EQ(PresentDisks(1, c.drives), 0);
+    ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+    EXPECT_EQ(PresentDisks(1, c.drives), c.drives);
+    EXPECT_EQ(StationScan::CountPortsWithDevice(), c.drives);
+    EXPECT_EQ(std::popcount(SelectedPortMask), c.drives);
+
+    bench_->Log().Clear();
+    ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+    EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kFixtureOpcode, kSlotPowerCommand), bench_->Log().Size());
+    EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kOneSlotOpcode), bench_->Log().Size());
+    EXPECT_EQ(StationScan::CountPortsWithDevice(), c.drives);
+
+    StartAndFinishRun(form);
+    EXPECT_EQ(PassCount, 2u * c.drives);
+    EXPECT_EQ(FailCount, 0u);
+    CloseStation();
+  }
 }
 
 TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {
