@@ -1,7 +1,7 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
 // drives their power back; and what run completion leaves for them: the drives formatted or
-// switched off (and brought back by the next scan), the
+// switched off (and brought back by the next scan, or the next start after a cut-off), the
 // restart and stop buttons or the finish prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
@@ -416,6 +416,31 @@ TEST_F(RunStopRestartTest, AScanAfterARunsEndFindsTheDrivesItSwitchedOff) {
     EXPECT_EQ(FailCount, 0u);
     CloseStation();
   }
+}
+
+// A drive whose run-mode check takes half a minute, on a station that keeps its drives on after
+// a run: the cut-off switches the fixture off and leaves that drive's worker behind, the power
+// stays off past the run's end, and the next start switches the fixture back on, so that its good
+// drives run and pass.
+TEST_F(RunStopRestartTest, AStartAfterACutOffOnAStationThatKeepsItsDrivesOnBringsTheFixtureBack) {
+  constexpr uint32_t kCutOffSeconds = 36000;
+  TMainForm& form = ShowFixture(test_support::kFourSlotFixture +
+                                "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=5\nFail=slow:30000\n");
+  DoNotPowerOff = 1;
+  SystemIniSetting.ForceCutOffTimeOut = kCutOffSeconds;
+  form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+  while (std::popcount(RunningPorts()) > 1) Delay(10);
+  ASSERT_EQ(std::popcount(RunningPorts()), 1);
+  ElapsedSeconds = kCutOffSeconds + 1;
+  WaitForRunCompletion(form);
+  ASSERT_TRUE(StopAllOnError);
+  EXPECT_EQ(PassCount, kFixtureDrives - 1u);
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), 0);
+
+  StartAndFinishRun(form);
+  EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+  EXPECT_EQ(PassCount, 2u * (kFixtureDrives - 1));
+  EXPECT_EQ(FailCount, 1u);
 }
 
 TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {
