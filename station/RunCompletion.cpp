@@ -151,9 +151,15 @@ void TMainForm::ResetSomePortErrorState() {
 
 void TMainForm::SomePortWhileOneErrorHandling() {
   StopAllOnError = 1;
-  // Without power a hanging drive goes away, and with it the call its worker waits in.
+  // Without power a hanging drive goes away, and with it the call its worker waits in. The power
+  // stays off whether or not the run's end switches off, so it is recorded for the next start or
+  // scan to bring back.
+  if (IsPlxTesterReady()) drivesLeftOff_ = FixtureLeftOff();
   PCIeTesterPowerOff();
-  if (OneSlotTesterPresent) PowerOffOneSlot447Tester();
+  if (OneSlotTesterPresent) {
+    PowerOffOneSlot447Tester();
+    drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
+  }
   platform::NamedMutexLock lock(ThreadMapMutex);
   RunningPortMask = 0;
 }

@@ -1,7 +1,7 @@
 // Between runs: restart (power back on, rescan, the next run with the same configuration), stop
 // (power back on, rescan, wait for the operator), the drives that a run's end left off brought
-// back for a run start that comes without either, the device-change stop after an RDT read, the
-// finish prompt's choice taken up, and the QC and firmware-update runs.
+// back for a run start or a scan that comes without either, the device-change stop after an RDT
+// read, the finish prompt's choice taken up, and the QC and firmware-update runs.
 
 #include <utility>
 
@@ -79,8 +79,12 @@ void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
   BTN_MultiDeviceStartClick(BTN_MultiDeviceStart);
 }
 
+TMainForm::DrivesLeftOff TMainForm::FixtureLeftOff() {
+  return SystemIniSetting.UseInboxDriver != 0 ? DrivesLeftOff::InboxFixture : DrivesLeftOff::Fixture;
+}
+
 void TMainForm::NoteDriversStoppedAndFixtureOff() {
-  drivesLeftOff_ = IsPlxTesterReady() ? DrivesLeftOff::Fixture : DrivesLeftOff::Drivers;
+  drivesLeftOff_ = IsPlxTesterReady() ? FixtureLeftOff() : DrivesLeftOff::Drivers;
 }
 
 void TMainForm::SwitchInboxDriverFixtureOff() {
@@ -90,10 +94,17 @@ void TMainForm::SwitchInboxDriverFixtureOff() {
 }
 
 void TMainForm::BringBackDrivesLeftOff() {
-  const DrivesLeftOff leftOff = std::exchange(drivesLeftOff_, DrivesLeftOff::None);
-  if (leftOff == DrivesLeftOff::None) return;
+  if (drivesLeftOff_ == DrivesLeftOff::None) return;
   // Taken before the power-on: the inbox-driver power-on maps the drives anew.
   const StationScan::Selection runSelection = stationScan.CurrentSelection();
+  SwitchOnDrivesLeftOff();
+  stationScan.RescanKeepingSelection(runSelection);
+  LB_Status1.SetCaption("");
+}
+
+void TMainForm::SwitchOnDrivesLeftOff() {
+  const DrivesLeftOff leftOff = std::exchange(drivesLeftOff_, DrivesLeftOff::None);
+  if (leftOff == DrivesLeftOff::None) return;
   LB_Status1.SetCaption("Wait tester power on");
   switch (leftOff) {
     case DrivesLeftOff::OneSlotBoards: PowerOnOneSlot447Tester(); break;
@@ -106,9 +117,17 @@ void TMainForm::BringBackDrivesLeftOff() {
     case DrivesLeftOff::None: break;
   }
   LB_Status1.SetCaption("Rescan target device");
+  // Drives that got their power back are found only once the system has re-enumerated.
   RescanDevices();
-  stationScan.RescanKeepingSelection(runSelection);
-  LB_Status1.SetCaption("");
+}
+
+void TMainForm::SwitchOnDrivesLeftOffBeforeScan() {
+  if (drivesLeftOff_ == DrivesLeftOff::None || drivesLeftOff_ == DrivesLeftOff::Drivers) return;
+  // Its waits take the window's messages: a close, and the line computer's commands, wait for it.
+  const CloseHold powerOn(*this);
+  SwitchOnDrivesLeftOff();
+  // The status stays through the scan that follows.
+  TM_ClearStatus.SetEnabled(true);
 }
 
 void TMainForm::BTN_StopClick(toolkit::Component& Sender) {

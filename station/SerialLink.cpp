@@ -135,7 +135,7 @@ void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
     if (StationBusy && StationBusy()) {
       UARTSendCommand(ComPortHandle.get(), kBusyReply);
     } else if (command.Kind == LineCommandKind::Scan) {
-      scan_.BTN_InitSystemHddClick(scan_.SBT_ScanDevice);
+      scan_.SBT_ScanDeviceClick(scan_.SBT_ScanDevice);
       UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
     } else {
       StartTest(command.Text);

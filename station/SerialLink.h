@@ -33,8 +33,8 @@ inline constexpr uint32_t kCloseApplicationMessage = toolkit::WM_USER + 2;
 
 class SerialLink {
  public:
-  // Finds the link's components in the window and binds their handlers; "SCAN" runs the
-  // station's full rescan.
+  // Finds the link's components in the window and binds their handlers; "SCAN" runs the scan
+  // that the operator's "Scan Device" runs.
   SerialLink(toolkit::Form& window, StationScan& scan);
   // Ends the receive thread and closes the port (the window does so first, in its destructor).
   ~SerialLink();

@@ -21,7 +21,7 @@ constexpr uint32_t kReopenDelayMs = 100;
 }  // namespace
 
 StationScan::StationScan(toolkit::Form& window, PortPanels& panels) : window_(window), panels_(panels) {
-  SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { BTN_InitSystemHddClick(sender); };
+  SBT_ScanDevice.OnClick = [this](toolkit::Component& sender) { SBT_ScanDeviceClick(sender); };
   BTN_FixPort.OnClick = [this](toolkit::Component& sender) { BTN_FixPortClick(sender); };
 }
 
@@ -53,6 +53,11 @@ void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
   panels_.ResetPortPanels();
   ScanDevicesAndMapPorts();
   ShowScannedPorts();
+}
+
+void StationScan::SBT_ScanDeviceClick(toolkit::Component& Sender) {
+  if (SwitchOnDrivesLeftOff) SwitchOnDrivesLeftOff();
+  BTN_InitSystemHddClick(Sender);
 }
 
 StationScan::Selection StationScan::CurrentSelection() const { return {PlacesOfMappedPorts(), SelectedPortMask}; }

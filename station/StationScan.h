@@ -1,8 +1,9 @@
 #pragma once
 // The station's drive scan as the main window runs it: the scan and port mapping with the
-// tester type shown, the full rescan, and the recording of the fixed USB ports. Every scan maps
-// anew and selects every mapped port, except the rescans of a run start: they keep every drive
-// on its port and the run's selection with it.
+// tester type shown, the full rescan, the scan asked for by the operator or the line computer,
+// and the recording of the fixed USB ports. Every scan maps anew and selects every mapped port,
+// except the rescans of a run start: they keep every drive on its port and the run's selection
+// with it.
 
 #include <cstdint>
 #include <functional>
@@ -35,9 +36,8 @@ class StationScan {
   // "QVX Tester" with the PCIe-switch fixture ready; else "On Board", "USB Bridge" or
   // "1 Slot Tester".
   void ShowTesterType();
-  // The full rescan (also the operator's "Scan Device"): the rows emptied, the scan, the rows
-  // drawn again, the port lists of the information pages filled again, the run summaries
-  // cleared.
+  // The full rescan: the rows emptied, the scan, the rows drawn again, the port lists of the
+  // information pages filled again, the run summaries cleared.
   void BTN_InitSystemHddClick(toolkit::Component& Sender);
   // The full rescan of a run start: every drive keeps the UI port it had, found by its place
   // (KeepPlacesOnTheirPorts), and stays selected when it was; a drive found anew takes a free
@@ -52,8 +52,14 @@ class StationScan {
   Selection CurrentSelection() const;
   // The rescan above, keeping a selection taken before the port map changed.
   void RescanKeepingSelection(const Selection& before);
+  // The scan that the operator ("Scan Device") or the line computer ("SCAN") asks for: what the
+  // last run's end left off switched back on first (SwitchOnDrivesLeftOff), then the full rescan.
+  void SBT_ScanDeviceClick(toolkit::Component& Sender);
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
+  // Set by the main window: switches back on what the last run's end left off, but for drivers
+  // that were only stopped: the scan resumes those itself.
+  std::function<void()> SwitchOnDrivesLeftOff;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
   // and rescans by the file; without the file nothing more happens.
   void BTN_FixPortClick(toolkit::Component& Sender);

@@ -49,6 +49,7 @@ TMainForm::TMainForm() : Form("TMainForm") {
   rdtPage.EnableFormBase = [this] { EnableFormBase(); };
   rdtPage.RunFiles = [this] { return RunFileInputsFromPage(); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
+  stationScan.SwitchOnDrivesLeftOff = [this] { SwitchOnDrivesLeftOffBeforeScan(); };
   serialLink.StationBusy = [this] { return StationBusy(); };
   BTN_MultiDeviceStart.OnClick = [this](toolkit::Component& sender) { BTN_MultiDeviceStartClick(sender); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };

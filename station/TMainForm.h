@@ -427,10 +427,21 @@ class TMainForm : public toolkit::Form {
   // power-on has brought them back. InboxFixture: the fixture of a station on the system's own
   // NVMe driver, which its own power-on brings back.
   enum class DrivesLeftOff { None, Drivers, Fixture, InboxFixture, Bridges, OneSlotBoards };
-  // A run start after a run's end that left the drives off: they are brought back as a restart
-  // brings them back, with its waits, the system re-enumerates its devices and the drives are
-  // rescanned keeping the run's selection. Nothing when no power-off is left over.
+  // A run start after a run's end that left the drives off: they are switched back on
+  // (SwitchOnDrivesLeftOff) and rescanned keeping the run's selection. Nothing when no power-off
+  // is left over.
   void BringBackDrivesLeftOff();
+  // What the record of drives left off names switched back on as a restart switches it on, with
+  // its waits, and the system's devices re-enumerated; the record cleared. Nothing when it names
+  // nothing.
+  void SwitchOnDrivesLeftOff();
+  // Before a scan that the operator or the line computer asks for: what the last run's end left
+  // switched off is switched back on, so that the scan finds its drives. Drivers that were only
+  // stopped are left to the scan, which resumes the driver of each drive that does not answer.
+  void SwitchOnDrivesLeftOffBeforeScan();
+  // The fixture switched off, as the record names it: on the system's own NVMe driver its own
+  // power-on brings it back.
+  static DrivesLeftOff FixtureLeftOff();
   // Noted before a power-off that stops the drivers and switches the fixture off when it is ready.
   void NoteDriversStoppedAndFixtureOff();
   // The end of a run or an RDT read on the system NVMe driver: the fixture switched off and the

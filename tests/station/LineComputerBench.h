@@ -20,6 +20,16 @@
 namespace test_support {
 
 class LineComputerBench : public MainFormTest {
+ public:
+  // Plain drives 1 to count beside the system disk.
+  static std::string PlainDrives(int count) {
+    std::string bench = DiskSection(0, "Kind=SystemDisk\n");
+    for (int n = 1; n <= count; ++n) {
+      bench += DiskSection(n, "Kind=NvmeMiniport\nSerial=LINE" + std::to_string(n) + "\n");
+    }
+    return bench;
+  }
+
  protected:
   LineComputerBench() {
     namespace fs = std::filesystem;
@@ -35,15 +45,6 @@ class LineComputerBench : public MainFormTest {
     for (auto& worker : PortThreads) worker.reset();
     IspImageSize = IspCore1Size = 0;
     platform::SetSerialPortMap("");
-  }
-
-  // Plain drives 1 to count beside the system disk.
-  static std::string PlainDrives(int count) {
-    std::string bench = DiskSection(0, "Kind=SystemDisk\n");
-    for (int n = 1; n <= count; ++n) {
-      bench += DiskSection(n, "Kind=NvmeMiniport\nSerial=LINE" + std::to_string(n) + "\n");
-    }
-    return bench;
   }
 
   TMainForm& Show(int drives) {

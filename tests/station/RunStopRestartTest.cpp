@@ -1,11 +1,13 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
 // drives their power back; and what run completion leaves for them: the drives formatted or
-// switched off, the restart and stop buttons or the finish prompt, the automatic repeat.
+// switched off (and brought back by the next scan, or the next start after a cut-off), the restart
+// and stop buttons or the finish prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +44,32 @@ class RunStopRestartTest : public PowerStationTest {
     UseSampleRunFiles(form);
     return form;
   }
+  // The cut-off of a run on a station that keeps its drives on after a run, forced while port 5's
+  // run-mode check takes half a minute: the fixture switched off, and that port's worker left
+  // behind.
+  TMainForm& CutOffARunThatKeepsItsDrivesOn(const std::string& bench) {
+    constexpr uint32_t kCutOffSeconds = 36000;
+    TMainForm& form = ShowFixture(bench + "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=5\nFail=slow:30000\n");
+    DoNotPowerOff = 1;
+    SystemIniSetting.ForceCutOffTimeOut = kCutOffSeconds;
+    form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
+    while (std::popcount(RunningPorts()) > 1) Delay(10);
+    EXPECT_EQ(std::popcount(RunningPorts()), 1);
+    ElapsedSeconds = kCutOffSeconds + 1;
+    WaitForRunCompletion(form);
+    EXPECT_TRUE(StopAllOnError);
+    EXPECT_EQ(PassCount, kFixtureDrives - 1u);
+    EXPECT_EQ(PresentDisks(1, kFixtureDrives), 0);
+    return form;
+  }
+  // The start after that cut-off finds the fixture it switched off and passes its good drives.
+  void ExpectTheNextStartPassesTheGoodDrives(TMainForm& form) {
+    StartAndFinishRun(form);
+    EXPECT_EQ(PresentDisks(1, kFixtureDrives), kFixtureDrives);
+    EXPECT_EQ(PassCount, 2u * (kFixtureDrives - 1));
+    EXPECT_EQ(FailCount, 1u);
+  }
+
   void StartAndFinishRun(TMainForm& form) {
     form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
     WaitForRunCompletion(form);
@@ -255,8 +283,11 @@ TEST_F(RunStopRestartTest, RestartPowersTheFixtureOnAndStartsTheNextRun) {
 // that driver's method; the next run brings it back by the inbox-driver power-on.
 class InboxDriverRunTest : public RunStopRestartTest {
  protected:
-  TMainForm& ShowInboxDriverFixture() {
+  void UseSystemNvmeDriver() {
     WriteFile("System.ini", "[OPTION]\r\nShowUseInboxDriver=1\r\n[FUNCTION]\r\nUseInboxDriver=1\r\n");
+  }
+  TMainForm& ShowInboxDriverFixture() {
+    UseSystemNvmeDriver();
     TMainForm& form = ShowFixture(test_support::OnInboxDriver(test_support::kFourSlotFixture));
     EXPECT_EQ(StationScan::CountPortsWithDevice(), kFixtureDrives);
     return form;
@@ -314,6 +345,16 @@ TEST_F(InboxDriverRunTest, AStartAfterAnRdtReadPowersTheFixtureOnAndPassesItsDri
   StartAndFinishRun(form);
   EXPECT_TRUE(InboxDriverPowerOnRan());
   EXPECT_EQ(PassCount, uint32_t{kFixtureDrives});
+}
+
+// The same cut-off on the system's own NVMe driver: the next start brings the fixture back by
+// that driver's power-on.
+TEST_F(InboxDriverRunTest, AStartAfterACutOffOnAStationThatKeepsItsDrivesOnBringsTheFixtureBack) {
+  UseSystemNvmeDriver();
+  TMainForm& form = CutOffARunThatKeepsItsDrivesOn(test_support::OnInboxDriver(test_support::kFourSlotFixture));
+  ExpectFixtureOff();
+  ExpectTheNextStartPassesTheGoodDrives(form);
+  EXPECT_TRUE(InboxDriverPowerOnRan());
 }
 
 TEST_F(RunStopRestartTest, StopPowersTheFixtureOnAndWaitsForTheOperator) {
@@ -447,6 +488,49 @@ TEST_F(RunStopRestartTest, AStartAfterARunOnOneSlotBoardsPowersThemOnFirst) {
   EXPECT_EQ(TotalTestCount, 2u);
   EXPECT_EQ(PassCount, 2u);
   EXPECT_EQ(FailCount, 0u);
+}
+
+// The operator's Scan Device after a run's end that switched the drives off: the scan switches
+// them back on first and finds them, and the next run passes them. A scan with nothing left off
+// touches no power.
+TEST_F(RunStopRestartTest, AScanAfterARunsEndFindsTheDrivesItSwitchedOff) {
+  const struct Case {
+    const char* what;
+    std::string bench;
+    int drives;
+  } cases[] = {
+      {"fixture", test_support::kFourSlotFixture, kFixtureDrives},
+      {"one-slot board", OneSlotBoardBench(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm& form = ShowFixture(c.bench);
+    StartAndFinishRun(form);
+    ASSERT_EQ(PresentDisks(1, c.drives), 0);
+    ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+    EXPECT_EQ(PresentDisks(1, c.drives), c.drives);
+    EXPECT_EQ(StationScan::CountPortsWithDevice(), c.drives);
+    EXPECT_EQ(std::popcount(SelectedPortMask), c.drives);
+
+    bench_->Log().Clear();
+    ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+    EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kFixtureOpcode, kSlotPowerCommand), bench_->Log().Size());
+    EXPECT_EQ(FirstIndexOf(sim::Layer::Scsi, kOneSlotOpcode), bench_->Log().Size());
+    EXPECT_EQ(StationScan::CountPortsWithDevice(), c.drives);
+
+    StartAndFinishRun(form);
+    EXPECT_EQ(PassCount, 2u * c.drives);
+    EXPECT_EQ(FailCount, 0u);
+    CloseStation();
+  }
+}
+
+// A drive whose run-mode check takes half a minute, on a station that keeps its drives on after
+// a run: the cut-off switches the fixture off and leaves that drive's worker behind, the power
+// stays off past the run's end, and the next start switches the fixture back on, so that its good
+// drives run and pass.
+TEST_F(RunStopRestartTest, AStartAfterACutOffOnAStationThatKeepsItsDrivesOnBringsTheFixtureBack) {
+  ExpectTheNextStartPassesTheGoodDrives(CutOffARunThatKeepsItsDrivesOn(test_support::kFourSlotFixture));
 }
 
 TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {

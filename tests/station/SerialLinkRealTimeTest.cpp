@@ -2,9 +2,9 @@
 // production runs: commands close together, a command across the end of the station's read,
 // NUL bytes, a start of one port on the sample bench, runs in a row without a scan (on plain
 // drives, on a PCIe-switch fixture, on one on the system's NVMe driver, behind USB bridges, after
-// an RDT read), a start that the run start refuses, a port that cannot run, the device going away
-// and coming back, a device that appears after the station has started, a run's reply that waits
-// for its device, and fifty starts each closed by CLOSE_AP.
+// an RDT read) and with a scan between them, a start that the run start refuses, a port that
+// cannot run, the device going away and coming back, a device that appears after the station has
+// started, a run's reply that waits for its device, and fifty starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -82,8 +83,19 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   // off: each run start brings them back, and every run passes both (the passes counted from
   // here), each drive with a serial number of its own.
   void ExpectStartTestsInARowPass(sim::Machine& bench, int runs = 3);
+  // The station's options set to run on the system's own NVMe driver.
+  static void UseSystemNvmeDriver() {
+    WriteSystemIniFlag(kSystemIniOption, "ShowUseInboxDriver", true);
+    WriteSystemIniFlag(kSystemIniFunction, "UseInboxDriver", true);
+  }
   // The small fixture below on the system's own NVMe driver, shown on a station that uses it.
   sim::Machine& ShowInboxDriverFixture();
+  // The RDT page's read of every selected drive, to its end.
+  void ReadRdtResults(TMainForm& form) {
+    form.PC_Main.ChosenByOperator(form.TS_RDT);
+    form.rdtPage.Button_ShowRDTResult.Click();
+    ASSERT_TRUE(RunUntil([] { return MPParameter.ReadRdtResultRun == 0 && RunningPorts() == 0; }));
+  }
   using Refusal = std::function<void(TMainForm&, sim::Machine&)>;
   void ExpectRefusedStartAnsweredAtOnce(const Refusal& refuse, const std::string& why);
 };
@@ -180,8 +192,7 @@ TEST_F(SerialLinkRunsInARowTest, StartTestsInARowBehindUsbBridgesPassTheirDrives
 // driver: the run's end switches the fixture off by its method, and each run start brings it
 // back by the inbox-driver power-on.
 sim::Machine& SerialLinkRealTimeTest::ShowInboxDriverFixture() {
-  WriteSystemIniFlag(kSystemIniOption, "ShowUseInboxDriver", true);
-  WriteSystemIniFlag(kSystemIniFunction, "UseInboxDriver", true);
+  UseSystemNvmeDriver();
   sim::Machine& bench = UseBench(test_support::OnInboxDriver(kSmallFixture));
   CreateForms();
   ShowMainForm();
@@ -192,28 +203,63 @@ TEST_F(SerialLinkRunsInARowTest, StartTestsInARowOnAFixtureOnTheSystemNvmeDriver
   ExpectStartTestsInARowPass(ShowInboxDriverFixture(), 2);
 }
 
-// The line computer's SCAN after the run's end finds the fixture that the end switched off.
-TEST_F(SerialLinkRunsInARowTest, AStartTestAfterAScanOnAFixtureOnTheSystemNvmeDriverPassesItsDrives) {
-  GTEST_SKIP() << "needs the scan's power-back";
-  sim::Machine& bench = ShowInboxDriverFixture();
-  ExpectStartTestsInARowPass(bench, 1);
-  ScanAndWaitForTheAnswer();
-  ExpectStartTestsInARowPass(bench, 1);
-}
-
 // The RDT page's read on the fixture stops the drivers and switches the fixture off at its end,
 // as a run's end does; the starts after the first one are those of the test above.
 TEST_F(SerialLinkRunsInARowTest, AStartTestAfterAnRdtReadOnAFixturePassesItsDrives) {
   sim::Machine& bench = UseBench(kSmallFixture);
   TMainForm& form = CreateForms();
   ShowMainForm();
-  form.PC_Main.ChosenByOperator(form.TS_RDT);
-  form.rdtPage.Button_ShowRDTResult.Click();
-  ASSERT_TRUE(RunUntil([] { return MPParameter.ReadRdtResultRun == 0 && RunningPorts() == 0; }));
+  ReadRdtResults(form);
   ASSERT_FALSE(bench.NvmeDriveOfDisk(1)->Powered());
   ExpectStartTestsInARowPass(bench, 1);
   RdtPowerOffPending = 0;
 }
+
+// "START_TEST 11", "SCAN", "START_TEST 11" on a station of two drives: the scan after the run's
+// end finds both drives, whatever that end switched off, before it answers, and the second run
+// passes them as the first did.
+struct BenchWithScanBetweenRuns {
+  const char* name;
+  const std::string& bench;
+  bool rdtReadFirst;
+  bool onInboxDriver = false;
+  friend void PrintTo(const BenchWithScanBetweenRuns& bench, std::ostream* out) { *out << bench.name; }
+};
+
+class SerialLinkScanBetweenRunsTest : public SerialLinkRealTimeTest,
+                                      public testing::WithParamInterface<BenchWithScanBetweenRuns> {
+ protected:
+  ~SerialLinkScanBetweenRunsTest() override { RdtPowerOffPending = 0; }
+};
+
+const std::string kTwoPlainDrives = test_support::LineComputerBench::PlainDrives(2);
+const std::string kSmallInboxDriverFixture = test_support::OnInboxDriver(kSmallFixture);
+
+TEST_P(SerialLinkScanBetweenRunsTest, AScanBetweenRunsFindsTheDrivesForTheNextRun) {
+  if (GetParam().onInboxDriver) UseSystemNvmeDriver();
+  sim::Machine& bench = UseBench(GetParam().bench);
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  if (GetParam().rdtReadFirst) ReadRdtResults(form);
+  ASSERT_EQ(SelectedPortMask, 0x3u);
+  ASSERT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+  ASSERT_EQ(Ask("SCAN", 0), "SCAN_READY");
+  // The answer is written once the scan has returned.
+  for (uint32_t disk = 1; disk <= 2; ++disk) EXPECT_TRUE(bench.NvmeDriveOfDisk(disk)->Powered()) << disk;
+  EXPECT_EQ(ScannedPortMask, 0x3u);
+  EXPECT_EQ(SelectedPortMask, 0x3u);
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+  EXPECT_EQ(PassCount, 4u);
+  EXPECT_EQ(FailCount, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Benches, SerialLinkScanBetweenRunsTest,
+                         testing::Values(BenchWithScanBetweenRuns{"Fixture", kSmallFixture, false},
+                                         BenchWithScanBetweenRuns{"FixtureOnTheSystemNvmeDriver", kSmallInboxDriverFixture,
+                                                                  false, true},
+                                         BenchWithScanBetweenRuns{"UsbBridges", kSmallUsbBridgeStation, false},
+                                         BenchWithScanBetweenRuns{"PlainDrivesAfterAnRdtRead", kTwoPlainDrives, true}),
+                         [](const testing::TestParamInfo<BenchWithScanBetweenRuns>& info) { return info.param.name; });
 
 // A START_TEST whose start the run start refuses is answered at once, every port FF (after the
 // message that tells the operator why), and nothing else follows; the trace says why.
