@@ -199,7 +199,8 @@ std::vector<std::string> FindInboxDrives() {
     const auto letter = std::find(byLetter.begin(), byLetter.end(), disk);
     return letter != byLetter.end() ? letter - byLetter.begin() : static_cast<int64_t>(byLetter.size()) + disk;
   };
-  std::sort(found.begin(), found.end(), [&rank](const Found& a, const Found& b) { return rank(a.disk) < rank(b.disk); });
+  std::sort(found.begin(), found.end(),
+            [&rank](const Found& a, const Found& b) { return rank(a.disk) < rank(b.disk); });
   std::vector<std::string> paths;
   for (Found& drive : found) paths.push_back(std::move(drive.path));
   return paths;

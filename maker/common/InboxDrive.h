@@ -44,8 +44,9 @@ class InboxDrive : public LibraryDrive {
 // A name of FindInboxDrives.
 bool IsInboxDriveName(std::string_view name);
 // The disks of the maker's drives on the system NVMe driver now (NVMe disks that answer Identify
-// through the driver with the maker's PCI vendor id), in the order of the station's own scan on that driver:
-// the disks with a drive letter in letter order (from C:), then the others in disk order.
+// through the driver with the maker's PCI vendor id), in the order of the station's own scan on
+// that driver: the disks with a drive letter in letter order (from C:), then the others in disk
+// order.
 std::vector<std::string> FindInboxDrives();
 
 }  // namespace maker

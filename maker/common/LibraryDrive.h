@@ -1,9 +1,9 @@
 #pragma once
 // A drive as the maker's libraries reach it, through one of three transports: the SCSI port of
 // the maker's NVMe miniport (MiniportDrive), the disk of a drive on the system's own NVMe driver
-// (InboxDrive) or the disk of a drive behind the maker's USB-NVMe bridge (BridgeDrive). Both carry the same NVMe commands and the miniport's control codes; the
-// libraries work only through this, and the drive behind is whatever the platform's device
-// backend serves.
+// (InboxDrive) or the disk of a drive behind the maker's USB-NVMe bridge (BridgeDrive). All three
+// carry the same NVMe commands and the miniport's control codes; the libraries work only through
+// this, and the drive behind is whatever the platform's device backend serves.
 
 #include <cstdint>
 #include <functional>

@@ -42,7 +42,8 @@ bool IsTesterHub(DevInst hub) {
 
 // The port count that the hub reports; 0 when it cannot be asked.
 uint32_t PortCountOf(DevInst hub, const std::vector<DeviceInterface>& hubs) {
-  const auto found = std::find_if(hubs.begin(), hubs.end(), [hub](const DeviceInterface& entry) { return entry.device == hub; });
+  const auto found =
+      std::find_if(hubs.begin(), hubs.end(), [hub](const DeviceInterface& entry) { return entry.device == hub; });
   if (found == hubs.end()) return 0;
   DeviceHandle handle = DeviceHandle::Open(found->path, GENERIC_WRITE, FILE_SHARE_WRITE);
   UsbNodeInformation information{};
