@@ -478,8 +478,7 @@ TEST_F(AbandonedWorkerTest, AFixtureIndicatorThatHangsMarksEveryUnsetLightAndHol
 // its limit of unanswered requests, and the trace names the board.
 TEST_F(AbandonedWorkerTest, ABoardThatNeverAnswersHoldsABoundedNumberOfRequestsOverTenRuns) {
   constexpr int kRuns = 10;
-  TMainForm& form = ShowStation(test_support::DiskSection(0, "Kind=SystemDisk\n") + test_support::FixtureDrives(1, 2) +
-                                test_support::FixtureBoard(20, "QV447", "1,2") + test_support::PcieSwitch(0, "8618", "1,2"));
+  TMainForm& form = ShowStation(test_support::kTwoDriveFixture);
   // The run with the board leaves the drives on, as the silent board's runs do: it switches
   // nothing off.
   const uint32_t answeredStart = platform::GetTickCount();

@@ -80,16 +80,14 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   std::vector<Start> starts_;
 
   // START_TESTs in a row without a SCAN, on a bench of two drives whose run's end switches them
-  // off: each run start brings them back, and every run passes both (the passes counted from
-  // here), each drive with a serial number of its own.
+  // off: each run start brings them back, and every run passes both, each drive with a serial
+  // number of its own.
   void ExpectStartTestsInARowPass(sim::Machine& bench, int runs = 3);
   // The station's options set to run on the system's own NVMe driver.
   static void UseSystemNvmeDriver() {
     WriteSystemIniFlag(kSystemIniOption, "ShowUseInboxDriver", true);
     WriteSystemIniFlag(kSystemIniFunction, "UseInboxDriver", true);
   }
-  // The small fixture below on the system's own NVMe driver, shown on a station that uses it.
-  sim::Machine& ShowInboxDriverFixture();
   // The RDT page's read of every selected drive, to its end.
   void ReadRdtResults(TMainForm& form) {
     form.PC_Main.ChosenByOperator(form.TS_RDT);
@@ -106,9 +104,7 @@ class SerialLinkRunsInARowTest : public SerialLinkRealTimeTest {};
 
 // A twelve-port switch fixture with two drives on one board, and a USB-bridge station with two
 // drives on one tester hub: the program folder's benches of those stations in small.
-const std::string kSmallFixture = test_support::DiskSection(0, "Kind=SystemDisk\n") +
-                                  test_support::FixtureDrives(1, 2) + test_support::FixtureBoard(20, "QV447", "1,2") +
-                                  test_support::PcieSwitch(0, "8618", "1,2");
+const std::string& kSmallFixture = test_support::kTwoDriveFixture;
 std::string BridgeDrive(int disk) {
   const std::string number = std::to_string(disk);
   return test_support::DiskSection(disk, "Kind=UsbNvmeBridge\nUsbAt=Hub1." + number + "\nSerial=USB" + number +
@@ -120,7 +116,6 @@ const std::string kSmallUsbBridgeStation = "[UsbController0]\nPorts=4\n[UsbHub1]
 
 void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int runs) {
   ASSERT_EQ(SelectedPortMask, 0x3u);
-  const uint32_t passesBefore = PassCount;
   std::set<std::string> serials;
   for (int run = 1; run <= runs; ++run) {
     SCOPED_TRACE(run);
@@ -130,7 +125,7 @@ void SerialLinkRealTimeTest::ExpectStartTestsInARowPass(sim::Machine& bench, int
     }
     for (int port = 0; port < 2; ++port) serials.emplace(platform::FieldText(PortMPContexts[port].SerialText));
   }
-  EXPECT_EQ(PassCount - passesBefore, 2u * runs);
+  EXPECT_EQ(PassCount, 2u * runs);
   EXPECT_EQ(FailCount, 0u);
   EXPECT_EQ(serials.size(), 2u * runs);
 }
@@ -191,16 +186,12 @@ TEST_F(SerialLinkRunsInARowTest, StartTestsInARowBehindUsbBridgesPassTheirDrives
 // The same fixture with its drives on the system's own NVMe driver, on a station that uses that
 // driver: the run's end switches the fixture off by its method, and each run start brings it
 // back by the inbox-driver power-on.
-sim::Machine& SerialLinkRealTimeTest::ShowInboxDriverFixture() {
+TEST_F(SerialLinkRunsInARowTest, StartTestsInARowOnAFixtureOnTheSystemNvmeDriverPassTheirDrivesEachTime) {
   UseSystemNvmeDriver();
   sim::Machine& bench = UseBench(test_support::OnInboxDriver(kSmallFixture));
   CreateForms();
   ShowMainForm();
-  return bench;
-}
-
-TEST_F(SerialLinkRunsInARowTest, StartTestsInARowOnAFixtureOnTheSystemNvmeDriverPassTheirDrivesEachTime) {
-  ExpectStartTestsInARowPass(ShowInboxDriverFixture(), 2);
+  ExpectStartTestsInARowPass(bench, 2);
 }
 
 // The RDT page's read on the fixture stops the drivers and switches the fixture off at its end,

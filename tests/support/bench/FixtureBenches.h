@@ -69,6 +69,9 @@ inline std::string TwelvePortFixture(const std::string& driveKeys) {
          PcieSwitch(0, "8618", "1,2,3,4,5,6,7,8,9,10,11,12");
 }
 inline const std::string kTwelvePortFixture = TwelvePortFixture("");
+// The twelve-port switch in small: two drives on one board, beside the system disk.
+inline const std::string kTwoDriveFixture =
+    DiskSection(0, "Kind=SystemDisk\n") + FixtureDrives(1, 2) + FixtureBoard(20, "QV447", "1,2") + PcieSwitch(0, "8618", "1,2");
 
 // A station without a PCIe fixture.
 inline const std::string kNoFixture = kOtherDisks + FixtureDrives(1, 2);
