@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace toolkit {
@@ -41,7 +43,19 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The luminance of a colour as the eye weighs its channels, from their linear light.
+double RelativeLuminance(const QColor& colour) {
+  auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
 }  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 std::optional<Color> Color::FromName(std::string_view name) {
   for (const auto& [known, color] : kNames) {

@@ -37,6 +37,12 @@ class Color {
   uint32_t value_ = 0;
 };
 
+// How far two colours stand apart as text and background: the ratio of their relative
+// luminances (each plus 0.05), from 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// The contrast from which a text reads on its background.
+inline constexpr double kLegibleContrast = 3.0;
+
 namespace colors {
 inline constexpr Color Black = Color::Rgb(0, 0, 0);
 inline constexpr Color White = Color::Rgb(255, 255, 255);

@@ -1,6 +1,7 @@
 #include "toolkit/Component.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFont>
@@ -21,6 +22,23 @@
 #include "toolkit/QtText.h"
 
 namespace toolkit {
+
+namespace {
+
+// A disabled text on a background of the control's own: the text colour moved toward that
+// background, halfway at most and only as far as it stays legible there. A text that reads no
+// better than that keeps its colour.
+QColor DisabledText(const QColor& text, const QColor& back) {
+  constexpr int kSteps = 64;
+  for (int share = kSteps / 2; share > 0; --share) {
+    auto toward = [share](int from, int to) { return (from * (kSteps - share) + to * share) / kSteps; };
+    const QColor dimmed(toward(text.red(), back.red()), toward(text.green(), back.green()), toward(text.blue(), back.blue()));
+    if (ContrastRatio(dimmed, back) >= kLegibleContrast) return dimmed;
+  }
+  return text;
+}
+
+}  // namespace
 
 Component::Component(Form& form, std::string name) : form_(form), name_(std::move(name)) {}
 
@@ -119,18 +137,18 @@ void Control::ApplyColors() {
       HoldsControls() ? std::vector{QPalette::WindowText}
                       : std::vector{QPalette::WindowText, QPalette::ButtonText, QPalette::Text};
   QPalette palette;
+  const QColor text = fontColor_.IsDefault() ? palette.color(QPalette::Active, QPalette::WindowText) : fontColor_.ToQColor();
   if (!backColor_.IsDefault()) {
     const QColor back = backColor_.ToQColor();
     for (auto role : backRoles) palette.setColor(role, back);
-    // The desktop's disabled grey can vanish on a colour of the control's own: disabled text
-    // stands halfway between the desktop's text colour and that colour.
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor disabled((text.red() + back.red()) / 2, (text.green() + back.green()) / 2, (text.blue() + back.blue()) / 2);
+    // The desktop's disabled grey can vanish on a colour of the control's own: there disabled
+    // text is the control's text colour dimmed toward that colour.
+    const QColor disabled = DisabledText(text, back);
     for (auto role : textRoles) palette.setColor(QPalette::Disabled, role, disabled);
   }
   if (!fontColor_.IsDefault()) {
-    // A disabled control draws its text as disabled, whatever its colour.
-    const QColor text = fontColor_.ToQColor();
+    // Disabled text has its colour above on a background of the control's own; on any other it
+    // is the desktop's or the container's disabled text colour.
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
       for (auto role : textRoles) palette.setColor(group, role, text);
     }

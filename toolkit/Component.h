@@ -197,7 +197,8 @@ class Control : public Component {
   // Places the children again when the client area has a new size.
   void ClientResized();
   // Sets the palette from the back and font colours; disabled text keeps the desktop's colour
-  // or, on a background of the control's own, one halfway to it that reads on it.
+  // or, on a background of the control's own, is the control's text colour dimmed toward it as
+  // far as it stays legible, halfway at most.
   void ApplyColors();
   // The colour and font properties of a layout entry.
   void LoadAppearance(PropertyReader& properties);

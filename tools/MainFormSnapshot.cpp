@@ -6,7 +6,9 @@
 // dialog a form's name (TFM_RDTSetting, TFM_VDTSetting, TFM_ManualDriving, TFM_FWAuthentication,
 // TFM_About, TFM_MPFinishPopChangeDevice, TFM_Barcode, TFM_ErrorCodeDefine, TFM_DeviceInfomation,
 // TFM_DisplayAllFlashID), shown as its button opens it; the configuration one of Config/. The
-// main page can show the end of a production run of the bench's drives (TS_MultiDevice:Run).
+// main page can show the end of a production run of the bench's drives (TS_MultiDevice:Run), or
+// that run while it is under way, once the first port's gauge has passed halfway
+// (TS_MultiDevice:Running).
 // Another program folder brings its own bench,
 // System.ini (the options decide which optional rows a dialog shows) and Config/. The
 // light-switch page shows the configuration's table; a light-switch editor
@@ -57,6 +59,7 @@
 #include "station/TFM_Barcode.h"
 #include "station/TFM_MPFinishPopChangeDevice.h"
 #include "toolkit/Application.h"
+#include "toolkit/Indicators.h"
 #include "toolkit/Layout.h"
 #include "toolkit/ModalAnswers.h"
 #include "station/TMainForm.h"
@@ -211,9 +214,11 @@ int main(int argc, char** argv) {
   if (&shown == &form.parameterPage.TS_Parameter && rowName == "PL_PsidSet") {
     form.psidPanel.BTN_SetPSIDClick(form.psidPanel.BTN_SetPSID);
   }
-  if (&shown == &form.TS_MultiDevice && rowName == "Run") {
+  if (&shown == &form.TS_MultiDevice && (rowName == "Run" || rowName == "Running")) {
     form.BTN_MultiDeviceStartClick(form.BTN_MultiDeviceStart);
-    while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(100);
+    const toolkit::Gauge& firstGauge = form.Find<toolkit::Gauge>("CG_Device%d", firstDrivePort + 1);
+    const bool underWay = rowName == "Running";
+    while (form.TM_WaitInitializeCardFinish.Enabled() && !(underWay && firstGauge.Progress() > 50)) Delay(100);
   }
   if (&shown == &form.TS_IDTable && rowName == "Button_GetMPInfo") {
     WriteSampleMPInfo(*PortMap[firstDrivePort].Controller);
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
   }
   const bool saved = shot.save(QString::fromStdString(picture));
   if (!saved) std::fprintf(stderr, "cannot save %s\n", picture.c_str());
+  // A run pictured under way ends before the windows go.
+  while (form.TM_WaitInitializeCardFinish.Enabled()) Delay(100);
   application.DestroyForms();
   return saved && !failed ? 0 : 1;
 }

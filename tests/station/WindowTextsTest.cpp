@@ -15,6 +15,7 @@
 #include "station/TFM_Barcode.h"
 #include "station/TMainForm.h"
 #include "tests/support/MainFormTest.h"
+#include "toolkit/Color.h"
 
 // After the bench's headers: Qt's keyword macros would change their names.
 #include <QApplication>
@@ -28,18 +29,8 @@
 
 namespace {
 
-// The contrast ratio of two colours, from 1 (the same) to 21 (black on white); text reads at 3
-// and more.
-double ContrastRatio(const QColor& a, const QColor& b) {
-  auto luminance = [](const QColor& colour) {
-    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-  };
-  const double la = luminance(a);
-  const double lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-constexpr double kLegibleContrast = 3.0;
+using toolkit::ContrastRatio;
+using toolkit::kLegibleContrast;
 
 class WindowTextsTest : public test_support::MainFormTest {};
 

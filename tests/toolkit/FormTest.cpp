@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include "tests/toolkit/ToolkitTestForms.h"
 #include "toolkit/Application.h"
 #include "toolkit/Buttons.h"
+#include "toolkit/Color.h"
 #include "toolkit/Containers.h"
 #include "toolkit/Indicators.h"
 #include "toolkit/ListControls.h"
@@ -352,6 +354,61 @@ TEST_F(FormTest, ADisabledButtonIsDrawnFlatInTheDisabledPalette) {
     base.SetEnabled(true);
     EXPECT_EQ(drawing(enabled), enabledDrawing);
   }
+}
+
+// The text of a disabled label with colours of its own stands apart from its background, on each
+// background and in each text colour that a port's run-mode label takes; it is disabled by its
+// container, as the page area is during a run.
+TEST_F(FormTest, ADisabledLabelWithItsOwnColoursDrawsItsTextApartFromItsBackground) {
+  auto form = ShowForm("Modes", R"(
+    {"kind": "Panel", "name": "PL_Base", "left": 0, "top": 0, "width": 400, "height": 300, "bevelOuter": "none"},
+    {"kind": "Label", "name": "LB_Mode", "parent": "PL_Base", "left": 8, "top": 8, "width": 80, "height": 23,
+     "alignment": "center", "layout": "center", "font": {"size": 14}})");
+  auto& mode = form->Find<Label>("LB_Mode");
+  form->Find<Panel>("PL_Base").SetEnabled(false);
+  const struct {
+    const char* caption;
+    Color back, text;
+  } modes[] = {
+      {"ROM", colors::Gray, colors::White},  // "MPISP" too
+      {"RDT", colors::Blue, colors::White},
+      {"ISP", colors::Black, colors::White},
+      {"No Card", colors::ButtonFace, colors::Red},
+      {"Other", colors::ButtonFace, colors::WindowText},
+  };
+  for (const auto& [caption, back, text] : modes) {
+    SCOPED_TRACE(caption);
+    mode.SetCaption(caption);
+    mode.SetBackColor(back);
+    mode.SetFontColor(text);
+    const QImage drawing = mode.Widget().grab().toImage();
+    const QColor background = back.ToQColor();
+    EXPECT_EQ(drawing.pixelColor(0, 0), background);
+    double strongest = 1;
+    for (int y = 0; y < drawing.height(); ++y) {
+      for (int x = 0; x < drawing.width(); ++x) strongest = std::max(strongest, ContrastRatio(drawing.pixelColor(x, y), background));
+    }
+    EXPECT_GE(strongest, kLegibleContrast);
+  }
+}
+
+// Desktop text on a container's own colour, as the disabled labels on the silver PSID panel, is
+// drawn halfway between the desktop's text colour and that colour.
+TEST_F(FormTest, DisabledDesktopTextOnAContainersOwnColourStandsHalfwayToIt) {
+  auto form = ShowForm("Silver", R"(
+    {"kind": "Panel", "name": "PL_Silver", "left": 0, "top": 0, "width": 400, "height": 300, "color": "silver"},
+    {"kind": "Label", "name": "LB_Psid", "parent": "PL_Silver", "caption": "PSID", "left": 8, "top": 8, "width": 80,
+     "height": 23, "font": {"size": 14}, "enabled": false})");
+  const QImage drawing = form->Find<Label>("LB_Psid").Widget().grab().toImage();
+  QColor darkest = Qt::white;
+  for (int y = 0; y < drawing.height(); ++y) {
+    for (int x = 0; x < drawing.width(); ++x) {
+      if (drawing.pixelColor(x, y).lightness() < darkest.lightness()) darkest = drawing.pixelColor(x, y);
+    }
+  }
+  const QColor text = QApplication::palette().color(QPalette::WindowText);
+  const QColor silver = colors::Silver.ToQColor();
+  EXPECT_EQ(darkest, QColor((text.red() + silver.red()) / 2, (text.green() + silver.green()) / 2, (text.blue() + silver.blue()) / 2));
 }
 
 }  // namespace
