@@ -84,7 +84,9 @@ void ConfigList::LoadConfigList() {
 
 int CopyConfigFromPath(ReadOnlyCopy readOnlyCopy) {
   const std::string& name = SystemIniSetting.LoadConfigName;
-  if (!AcceptConfigName(name)) return 0;
+  // An empty name is that of a box ticked before any file was chosen: it leads nowhere out of
+  // Config/, and the copy of its empty path fails and says so like any other.
+  if (!name.empty() && !AcceptConfigName(name)) return 0;
   const std::string source(platform::FieldText(SystemIniSetting.ConfigFromPath));
   const std::string destination = platform::Format("%s%s/%s.ini", GetExeFolder().c_str(), "Config", name.c_str());
   if (readOnlyCopy == ReadOnlyCopy::Replace && platform::IsReadOnly(destination)) {

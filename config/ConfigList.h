@@ -31,7 +31,8 @@ bool AcceptConfigName(std::string_view name);
 enum class ReadOnlyCopy { Keep, Replace };
 
 // Copies the outside file ConfigFromPath to Config/<LoadConfigName>.ini and makes it current
-// in System.ini: 1 on success, 0 after telling the operator why not.
+// in System.ini: 1 on success, 0 after telling the operator why not. A name that leads out of
+// Config/ is refused before the copy; an empty one is not (the copy then reports the failure).
 int CopyConfigFromPath(ReadOnlyCopy readOnlyCopy = ReadOnlyCopy::Keep);
 
 class ConfigList {

@@ -1,6 +1,7 @@
 // What the platform's file and hash services cost: loading the sample configuration and reading
 // the station options of the built program folder, each against one plain read and one read and
-// parse of the same file, and SHA-256 against the system's sha256sum program on the same data.
+// parse of the same file, SHA-256 against the system's sha256sum program on the same data, and a
+// debug trace with the sink off against one into a trace file.
 // Run build/tests/station_benchmarks; it is not part of the test run.
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "config/ConfigFile.h"
 #include "config/SystemIni.h"
 #include "device/CommonServices.h"
+#include "platform/DebugOutput.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -111,6 +113,23 @@ void Sha256sumProgramOfData(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(Sha256sumProgramOfData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A trace of the worker's kind with no sink and no capture (it is not even formatted), and the
+// same trace into a trace file.
+void TraceWithTheSinkOff(benchmark::State& state) {
+  platform::SetDebugOutputSink("");
+  for (auto _ : state) platform::DebugPrintf("[RUReze] : PhysicalDrive%d, Get handle fail", 14);
+}
+BENCHMARK(TraceWithTheSinkOff)->Unit(benchmark::kNanosecond);
+
+void TraceIntoATraceFile(benchmark::State& state) {
+  const std::string file = (std::filesystem::temp_directory_path() / "station-benchmark-traces.txt").string();
+  platform::SetDebugOutputSink(file);
+  for (auto _ : state) platform::DebugPrintf("[RUReze] : PhysicalDrive%d, Get handle fail", 14);
+  platform::SetDebugOutputSink("");
+  std::filesystem::remove(file);
+}
+BENCHMARK(TraceIntoATraceFile)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -346,13 +346,25 @@ TEST_F(LoadConfigFromTest, AFailedCopyTellsWhyAndReloadsNothing) {
   EXPECT_EQ(messages[0], "Load Config From Fail");
   EXPECT_FALSE(platform::FileExists(InFolder("Config/Gone.ini")));
   EXPECT_EQ(f.configList.CMB_ConfigList.Text(), "Default");
+
+  // The box ticked and no file ever chosen: no name and no path.
+  SystemIniSetting.LoadConfigName.clear();
+  platform::CopyToField(SystemIniSetting.ConfigFromPath, "");
+  int result = -1;
+  messages = OkEachMessage(2, [&] { result = CopyConfigFromPath(); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Load Config From Fail",
+                          "Can't copy file from  to " + Folder() + "Config/.ini, s32ErrorCode = 3\r\n"}));
+  EXPECT_EQ(platform::ListFolder(InFolder("Config")), (std::vector<std::string>{"Default.ini", "Prod 7.ini"}));
+  EXPECT_EQ(Initial("IniName"), "Default");
 }
 
 // LoadConfigName names the copy in Config/: a name from System.ini or the dialog that leads
 // out of the folder is refused before anything is written.
 TEST_F(LoadConfigFromTest, NamesThatLeadOutOfConfigAreRefused) {
   const std::string before = ReadFile("System.ini");
-  for (const char* name : {"../Escaped", "..\\Escaped", "Sub/Escaped", "Sub\\Escaped", "C:Escaped", ""}) {
+  for (const char* name : {"../Escaped", "..\\Escaped", "Sub/Escaped", "Sub\\Escaped", "C:Escaped"}) {
     SCOPED_TRACE(name);
     SystemIniSetting.LoadConfigName = name;
     platform::CopyToField(SystemIniSetting.ConfigFromPath, outside / "Lib/Prod 7.ini");

@@ -20,6 +20,7 @@
 #include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/Application.h"
 #include "toolkit/Layout.h"
+#include "toolkit/ModalAnswers.h"
 #include "toolkit/Operator.h"
 
 namespace {
@@ -248,6 +249,32 @@ TEST_F(StationOptionsTest, TheOutsideConfigurationIsCopiedInAtEveryStart) {
     EXPECT_EQ(form.configList.CMB_ConfigList.Text(), "Line");
     EXPECT_EQ(platform::ReadTextFile(InFolder("Config/Line.ini")), content);
   }
+}
+
+// "Load Config From" ticked and no file ever chosen leaves the flag alone in System.ini: every
+// start then tells that the copy failed, in its two boxes before the main window, and the
+// station comes up with its configuration as it was.
+TEST_F(StationOptionsTest, TheOutsideConfigurationNeverChosenFailsItsCopyBeforeTheWindow) {
+  WriteFile("Config/Default.ini", "[TESTPROCEDURE]\r\nModelName=model Default\r\n");
+  toolkit::ModalAnswers answers;
+  std::vector<bool> windowShown;
+  for (int i = 0; i < 2; ++i) {
+    answers.Next().Inspect([&](toolkit::ModalTarget&) { windowShown.push_back(MainForm->Visible()); }).Press("BTN_OK");
+  }
+  TMainForm& form = Create("[INITIAL]\r\nIniName=Default\r\nIsLoadConfigFrom=1\r\n");
+  ShowMainForm();
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[0].caption, "Error");
+  EXPECT_EQ(answers.Shown()[0].text, "Load Config From Fail");
+  EXPECT_EQ(answers.Shown()[1].caption, "Error");
+  EXPECT_EQ(answers.Shown()[1].text, "Can't copy file from  to " + Folder() + "Config/.ini, s32ErrorCode = 3\r\n");
+  EXPECT_EQ(windowShown, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(form.Visible());
+  EXPECT_FALSE(toolkit::Application::Instance().Terminated());
+  EXPECT_EQ(form.configList.CMB_ConfigList.Text(), "Default");
+  EXPECT_TRUE(form.configList.CheckBox_LoadConfigFrom.Checked());
+  EXPECT_EQ(platform::ListFolder(InFolder("Config")), std::vector<std::string>{"Default.ini"});
+  EXPECT_EQ(platform::IniFile(InFolder("System.ini")).ReadString("INITIAL", "IniName", ""), "Default");
 }
 
 }  // namespace

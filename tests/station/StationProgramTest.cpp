@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -116,6 +118,42 @@ TEST_F(StationProgramTest, ACommandLineRunEndsWhileAWorkerStillHangs) {
   const std::optional<std::string> dayLog = platform::ReadTextFile(TodaysFile("Log File/%04d%02d%02d.txt"));
   ASSERT_TRUE(dayLog.has_value());
   EXPECT_NE(dayLog->find("0190(0000)"), std::string::npos) << *dayLog;
+}
+
+// With STATION_DEBUG_OUTPUT naming a file, a batch run writes the station's traces into it, one
+// line each led by its local time and thread, after the lines of earlier runs; without it, no
+// trace is written anywhere.
+TEST_F(StationProgramTest, TheDebugOutputSettingWritesTheTracesToItsFile) {
+  WriteFile("Bench.ini", "[Disk0]\nKind=SystemDisk\n[Disk1]\nKind=NvmeMiniport\nSerial=TRACE01\n");
+  const std::string scanTrace = " [main] [RUReze] : PhysicalDrive2, Get handle fail\n";
+  const std::regex traceLine("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[(main|\\d+)\\] \\S.*");
+  const auto runTracing = [&] {
+    ::setenv("STATION_DEBUG_OUTPUT", InFolder("traces.txt").c_str(), 1);
+    const int exitCode = Run({"/s", "Default.ini"});
+    ::unsetenv("STATION_DEBUG_OUTPUT");
+    return exitCode;
+  };
+  ASSERT_EQ(runTracing(), 0);
+  const std::string traced = ReadFile("traces.txt");
+  const std::vector<std::string_view> lines = platform::SplitLines(traced);
+  EXPECT_FALSE(lines.empty());
+  for (std::string_view line : lines) {
+    EXPECT_TRUE(std::regex_match(line.begin(), line.end(), traceLine)) << line;
+  }
+  EXPECT_NE(traced.find(scanTrace), std::string::npos) << traced;
+
+  ASSERT_EQ(Run({"/s", "Default.ini"}), 0);
+  EXPECT_EQ(ReadFile("traces.txt"), traced);
+  const std::string said = ReadFile("stderr.txt");
+  EXPECT_EQ(said.find("[RUReze]"), std::string::npos) << said;
+  for (std::string_view line : platform::SplitLines(said)) {
+    EXPECT_FALSE(std::regex_match(line.begin(), line.end(), traceLine)) << line;
+  }
+
+  ASSERT_EQ(runTracing(), 0);
+  const std::string twice = ReadFile("traces.txt");
+  ASSERT_EQ(twice.rfind(traced, 0), 0u);
+  EXPECT_NE(twice.find(scanTrace, traced.size()), std::string::npos) << twice;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The main of every test executable: the station clock is stepped, so that the station's waits
-// of seconds cost nothing and its own work costs no station time, and debug output is off
-// unless a test captures it.
+// of seconds cost nothing and its own work costs no station time, and debug output is captured
+// only by a test that asks for it (and written where STATION_DEBUG_OUTPUT names, when it is set).
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "platform/DebugOutput.h"
 #include "platform/Random.h"
 
 namespace {
@@ -24,17 +23,6 @@ TEST(RandomTest, BoundedValuesStayBelowTheBound) {
   }
   EXPECT_EQ(seen.size(), 36u);
   EXPECT_EQ(platform::RandomBelow(0), 0u);
-}
-
-TEST(DebugOutputTest, TracesGoNowhereUntilCaptured) {
-  platform::OutputDebugString("[RUReze] lost");
-  platform::DebugOutputCapture();
-  platform::DebugPrintf("[RS232] %s %d", "COM", 3);
-  platform::OutputDebugString("[RUReze] kept");
-  EXPECT_EQ(platform::TakeCapturedDebugOutput(), (std::vector<std::string>{"[RS232] COM 3", "[RUReze] kept"}));
-  platform::DebugOutputOff();
-  platform::OutputDebugString("[RUReze] lost again");
-  EXPECT_TRUE(platform::TakeCapturedDebugOutput().empty());
 }
 
 }  // namespace
