@@ -79,11 +79,19 @@ void TMainForm::BindFixturePowerHandlers() {
 }
 
 // A power change rescans the drives, which a running worker still uses: nothing happens while
-// one runs.
+// one runs. What a power-off switches off is recorded as a run's end records it, so that a start
+// or a scan before the next power-on switches it back on instead of finding the drives off.
 void TMainForm::BTN_PowerOffClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
-  if (UsbBridgeMode) return USBBridgeTesterPowerOff();
-  if (SystemIniSetting.UseInboxDriver != 0) return Full_TesterPowerOff();
+  if (UsbBridgeMode) {
+    drivesLeftOff_ = DrivesLeftOff::Bridges;
+    return USBBridgeTesterPowerOff();
+  }
+  if (SystemIniSetting.UseInboxDriver != 0) {
+    NoteFixtureOffWhenReady();
+    return Full_TesterPowerOff();
+  }
+  NoteDriversStoppedAndFixtureOff();
   Win7Method_TesterPowerOff();
 }
 

@@ -79,10 +79,12 @@ void TMainForm::Button_OneSlot447PowerOnClick(toolkit::Component& Sender) {
   LB_Status1.SetCaption("");
 }
 
+// Recorded as the main page's Power Off records what it switches off.
 void TMainForm::Button_OneSlot447PowerOffClick(toolkit::Component&) {
   LB_Status1.SetCaption("wait Tester power off");
   BTN_MultiDeviceStart.SetEnabled(false);
   Button_OneSlot447PowerOff.SetEnabled(false);
+  drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
   PowerOffOneSlot447Tester();
   portPanels.ResetPortPanels();
   Button_OneSlot447PowerOn.SetEnabled(true);

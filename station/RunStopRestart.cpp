@@ -1,7 +1,8 @@
 // Between runs: restart (power back on, rescan, the next run with the same configuration), stop
-// (power back on, rescan, wait for the operator), the drives that a run's end left off brought
-// back for a run start or a scan that comes without either, the device-change stop after an RDT
-// read, the finish prompt's choice taken up, and the QC and firmware-update runs.
+// (power back on, rescan, wait for the operator), the drives that a run's end or the operator's
+// Power Off left off brought back for a run start or a scan that comes without either, the
+// device-change stop after an RDT read, the finish prompt's choice taken up, and the QC and
+// firmware-update runs.
 
 #include <utility>
 
@@ -87,8 +88,12 @@ void TMainForm::NoteDriversStoppedAndFixtureOff() {
   drivesLeftOff_ = IsPlxTesterReady() ? FixtureLeftOff() : DrivesLeftOff::Drivers;
 }
 
+void TMainForm::NoteFixtureOffWhenReady() {
+  if (IsPlxTesterReady()) drivesLeftOff_ = FixtureLeftOff();
+}
+
 void TMainForm::SwitchInboxDriverFixtureOff() {
-  if (IsPlxTesterReady()) drivesLeftOff_ = DrivesLeftOff::InboxFixture;
+  NoteFixtureOffWhenReady();
   PCIeTesterPowerOff();
   RescanDevices();
 }

@@ -423,27 +423,31 @@ class TMainForm : public toolkit::Form {
   void ShowStartControls();
   // The power-on sequence of a stop or restart: indicators, slots, then the drivers restored.
   void RunTesterPowerOnSequence();
-  // What the last run's end switched off, by the way the station powers its drives; None once a
-  // power-on has brought them back. InboxFixture: the fixture of a station on the system's own
-  // NVMe driver, which its own power-on brings back.
+  // What the last run's end or the operator's Power Off switched off, by the way the station
+  // powers its drives; None once a power-on has brought them back. InboxFixture: the fixture of
+  // a station on the system's own NVMe driver, which its own power-on brings back.
   enum class DrivesLeftOff { None, Drivers, Fixture, InboxFixture, Bridges, OneSlotBoards };
-  // A run start after a run's end that left the drives off: they are switched back on
-  // (SwitchOnDrivesLeftOff) and rescanned keeping the run's selection. Nothing when no power-off
-  // is left over.
+  // A run start while a run's end or the operator's Power Off has left the drives off: they are
+  // switched back on (SwitchOnDrivesLeftOff) and rescanned keeping the run's selection. Nothing
+  // when no power-off is left over.
   void BringBackDrivesLeftOff();
   // What the record of drives left off names switched back on as a restart switches it on, with
   // its waits, and the system's devices re-enumerated; the record cleared. Nothing when it names
   // nothing.
   void SwitchOnDrivesLeftOff();
-  // Before a scan that the operator or the line computer asks for: what the last run's end left
-  // switched off is switched back on, so that the scan finds its drives. Drivers that were only
-  // stopped are left to the scan, which resumes the driver of each drive that does not answer.
+  // Before a scan that the operator or the line computer asks for: what the last run's end or the
+  // operator's Power Off left switched off is switched back on, so that the scan finds its drives.
+  // Drivers that were only stopped are left to the scan, which resumes the driver of each drive
+  // that does not answer.
   void SwitchOnDrivesLeftOffBeforeScan();
   // The fixture switched off, as the record names it: on the system's own NVMe driver its own
   // power-on brings it back.
   static DrivesLeftOff FixtureLeftOff();
   // Noted before a power-off that stops the drivers and switches the fixture off when it is ready.
   void NoteDriversStoppedAndFixtureOff();
+  // Noted before a power-off of the fixture that leaves its drivers alone; a fixture that is not
+  // ready is not switched, so nothing is noted then.
+  void NoteFixtureOffWhenReady();
   // The end of a run or an RDT read on the system NVMe driver: the fixture switched off and the
   // system's devices re-enumerated; noted when the fixture was ready.
   void SwitchInboxDriverFixtureOff();
