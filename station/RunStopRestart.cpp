@@ -126,13 +126,17 @@ void TMainForm::SwitchOnDrivesLeftOff() {
   RescanDevices();
 }
 
-void TMainForm::SwitchOnDrivesLeftOffBeforeScan() {
-  if (drivesLeftOff_ == DrivesLeftOff::None || drivesLeftOff_ == DrivesLeftOff::Drivers) return;
-  // Its waits take the window's messages: a close, and the line computer's commands, wait for it.
-  const CloseHold powerOn(*this);
+void TMainForm::ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan) {
+  if (drivesLeftOff_ == DrivesLeftOff::None || drivesLeftOff_ == DrivesLeftOff::Drivers) return rescan();
+  // The power-on's waits and the rescan take the window's messages: a close and the line
+  // computer's commands wait for the scan, and nothing the operator presses meanwhile is taken,
+  // since a start or a power change inside would run under the rescan.
+  const CloseHold scan(*this);
+  const FormBaseHold noInput(*this);
   SwitchOnDrivesLeftOff();
-  // The status stays through the scan that follows.
+  // The status stays through the rescan.
   TM_ClearStatus.SetEnabled(true);
+  rescan();
 }
 
 void TMainForm::BTN_StopClick(toolkit::Component& Sender) {
@@ -201,6 +205,8 @@ void TMainForm::DeviceChangeStopButton(toolkit::Component& Sender) {
 }
 
 void TMainForm::TM_DeviceChangeDialogTimer(toolkit::Component& Sender) {
+  // While a scan switches the drives on, the window is held: the choice is taken up after it.
+  if (formBaseHolds_ > 0) return;
   TM_DeviceChangeDialog.SetEnabled(false);
   if (FM_MPFinishPopChangeDevice != nullptr && FM_MPFinishPopChangeDevice->GetStopChoice() != 0) {
     BTN_StopClick(Sender);

@@ -5,6 +5,7 @@
 // and later shows, close) and the page change of PC_Main.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -102,7 +103,8 @@ class TMainForm : public toolkit::Form {
   COMPONENT(GroupBox, GroupBox_OneSlot447Tester);
   COMPONENT(Timer, TM_SystemInit);
   COMPONENT(Timer, TM_ClearStatus);
-  // Armed by the finish prompt's choice; its handler takes the choice up 250 ms later.
+  // Armed by the finish prompt's choice; its handler takes the choice up 250 ms later, or once a
+  // scan that switches the drives on is done.
   COMPONENT(Timer, TM_DeviceChangeDialog);
   COMPONENT(Timer, TM_WaitInitializeCardFinish);  // polls the run's workers every 100 ms
   COMPONENT(Timer, TM_InitialCardSpendTime);      // counts the run's seconds
@@ -264,6 +266,18 @@ class TMainForm : public toolkit::Form {
   // The working area, disabled around long operations.
   void DisableFormBase();
   void EnableFormBase();
+  // The working area held disabled, from construction to destruction, whatever the sequences
+  // inside ask of it; then as the last of them left it (as it was, when none asked).
+  class FormBaseHold {
+   public:
+    explicit FormBaseHold(TMainForm& form);
+    ~FormBaseHold();
+    FormBaseHold(const FormBaseHold&) = delete;
+    FormBaseHold& operator=(const FormBaseHold&) = delete;
+
+   private:
+    TMainForm& form_;
+  };
 
   // The window title and MI_Version from the options and the bound pretest library's version
   // (station/MainTitle.cpp); after a successful library load.
@@ -435,11 +449,11 @@ class TMainForm : public toolkit::Form {
   // its waits, and the system's devices re-enumerated; the record cleared. Nothing when it names
   // nothing.
   void SwitchOnDrivesLeftOff();
-  // Before a scan that the operator or the line computer asks for: what the last run's end or the
-  // operator's Power Off left switched off is switched back on, so that the scan finds its drives.
-  // Drivers that were only stopped are left to the scan, which resumes the driver of each drive
-  // that does not answer.
-  void SwitchOnDrivesLeftOffBeforeScan();
+  // The scan that the operator or the line computer asks for: what the last run's end or the
+  // operator's Power Off left switched off is switched back on first, so that the rescan finds
+  // its drives; the window takes no input until the rescan is done. Drivers that were only
+  // stopped are left to the rescan, which resumes the driver of each drive that does not answer.
+  void ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan);
   // The fixture switched off, as the record names it: on the system's own NVMe driver its own
   // power-on brings it back.
   static DrivesLeftOff FixtureLeftOff();
@@ -471,6 +485,8 @@ class TMainForm : public toolkit::Form {
 
   DrivesLeftOff drivesLeftOff_ = DrivesLeftOff::None;
   int closeHolds_ = 0;
+  int formBaseHolds_ = 0;
+  bool formBaseEnabled_ = true;  // as the sequences asked, while the working area is held
   bool closeRequested_ = false;
   uint32_t closeRequestedAt_ = 0;  // the station tick of the first close that had to wait
   bool closing_ = false;
