@@ -85,19 +85,22 @@ void TMainForm::BTN_PowerOffClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
   if (UsbBridgeMode) {
     drivesLeftOff_ = DrivesLeftOff::Bridges;
+    NoteOperatorPowerOff();
     return USBBridgeTesterPowerOff();
   }
   if (SystemIniSetting.UseInboxDriver != 0) {
     NoteFixtureOffWhenReady();
+    NoteOperatorPowerOff();
     return Full_TesterPowerOff();
   }
   NoteDriversStoppedAndFixtureOff();
+  NoteOperatorPowerOff();
   Win7Method_TesterPowerOff();
 }
 
 void TMainForm::BTN_PowerOnClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
-  drivesLeftOff_ = DrivesLeftOff::None;
+  ForgetDrivesLeftOff();
   if (UsbBridgeMode) return USBBridgeTesterPowerOn();
   if (SystemIniSetting.UseInboxDriver != 0) return NoTimerMethod_FullTesterPowerOn();
   Win7Method_TesterPowerOn();
@@ -178,6 +181,7 @@ void TMainForm::RescanTargetDevices() {
 }
 
 void TMainForm::ShowPoweredOnControls() {
+  BTN_PowerOn.SetEnabled(false);
   portPanels.EnableDevicePanel();
   ShowStartControls();
   BTN_PowerOff.SetEnabled(true);

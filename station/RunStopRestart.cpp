@@ -4,8 +4,6 @@
 // device-change stop after an RDT read, the finish prompt's choice taken up, and the QC and
 // firmware-update runs.
 
-#include <utility>
-
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
 #include "device/CommonServices.h"
@@ -45,7 +43,7 @@ void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
     BTN_Restart.SetVisible(false);
     BTN_Stop.SetVisible(false);
   } else {
-    drivesLeftOff_ = DrivesLeftOff::None;
+    ForgetDrivesLeftOff();
     portPanels.ResetPortPanels();
     LB_Status1.SetCaption("Wait tester power on");
     if (OneSlotTesterPresent) {
@@ -92,6 +90,13 @@ void TMainForm::NoteFixtureOffWhenReady() {
   if (IsPlxTesterReady()) drivesLeftOff_ = FixtureLeftOff();
 }
 
+void TMainForm::NoteOperatorPowerOff() { drivesLeftOffByOperator_ = drivesLeftOff_ != DrivesLeftOff::None; }
+
+void TMainForm::ForgetDrivesLeftOff() {
+  drivesLeftOff_ = DrivesLeftOff::None;
+  drivesLeftOffByOperator_ = false;
+}
+
 void TMainForm::SwitchInboxDriverFixtureOff() {
   NoteFixtureOffWhenReady();
   PCIeTesterPowerOff();
@@ -108,7 +113,8 @@ void TMainForm::BringBackDrivesLeftOff() {
 }
 
 void TMainForm::SwitchOnDrivesLeftOff() {
-  const DrivesLeftOff leftOff = std::exchange(drivesLeftOff_, DrivesLeftOff::None);
+  const DrivesLeftOff leftOff = drivesLeftOff_;
+  ForgetDrivesLeftOff();
   if (leftOff == DrivesLeftOff::None) return;
   LB_Status1.SetCaption("Wait tester power on");
   switch (leftOff) {
@@ -133,10 +139,28 @@ void TMainForm::ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan
   // since a start or a power change inside would run under the rescan.
   const CloseHold scan(*this);
   const FormBaseHold noInput(*this);
+  const DrivesLeftOff leftOff = drivesLeftOff_;
+  const bool undoesOperatorPowerOff = drivesLeftOffByOperator_;
   SwitchOnDrivesLeftOff();
   // The status stays through the rescan.
   TM_ClearStatus.SetEnabled(true);
   rescan();
+  // The drives are on again: the window no longer offers what follows a Power Off. After a
+  // run's end it keeps offering the next run.
+  if (undoesOperatorPowerOff) ShowControlsOfPowerOn(leftOff);
+}
+
+void TMainForm::ShowControlsOfPowerOn(DrivesLeftOff poweredOn) {
+  switch (poweredOn) {
+    case DrivesLeftOff::OneSlotBoards: ShowOneSlotPoweredOnControls(); break;
+    case DrivesLeftOff::Bridges:
+    case DrivesLeftOff::Fixture: ShowPoweredOnControls(); break;
+    // The inbox-driver power-on that switched the fixture on has shown its own; drivers that were
+    // only stopped have no power-on of their own.
+    case DrivesLeftOff::InboxFixture:
+    case DrivesLeftOff::Drivers:
+    case DrivesLeftOff::None: break;
+  }
 }
 
 void TMainForm::BTN_StopClick(toolkit::Component& Sender) {
@@ -170,7 +194,7 @@ void TMainForm::NormalStopButton(toolkit::Component&) {
   if (DoNotPowerOff) {
     if (OneSlotTesterPresent) GroupBox_OneSlotPower.SetVisible(true);
   } else {
-    drivesLeftOff_ = DrivesLeftOff::None;
+    ForgetDrivesLeftOff();
     TesterPowerRestored = 1;
     MPRunFinished = 0;
     LB_Status1.SetCaption("Wait tester power on");

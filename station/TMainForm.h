@@ -441,6 +441,11 @@ class TMainForm : public toolkit::Form {
   // powers its drives; None once a power-on has brought them back. InboxFixture: the fixture of
   // a station on the system's own NVMe driver, which its own power-on brings back.
   enum class DrivesLeftOff { None, Drivers, Fixture, InboxFixture, Bridges, OneSlotBoards };
+  // The record made by the operator's Power Off: a scan that switches the drives back on then
+  // leaves the window as the Power On would. Called after the record is noted.
+  void NoteOperatorPowerOff();
+  // The record of drives left off cleared, after a power-on that brought them back.
+  void ForgetDrivesLeftOff();
   // A run start while a run's end or the operator's Power Off has left the drives off: they are
   // switched back on (SwitchOnDrivesLeftOff) and rescanned keeping the run's selection. Nothing
   // when no power-off is left over.
@@ -451,9 +456,12 @@ class TMainForm : public toolkit::Form {
   void SwitchOnDrivesLeftOff();
   // The scan that the operator or the line computer asks for: what the last run's end or the
   // operator's Power Off left switched off is switched back on first, so that the rescan finds
-  // its drives; the window takes no input until the rescan is done. Drivers that were only
+  // its drives; the window takes no input until the rescan is done, and is then as the Power On
+  // leaves it when the operator's Power Off had switched the drives off. Drivers that were only
   // stopped are left to the rescan, which resumes the driver of each drive that does not answer.
   void ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan);
+  // The controls that the Power On of the way the station powers its drives leaves.
+  void ShowControlsOfPowerOn(DrivesLeftOff poweredOn);
   // The fixture switched off, as the record names it: on the system's own NVMe driver its own
   // power-on brings it back.
   static DrivesLeftOff FixtureLeftOff();
@@ -468,8 +476,11 @@ class TMainForm : public toolkit::Form {
   // "Rescan target device": the system re-enumerates its devices, 500 ms, the drives scanned,
   // mapped and drawn.
   void RescanTargetDevices();
-  // After a power-on: the port strip, the start and power controls and the working area enabled.
+  // After a power-on of the main page's default or USB-bridge method: Power On disabled, the port
+  // strip, the start and power controls and the working area enabled.
   void ShowPoweredOnControls();
+  // After the one-slot group's power-on: its Power On disabled, its Power Off and Start enabled.
+  void ShowOneSlotPoweredOnControls();
   // A power-off that leaves the port map as it is: the controls that would start another
   // sequence disabled, the port strip and rows emptied around the switching, the power-on
   // buttons enabled.
@@ -484,6 +495,7 @@ class TMainForm : public toolkit::Form {
   void BindFixturePowerHandlers();
 
   DrivesLeftOff drivesLeftOff_ = DrivesLeftOff::None;
+  bool drivesLeftOffByOperator_ = false;  // the record was made by the operator's Power Off
   int closeHolds_ = 0;
   int formBaseHolds_ = 0;
   bool formBaseEnabled_ = true;  // as the sequences asked, while the working area is held
