@@ -79,17 +79,28 @@ void TMainForm::BindFixturePowerHandlers() {
 }
 
 // A power change rescans the drives, which a running worker still uses: nothing happens while
-// one runs.
+// one runs. What a power-off switches off is recorded as a run's end records it, so that a start
+// or a scan before the next power-on switches it back on instead of finding the drives off.
 void TMainForm::BTN_PowerOffClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
-  if (UsbBridgeMode) return USBBridgeTesterPowerOff();
-  if (SystemIniSetting.UseInboxDriver != 0) return Full_TesterPowerOff();
+  if (UsbBridgeMode) {
+    drivesLeftOff_ = DrivesLeftOff::Bridges;
+    NoteOperatorPowerOff();
+    return USBBridgeTesterPowerOff();
+  }
+  if (SystemIniSetting.UseInboxDriver != 0) {
+    NoteFixtureOffWhenReady();
+    NoteOperatorPowerOff();
+    return Full_TesterPowerOff();
+  }
+  NoteDriversStoppedAndFixtureOff();
+  NoteOperatorPowerOff();
   Win7Method_TesterPowerOff();
 }
 
 void TMainForm::BTN_PowerOnClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
-  drivesLeftOff_ = DrivesLeftOff::None;
+  ForgetDrivesLeftOff();
   if (UsbBridgeMode) return USBBridgeTesterPowerOn();
   if (SystemIniSetting.UseInboxDriver != 0) return NoTimerMethod_FullTesterPowerOn();
   Win7Method_TesterPowerOn();
@@ -170,6 +181,7 @@ void TMainForm::RescanTargetDevices() {
 }
 
 void TMainForm::ShowPoweredOnControls() {
+  BTN_PowerOn.SetEnabled(false);
   portPanels.EnableDevicePanel();
   ShowStartControls();
   BTN_PowerOff.SetEnabled(true);

@@ -70,19 +70,27 @@ void TMainForm::Button_OneSlot447PowerOnClick(toolkit::Component& Sender) {
   }
   OneSlotTesterPresent = 1;
   Button_OneSlot447PowerOn.SetEnabled(false);
-  drivesLeftOff_ = DrivesLeftOff::None;
+  ForgetDrivesLeftOff();
   PowerOnOneSlot447Tester();
   HwSetupChangeProperty(GetTesterType(0));
   stationScan.BTN_InitSystemHddClick(Sender);
-  Button_OneSlot447PowerOff.SetEnabled(true);
-  BTN_MultiDeviceStart.SetEnabled(true);
+  ShowOneSlotPoweredOnControls();
   LB_Status1.SetCaption("");
 }
 
+void TMainForm::ShowOneSlotPoweredOnControls() {
+  Button_OneSlot447PowerOn.SetEnabled(false);
+  Button_OneSlot447PowerOff.SetEnabled(true);
+  BTN_MultiDeviceStart.SetEnabled(true);
+}
+
+// Recorded as the main page's Power Off records what it switches off.
 void TMainForm::Button_OneSlot447PowerOffClick(toolkit::Component&) {
   LB_Status1.SetCaption("wait Tester power off");
   BTN_MultiDeviceStart.SetEnabled(false);
   Button_OneSlot447PowerOff.SetEnabled(false);
+  drivesLeftOff_ = DrivesLeftOff::OneSlotBoards;
+  NoteOperatorPowerOff();
   PowerOffOneSlot447Tester();
   portPanels.ResetPortPanels();
   Button_OneSlot447PowerOn.SetEnabled(true);

@@ -154,7 +154,7 @@ void TMainForm::SomePortWhileOneErrorHandling() {
   // Without power a hanging drive goes away, and with it the call its worker waits in. The power
   // stays off whether or not the run's end switches off, so it is recorded for the next start or
   // scan to bring back.
-  if (IsPlxTesterReady()) drivesLeftOff_ = FixtureLeftOff();
+  NoteFixtureOffWhenReady();
   PCIeTesterPowerOff();
   if (OneSlotTesterPresent) {
     PowerOffOneSlot447Tester();

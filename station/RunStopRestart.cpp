@@ -1,9 +1,8 @@
 // Between runs: restart (power back on, rescan, the next run with the same configuration), stop
-// (power back on, rescan, wait for the operator), the drives that a run's end left off brought
-// back for a run start or a scan that comes without either, the device-change stop after an RDT
-// read, the finish prompt's choice taken up, and the QC and firmware-update runs.
-
-#include <utility>
+// (power back on, rescan, wait for the operator), the drives that a run's end or the operator's
+// Power Off left off brought back for a run start or a scan that comes without either, the
+// device-change stop after an RDT read, the finish prompt's choice taken up, and the QC and
+// firmware-update runs.
 
 #include "config/SystemIni.h"
 #include "config/TestProcedure.h"
@@ -44,7 +43,7 @@ void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
     BTN_Restart.SetVisible(false);
     BTN_Stop.SetVisible(false);
   } else {
-    drivesLeftOff_ = DrivesLeftOff::None;
+    ForgetDrivesLeftOff();
     portPanels.ResetPortPanels();
     LB_Status1.SetCaption("Wait tester power on");
     if (OneSlotTesterPresent) {
@@ -87,8 +86,19 @@ void TMainForm::NoteDriversStoppedAndFixtureOff() {
   drivesLeftOff_ = IsPlxTesterReady() ? FixtureLeftOff() : DrivesLeftOff::Drivers;
 }
 
+void TMainForm::NoteFixtureOffWhenReady() {
+  if (IsPlxTesterReady()) drivesLeftOff_ = FixtureLeftOff();
+}
+
+void TMainForm::NoteOperatorPowerOff() { drivesLeftOffByOperator_ = drivesLeftOff_ != DrivesLeftOff::None; }
+
+void TMainForm::ForgetDrivesLeftOff() {
+  drivesLeftOff_ = DrivesLeftOff::None;
+  drivesLeftOffByOperator_ = false;
+}
+
 void TMainForm::SwitchInboxDriverFixtureOff() {
-  if (IsPlxTesterReady()) drivesLeftOff_ = DrivesLeftOff::InboxFixture;
+  NoteFixtureOffWhenReady();
   PCIeTesterPowerOff();
   RescanDevices();
 }
@@ -103,7 +113,8 @@ void TMainForm::BringBackDrivesLeftOff() {
 }
 
 void TMainForm::SwitchOnDrivesLeftOff() {
-  const DrivesLeftOff leftOff = std::exchange(drivesLeftOff_, DrivesLeftOff::None);
+  const DrivesLeftOff leftOff = drivesLeftOff_;
+  ForgetDrivesLeftOff();
   if (leftOff == DrivesLeftOff::None) return;
   LB_Status1.SetCaption("Wait tester power on");
   switch (leftOff) {
@@ -121,13 +132,35 @@ void TMainForm::SwitchOnDrivesLeftOff() {
   RescanDevices();
 }
 
-void TMainForm::SwitchOnDrivesLeftOffBeforeScan() {
-  if (drivesLeftOff_ == DrivesLeftOff::None || drivesLeftOff_ == DrivesLeftOff::Drivers) return;
-  // Its waits take the window's messages: a close, and the line computer's commands, wait for it.
-  const CloseHold powerOn(*this);
+void TMainForm::ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan) {
+  if (drivesLeftOff_ == DrivesLeftOff::None || drivesLeftOff_ == DrivesLeftOff::Drivers) return rescan();
+  // The power-on's waits and the rescan take the window's messages: a close and the line
+  // computer's commands wait for the scan, and nothing the operator presses meanwhile is taken,
+  // since a start or a power change inside would run under the rescan.
+  const CloseHold scan(*this);
+  const FormBaseHold noInput(*this);
+  const DrivesLeftOff leftOff = drivesLeftOff_;
+  const bool undoesOperatorPowerOff = drivesLeftOffByOperator_;
   SwitchOnDrivesLeftOff();
-  // The status stays through the scan that follows.
+  // The status stays through the rescan.
   TM_ClearStatus.SetEnabled(true);
+  rescan();
+  // The drives are on again: the window no longer offers what follows a Power Off. After a
+  // run's end it keeps offering the next run.
+  if (undoesOperatorPowerOff) ShowControlsOfPowerOn(leftOff);
+}
+
+void TMainForm::ShowControlsOfPowerOn(DrivesLeftOff poweredOn) {
+  switch (poweredOn) {
+    case DrivesLeftOff::OneSlotBoards: ShowOneSlotPoweredOnControls(); break;
+    case DrivesLeftOff::Bridges:
+    case DrivesLeftOff::Fixture: ShowPoweredOnControls(); break;
+    // The inbox-driver power-on that switched the fixture on has shown its own; drivers that were
+    // only stopped have no power-on of their own.
+    case DrivesLeftOff::InboxFixture:
+    case DrivesLeftOff::Drivers:
+    case DrivesLeftOff::None: break;
+  }
 }
 
 void TMainForm::BTN_StopClick(toolkit::Component& Sender) {
@@ -161,7 +194,7 @@ void TMainForm::NormalStopButton(toolkit::Component&) {
   if (DoNotPowerOff) {
     if (OneSlotTesterPresent) GroupBox_OneSlotPower.SetVisible(true);
   } else {
-    drivesLeftOff_ = DrivesLeftOff::None;
+    ForgetDrivesLeftOff();
     TesterPowerRestored = 1;
     MPRunFinished = 0;
     LB_Status1.SetCaption("Wait tester power on");
@@ -196,6 +229,8 @@ void TMainForm::DeviceChangeStopButton(toolkit::Component& Sender) {
 }
 
 void TMainForm::TM_DeviceChangeDialogTimer(toolkit::Component& Sender) {
+  // While a scan switches the drives on, the window is held: the choice is taken up after it.
+  if (formBaseHolds_ > 0) return;
   TM_DeviceChangeDialog.SetEnabled(false);
   if (FM_MPFinishPopChangeDevice != nullptr && FM_MPFinishPopChangeDevice->GetStopChoice() != 0) {
     BTN_StopClick(Sender);

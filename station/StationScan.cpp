@@ -1,5 +1,6 @@
 #include "station/StationScan.h"
 
+#include <functional>
 #include <vector>
 
 #include "config/SystemIni.h"
@@ -56,8 +57,9 @@ void StationScan::BTN_InitSystemHddClick(toolkit::Component&) {
 }
 
 void StationScan::SBT_ScanDeviceClick(toolkit::Component& Sender) {
-  if (SwitchOnDrivesLeftOff) SwitchOnDrivesLeftOff();
-  BTN_InitSystemHddClick(Sender);
+  const std::function<void()> rescan = [this, &Sender] { BTN_InitSystemHddClick(Sender); };
+  if (ScanSwitchingOnDrivesLeftOff) return ScanSwitchingOnDrivesLeftOff(rescan);
+  rescan();
 }
 
 StationScan::Selection StationScan::CurrentSelection() const { return {PlacesOfMappedPorts(), SelectedPortMask}; }

@@ -52,14 +52,14 @@ class StationScan {
   Selection CurrentSelection() const;
   // The rescan above, keeping a selection taken before the port map changed.
   void RescanKeepingSelection(const Selection& before);
-  // The scan that the operator ("Scan Device") or the line computer ("SCAN") asks for: what the
-  // last run's end left off switched back on first (SwitchOnDrivesLeftOff), then the full rescan.
+  // The scan that the operator ("Scan Device") or the line computer ("SCAN") asks for: the full
+  // rescan, run by ScanSwitchingOnDrivesLeftOff when that is set.
   void SBT_ScanDeviceClick(toolkit::Component& Sender);
   // Set by the main window: refills the information pages' port lists.
   std::function<void()> DiskArrayInit;
-  // Set by the main window: switches back on what the last run's end left off, but for drivers
-  // that were only stopped: the scan resumes those itself.
-  std::function<void()> SwitchOnDrivesLeftOff;
+  // Set by the main window: runs the rescan it is given after switching back on what was left
+  // off, but for drivers that were only stopped: the rescan resumes those itself.
+  std::function<void(const std::function<void()>& rescan)> ScanSwitchingOnDrivesLeftOff;
   // Maps the USB drives by their location words, records their ports in the fixed USB port file
   // and rescans by the file; without the file nothing more happens.
   void BTN_FixPortClick(toolkit::Component& Sender);

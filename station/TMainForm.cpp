@@ -49,7 +49,9 @@ TMainForm::TMainForm() : Form("TMainForm") {
   rdtPage.EnableFormBase = [this] { EnableFormBase(); };
   rdtPage.RunFiles = [this] { return RunFileInputsFromPage(); };
   stationScan.DiskArrayInit = [this] { DiskArrayInit(); };
-  stationScan.SwitchOnDrivesLeftOff = [this] { SwitchOnDrivesLeftOffBeforeScan(); };
+  stationScan.ScanSwitchingOnDrivesLeftOff = [this](const std::function<void()>& rescan) {
+    ScanSwitchingOnDrivesLeftOff(rescan);
+  };
   serialLink.StationBusy = [this] { return StationBusy(); };
   BTN_MultiDeviceStart.OnClick = [this](toolkit::Component& sender) { BTN_MultiDeviceStartClick(sender); };
   parameterPage.Button_GenLinuxFile.OnClick = [this](toolkit::Component& sender) { Button_GenLinuxFileClick(sender); };
@@ -123,6 +125,21 @@ void TMainForm::TM_ClearStatusTimer(toolkit::Component&) {
   LB_Status1.SetCaption("");
 }
 
-void TMainForm::DisableFormBase() { PL_FormBase.SetEnabled(false); }
+void TMainForm::DisableFormBase() {
+  formBaseEnabled_ = false;
+  PL_FormBase.SetEnabled(false);
+}
 
-void TMainForm::EnableFormBase() { PL_FormBase.SetEnabled(true); }
+void TMainForm::EnableFormBase() {
+  formBaseEnabled_ = true;
+  if (formBaseHolds_ == 0) PL_FormBase.SetEnabled(true);
+}
+
+TMainForm::FormBaseHold::FormBaseHold(TMainForm& form) : form_(form) {
+  if (form_.formBaseHolds_++ == 0) form_.formBaseEnabled_ = form_.PL_FormBase.Enabled();
+  form_.PL_FormBase.SetEnabled(false);
+}
+
+TMainForm::FormBaseHold::~FormBaseHold() {
+  if (--form_.formBaseHolds_ == 0) form_.PL_FormBase.SetEnabled(form_.formBaseEnabled_);
+}

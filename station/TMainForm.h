@@ -5,6 +5,7 @@
 // and later shows, close) and the page change of PC_Main.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -102,7 +103,8 @@ class TMainForm : public toolkit::Form {
   COMPONENT(GroupBox, GroupBox_OneSlot447Tester);
   COMPONENT(Timer, TM_SystemInit);
   COMPONENT(Timer, TM_ClearStatus);
-  // Armed by the finish prompt's choice; its handler takes the choice up 250 ms later.
+  // Armed by the finish prompt's choice; its handler takes the choice up 250 ms later, or once a
+  // scan that switches the drives on is done.
   COMPONENT(Timer, TM_DeviceChangeDialog);
   COMPONENT(Timer, TM_WaitInitializeCardFinish);  // polls the run's workers every 100 ms
   COMPONENT(Timer, TM_InitialCardSpendTime);      // counts the run's seconds
@@ -264,6 +266,18 @@ class TMainForm : public toolkit::Form {
   // The working area, disabled around long operations.
   void DisableFormBase();
   void EnableFormBase();
+  // The working area held disabled, from construction to destruction, whatever the sequences
+  // inside ask of it; then as the last of them left it (as it was, when none asked).
+  class FormBaseHold {
+   public:
+    explicit FormBaseHold(TMainForm& form);
+    ~FormBaseHold();
+    FormBaseHold(const FormBaseHold&) = delete;
+    FormBaseHold& operator=(const FormBaseHold&) = delete;
+
+   private:
+    TMainForm& form_;
+  };
 
   // The window title and MI_Version from the options and the bound pretest library's version
   // (station/MainTitle.cpp); after a successful library load.
@@ -423,35 +437,50 @@ class TMainForm : public toolkit::Form {
   void ShowStartControls();
   // The power-on sequence of a stop or restart: indicators, slots, then the drivers restored.
   void RunTesterPowerOnSequence();
-  // What the last run's end switched off, by the way the station powers its drives; None once a
-  // power-on has brought them back. InboxFixture: the fixture of a station on the system's own
-  // NVMe driver, which its own power-on brings back.
+  // What the last run's end or the operator's Power Off switched off, by the way the station
+  // powers its drives; None once a power-on has brought them back. InboxFixture: the fixture of
+  // a station on the system's own NVMe driver, which its own power-on brings back.
   enum class DrivesLeftOff { None, Drivers, Fixture, InboxFixture, Bridges, OneSlotBoards };
-  // A run start after a run's end that left the drives off: they are switched back on
-  // (SwitchOnDrivesLeftOff) and rescanned keeping the run's selection. Nothing when no power-off
-  // is left over.
+  // The record made by the operator's Power Off: a scan that switches the drives back on then
+  // leaves the window as the Power On would. Called after the record is noted.
+  void NoteOperatorPowerOff();
+  // The record of drives left off cleared, after a power-on that brought them back.
+  void ForgetDrivesLeftOff();
+  // A run start while a run's end or the operator's Power Off has left the drives off: they are
+  // switched back on (SwitchOnDrivesLeftOff) and rescanned keeping the run's selection. Nothing
+  // when no power-off is left over.
   void BringBackDrivesLeftOff();
   // What the record of drives left off names switched back on as a restart switches it on, with
   // its waits, and the system's devices re-enumerated; the record cleared. Nothing when it names
   // nothing.
   void SwitchOnDrivesLeftOff();
-  // Before a scan that the operator or the line computer asks for: what the last run's end left
-  // switched off is switched back on, so that the scan finds its drives. Drivers that were only
-  // stopped are left to the scan, which resumes the driver of each drive that does not answer.
-  void SwitchOnDrivesLeftOffBeforeScan();
+  // The scan that the operator or the line computer asks for: what the last run's end or the
+  // operator's Power Off left switched off is switched back on first, so that the rescan finds
+  // its drives; the window takes no input until the rescan is done, and is then as the Power On
+  // leaves it when the operator's Power Off had switched the drives off. Drivers that were only
+  // stopped are left to the rescan, which resumes the driver of each drive that does not answer.
+  void ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan);
+  // The controls that the Power On of the way the station powers its drives leaves.
+  void ShowControlsOfPowerOn(DrivesLeftOff poweredOn);
   // The fixture switched off, as the record names it: on the system's own NVMe driver its own
   // power-on brings it back.
   static DrivesLeftOff FixtureLeftOff();
   // Noted before a power-off that stops the drivers and switches the fixture off when it is ready.
   void NoteDriversStoppedAndFixtureOff();
+  // Noted before a power-off of the fixture that leaves its drivers alone; a fixture that is not
+  // ready is not switched, so nothing is noted then.
+  void NoteFixtureOffWhenReady();
   // The end of a run or an RDT read on the system NVMe driver: the fixture switched off and the
   // system's devices re-enumerated; noted when the fixture was ready.
   void SwitchInboxDriverFixtureOff();
   // "Rescan target device": the system re-enumerates its devices, 500 ms, the drives scanned,
   // mapped and drawn.
   void RescanTargetDevices();
-  // After a power-on: the port strip, the start and power controls and the working area enabled.
+  // After a power-on of the main page's default or USB-bridge method: Power On disabled, the port
+  // strip, the start and power controls and the working area enabled.
   void ShowPoweredOnControls();
+  // After the one-slot group's power-on: its Power On disabled, its Power Off and Start enabled.
+  void ShowOneSlotPoweredOnControls();
   // A power-off that leaves the port map as it is: the controls that would start another
   // sequence disabled, the port strip and rows emptied around the switching, the power-on
   // buttons enabled.
@@ -466,7 +495,10 @@ class TMainForm : public toolkit::Form {
   void BindFixturePowerHandlers();
 
   DrivesLeftOff drivesLeftOff_ = DrivesLeftOff::None;
+  bool drivesLeftOffByOperator_ = false;  // the record was made by the operator's Power Off
   int closeHolds_ = 0;
+  int formBaseHolds_ = 0;
+  bool formBaseEnabled_ = true;  // as the sequences asked, while the working area is held
   bool closeRequested_ = false;
   uint32_t closeRequestedAt_ = 0;  // the station tick of the first close that had to wait
   bool closing_ = false;

@@ -1,8 +1,8 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
 // drives their power back; and what run completion leaves for them: the drives formatted or
-// switched off (and brought back by the next scan, or the next start after a cut-off), the restart
-// and stop buttons or the finish prompt, the automatic repeat.
+// switched off (and brought back by the next scan, which takes no input meanwhile, or the next
+// start after a cut-off), the restart and stop buttons or the finish prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "tests/station/PowerStationTest.h"
 #include "tests/support/bench/FixtureBenches.h"
 #include "toolkit/Operator.h"
+#include "toolkit/Timer.h"
 
 namespace {
 
@@ -525,6 +526,69 @@ TEST_F(RunStopRestartTest, AScanAfterARunsEndFindsTheDrivesItSwitchedOff) {
   }
 }
 
+// While a scan switches back on what a run's end or the operator's Power Off left off, the window
+// takes no input: a timer's clicks inside the power-on's waits on what was offered (the Restart
+// and Stop after a run, the Start that a page switch enables after Power Off, the power buttons, a
+// second scan) are not taken, and no run starts under the scan. Afterwards the window is given
+// back and the run started from it passes every drive, each keeping its pass line. One drive is
+// slow, so that a run started inside would still run when the scan's rescan redraws the rows.
+TEST_F(RunStopRestartTest, NothingIsTakenWhileAScanSwitchesTheDrivesOn) {
+  const struct Case {
+    const char* what;
+    bool afterPowerOff;
+  } cases[] = {{"after a run's end", false}, {"after Power Off and a page switch", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm& form = ShowFixture(test_support::kFourSlotFixture +
+                                  "[MakerFault0]\nEntry=QvxPtestCheckRunMode\nSlot=5\nFail=slow:3000\nTimes=0\n");
+    StartAndFinishRun(form);
+    if (c.afterPowerOff) {
+      ASSERT_TRUE(toolkit::Operator::Click(form.BTN_Stop));
+      ASSERT_TRUE(toolkit::Operator::Click(form.BTN_PowerOff));
+      ASSERT_TRUE(toolkit::Operator::ChoosePage(form.PC_Main, form.TS_IDTable));
+      ASSERT_TRUE(toolkit::Operator::ChoosePage(form.PC_Main, form.TS_MultiDevice));
+    }
+    ASSERT_EQ(PresentDisks(1, kFixtureDrives), 0);
+    toolkit::Button& next = c.afterPowerOff ? form.BTN_MultiDeviceStart : form.BTN_Restart;
+    ASSERT_TRUE(next.CanTakeInput());
+    const std::vector<toolkit::Control*> clicked = {&form.BTN_Restart, &form.BTN_Stop,
+                                                    &form.BTN_MultiDeviceStart, &form.BTN_PowerOn,
+                                                    &form.BTN_PowerOff, &form.stationScan.SBT_ScanDevice};
+
+    toolkit::Timer clicker(form, "TM_ClickInsideTheScan", nullptr);
+    clicker.SetInterval(20);
+    std::string statusInside;
+    std::vector<std::string> taken;
+    clicker.OnTimer = [&](toolkit::Component&) {
+      clicker.SetEnabled(false);
+      statusInside = form.LB_Status1.Caption();
+      for (toolkit::Control* control : clicked) {
+        if (toolkit::Operator::Click(*control)) taken.push_back(control->Name());
+      }
+    };
+    clicker.SetEnabled(true);
+    ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+    clicker.SetEnabled(false);
+    EXPECT_EQ(statusInside, "Wait tester power on");
+    EXPECT_EQ(taken, std::vector<std::string>{});
+    EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+    EXPECT_FALSE(form.TM_WaitInitializeCardFinish.Enabled());
+    EXPECT_EQ(StationScan::CountPortsWithDevice(), kFixtureDrives);
+    EXPECT_TRUE(form.PL_FormBase.Enabled());
+
+    ASSERT_TRUE(toolkit::Operator::Click(next));
+    WaitForRunCompletion(form);
+    EXPECT_EQ(PassCount, 2u * kFixtureDrives);
+    EXPECT_EQ(FailCount, 0u);
+    for (int port = 0; port < kUiPortCount; ++port) {
+      if (PortRunSummaries[port].Result != kSummaryPass) continue;
+      const std::string line = PortContextControls[port].DeviceStatusLabel->Caption();
+      EXPECT_EQ(line.rfind("Pass! Firmware : ", 0), 0u) << port << ": " << line;
+    }
+    CloseStation();
+  }
+}
+
 // A drive whose run-mode check takes half a minute, on a station that keeps its drives on after
 // a run: the cut-off switches the fixture off and leaves that drive's worker behind, the power
 // stays off past the run's end, and the next start switches the fixture back on, so that its good
@@ -560,6 +624,30 @@ TEST_F(RunStopRestartTest, TheFinishPromptsChoiceIsTakenUpByTheTimer) {
     EXPECT_EQ(TesterPowerRestored, c.runStarted ? 0 : 1);
     CloseStation();
   }
+}
+
+// The prompt's Restart falls due while a scan switches the drives on: it is taken up once the scan
+// is done, not under it, and its run passes every drive.
+TEST_F(RunStopRestartTest, TheFinishPromptsRestartWaitsForAScanThatSwitchesTheDrivesOn) {
+  TMainForm& form = ShowFixture();
+  SystemIniSetting.ShowChangeDeviceDialog = 1;
+  TFM_MPFinishPopChangeDevice& prompt = *FM_MPFinishPopChangeDevice;
+  prompt.OnShow = [&prompt](toolkit::Component&) {
+    prompt.FormShow(prompt);
+    prompt.Button_Restart.Click();
+  };
+  StartAndFinishRun(form);
+  ASSERT_TRUE(form.TM_DeviceChangeDialog.Enabled());
+  ASSERT_EQ(PresentDisks(1, kFixtureDrives), 0);
+  // The power-on's waits take longer than the prompt's 250 ms.
+  ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+  EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+  EXPECT_TRUE(form.TM_DeviceChangeDialog.Enabled());
+  while (form.TM_DeviceChangeDialog.Enabled()) Delay(10);
+  WaitForRunCompletion(form);
+  EXPECT_EQ(TotalTestCount, 2u * kFixtureDrives);
+  EXPECT_EQ(PassCount, 2u * kFixtureDrives);
+  SystemIniSetting.ShowChangeDeviceDialog = 0;
 }
 
 TEST_F(RunStopRestartTest, QcStaysForLaterRunsUntilFfuClearsIt) {
