@@ -83,6 +83,7 @@ void TMainForm::BindFixturePowerHandlers() {
 // or a scan before the next power-on switches it back on instead of finding the drives off.
 void TMainForm::BTN_PowerOffClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
+  const SequenceHold powerOff(*this);
   if (UsbBridgeMode) {
     drivesLeftOff_ = DrivesLeftOff::Bridges;
     NoteOperatorPowerOff();
@@ -100,6 +101,7 @@ void TMainForm::BTN_PowerOffClick(toolkit::Component&) {
 
 void TMainForm::BTN_PowerOnClick(toolkit::Component&) {
   if (RunningPorts() != 0) return;
+  const SequenceHold powerOn(*this);
   ForgetDrivesLeftOff();
   if (UsbBridgeMode) return USBBridgeTesterPowerOn();
   if (SystemIniSetting.UseInboxDriver != 0) return NoTimerMethod_FullTesterPowerOn();

@@ -20,8 +20,9 @@ constexpr uint32_t kCloseStopWaitMs = 120000;
 TMainForm::CloseHold::CloseHold(TMainForm& form) : form_(form) { ++form_.closeHolds_; }
 
 TMainForm::CloseHold::~CloseHold() {
-  // The close that waited follows from the message loop, after the sequence has returned.
-  if (--form_.closeHolds_ == 0 && form_.closeRequested_ && !form_.CloseWaits()) {
+  // The close that waited follows from the message loop, after the sequence has returned; the
+  // sequences of the close itself post nothing.
+  if (--form_.closeHolds_ == 0 && form_.closeRequested_ && !form_.closing_ && !form_.CloseWaits()) {
     toolkit::Application::Instance().PostMessage(form_, kCloseApplicationMessage, 0, 0);
   }
 }

@@ -60,6 +60,7 @@ void TMainForm::PowerOnOneSlot447Tester() {
 }
 
 void TMainForm::Button_OneSlot447PowerOnClick(toolkit::Component& Sender) {
+  const SequenceHold powerOn(*this);
   OneSlotTesterPresent = 0;
   ClearOneSlotTesterTable();
   LB_Status1.SetCaption("wait Tester power on!!");
@@ -86,6 +87,7 @@ void TMainForm::ShowOneSlotPoweredOnControls() {
 
 // Recorded as the main page's Power Off records what it switches off.
 void TMainForm::Button_OneSlot447PowerOffClick(toolkit::Component&) {
+  const SequenceHold powerOff(*this);
   LB_Status1.SetCaption("wait Tester power off");
   BTN_MultiDeviceStart.SetEnabled(false);
   Button_OneSlot447PowerOff.SetEnabled(false);

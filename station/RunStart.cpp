@@ -165,7 +165,7 @@ void TMainForm::StartPortWorkers() {
 
 void TMainForm::BTN_MultiDeviceStartClick(toolkit::Component&) {
   // Its waits take the window's messages: a close waits for the start and then for the run.
-  const CloseHold start(*this);
+  const SequenceHold start(*this);
   stationScan.Label_DriveCountMismatch.SetVisible(false);
   if (SelectedPortMask == 0) return AbandonRdtReadRunStart();
   if (!LoadVendorLibraries(ShowOperatorMessage)) return GiveUpRunStart("the maker libraries did not load");

@@ -32,6 +32,7 @@ void ClearSideRunsOfSpecialRun() {
 // Neither stop nor restart touches the drives or starts a run while a worker still runs.
 void TMainForm::BTN_RestartClick(toolkit::Component& Sender) {
   if (RunningPorts() != 0) return;
+  const SequenceHold restart(*this);
   if (SystemIniSetting.UseInboxDriver != 0) {
     BTN_Restart.SetVisible(false);
     BTN_Stop.SetVisible(false);
@@ -107,15 +108,15 @@ void TMainForm::BringBackDrivesLeftOff() {
   if (drivesLeftOff_ == DrivesLeftOff::None) return;
   // Taken before the power-on: the inbox-driver power-on maps the drives anew.
   const StationScan::Selection runSelection = stationScan.CurrentSelection();
-  SwitchOnDrivesLeftOff();
-  stationScan.RescanKeepingSelection(runSelection);
+  SwitchOnDrivesLeftOff([&] { stationScan.RescanKeepingSelection(runSelection); });
   LB_Status1.SetCaption("");
 }
 
-void TMainForm::SwitchOnDrivesLeftOff() {
+void TMainForm::SwitchOnDrivesLeftOff(const std::function<void()>& rescan) {
   const DrivesLeftOff leftOff = drivesLeftOff_;
+  const bool undoesOperatorPowerOff = drivesLeftOffByOperator_;
   ForgetDrivesLeftOff();
-  if (leftOff == DrivesLeftOff::None) return;
+  if (leftOff == DrivesLeftOff::None) return rescan();
   LB_Status1.SetCaption("Wait tester power on");
   switch (leftOff) {
     case DrivesLeftOff::OneSlotBoards: PowerOnOneSlot447Tester(); break;
@@ -130,6 +131,10 @@ void TMainForm::SwitchOnDrivesLeftOff() {
   LB_Status1.SetCaption("Rescan target device");
   // Drives that got their power back are found only once the system has re-enumerated.
   RescanDevices();
+  rescan();
+  // The drives are on again: the window no longer offers what follows a Power Off. After a
+  // run's end it keeps offering the next run.
+  if (undoesOperatorPowerOff) ShowControlsOfPowerOn(leftOff);
 }
 
 void TMainForm::ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan) {
@@ -137,17 +142,12 @@ void TMainForm::ScanSwitchingOnDrivesLeftOff(const std::function<void()>& rescan
   // The power-on's waits and the rescan take the window's messages: a close and the line
   // computer's commands wait for the scan, and nothing the operator presses meanwhile is taken,
   // since a start or a power change inside would run under the rescan.
-  const CloseHold scan(*this);
-  const FormBaseHold noInput(*this);
-  const DrivesLeftOff leftOff = drivesLeftOff_;
-  const bool undoesOperatorPowerOff = drivesLeftOffByOperator_;
-  SwitchOnDrivesLeftOff();
-  // The status stays through the rescan.
-  TM_ClearStatus.SetEnabled(true);
-  rescan();
-  // The drives are on again: the window no longer offers what follows a Power Off. After a
-  // run's end it keeps offering the next run.
-  if (undoesOperatorPowerOff) ShowControlsOfPowerOn(leftOff);
+  const SequenceHold scan(*this);
+  SwitchOnDrivesLeftOff([&] {
+    // The status stays through the rescan.
+    TM_ClearStatus.SetEnabled(true);
+    rescan();
+  });
 }
 
 void TMainForm::ShowControlsOfPowerOn(DrivesLeftOff poweredOn) {
@@ -165,6 +165,7 @@ void TMainForm::ShowControlsOfPowerOn(DrivesLeftOff poweredOn) {
 
 void TMainForm::BTN_StopClick(toolkit::Component& Sender) {
   if (RunningPorts() != 0) return;
+  const SequenceHold stop(*this);
   if (SystemIniSetting.UseInboxDriver != 0) {
     BTN_Restart.SetVisible(false);
     BTN_Stop.SetVisible(false);

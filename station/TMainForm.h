@@ -278,6 +278,14 @@ class TMainForm : public toolkit::Form {
    private:
     TMainForm& form_;
   };
+  // A sequence that switches drives on or off, or starts a run: a close and the line computer's
+  // commands wait for it, and the working area takes no input until it is done, so that nothing
+  // starts or rescans under its waits.
+  struct SequenceHold {
+    explicit SequenceHold(TMainForm& form) : close(form), input(form) {}
+    CloseHold close;
+    FormBaseHold input;
+  };
 
   // The window title and MI_Version from the options and the bound pretest library's version
   // (station/MainTitle.cpp); after a successful library load.
@@ -441,8 +449,8 @@ class TMainForm : public toolkit::Form {
   // powers its drives; None once a power-on has brought them back. InboxFixture: the fixture of
   // a station on the system's own NVMe driver, which its own power-on brings back.
   enum class DrivesLeftOff { None, Drivers, Fixture, InboxFixture, Bridges, OneSlotBoards };
-  // The record made by the operator's Power Off: a scan that switches the drives back on then
-  // leaves the window as the Power On would. Called after the record is noted.
+  // The record made by the operator's Power Off: a start or a scan that switches the drives back
+  // on then leaves the window as the Power On would. Called after the record is noted.
   void NoteOperatorPowerOff();
   // The record of drives left off cleared, after a power-on that brought them back.
   void ForgetDrivesLeftOff();
@@ -451,9 +459,10 @@ class TMainForm : public toolkit::Form {
   // when no power-off is left over.
   void BringBackDrivesLeftOff();
   // What the record of drives left off names switched back on as a restart switches it on, with
-  // its waits, and the system's devices re-enumerated; the record cleared. Nothing when it names
-  // nothing.
-  void SwitchOnDrivesLeftOff();
+  // its waits, the system's devices re-enumerated and the record cleared; then `rescan`, and the
+  // controls as the Power On leaves them when the operator's Power Off had made the record. Only
+  // `rescan` when the record names nothing.
+  void SwitchOnDrivesLeftOff(const std::function<void()>& rescan);
   // The scan that the operator or the line computer asks for: what the last run's end or the
   // operator's Power Off left switched off is switched back on first, so that the rescan finds
   // its drives; the window takes no input until the rescan is done, and is then as the Power On

@@ -526,17 +526,25 @@ TEST_F(RunStopRestartTest, AScanAfterARunsEndFindsTheDrivesItSwitchedOff) {
   }
 }
 
-// While a scan switches back on what a run's end or the operator's Power Off left off, the window
-// takes no input: a timer's clicks inside the power-on's waits on what was offered (the Restart
-// and Stop after a run, the Start that a page switch enables after Power Off, the power buttons, a
-// second scan) are not taken, and no run starts under the scan. Afterwards the window is given
-// back and the run started from it passes every drive, each keeping its pass line. One drive is
-// slow, so that a run started inside would still run when the scan's rescan redraws the rows.
-TEST_F(RunStopRestartTest, NothingIsTakenWhileAScanSwitchesTheDrivesOn) {
+// While the station switches drives back on, the window takes no input: inside the power-on's
+// waits of a scan after a run's end or the operator's Power Off, of a Restart, or of a Start after
+// Power Off, a timer's clicks on what was offered (Restart and Stop after a run, the Start that a
+// page switch enables after Power Off, the power buttons, a scan) are not taken, and no run
+// starts under the power-on. Afterwards the window is given back and the run started from it, or
+// by it, passes every drive, each keeping its pass line. One drive is slow, so that a run started
+// inside would still run when the power-on's rescan redraws the rows.
+TEST_F(RunStopRestartTest, NothingIsTakenWhileTheStationSwitchesTheDrivesOn) {
+  enum class Action { Scan, Restart, Start };
   const struct Case {
     const char* what;
     bool afterPowerOff;
-  } cases[] = {{"after a run's end", false}, {"after Power Off and a page switch", true}};
+    Action action;
+  } cases[] = {
+      {"a scan after a run's end", false, Action::Scan},
+      {"a scan after Power Off and a page switch", true, Action::Scan},
+      {"a restart", false, Action::Restart},
+      {"a start after Power Off and a page switch", true, Action::Start},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TMainForm& form = ShowFixture(test_support::kFourSlotFixture +
@@ -555,28 +563,33 @@ TEST_F(RunStopRestartTest, NothingIsTakenWhileAScanSwitchesTheDrivesOn) {
                                                     &form.BTN_MultiDeviceStart, &form.BTN_PowerOn,
                                                     &form.BTN_PowerOff, &form.stationScan.SBT_ScanDevice};
 
-    toolkit::Timer clicker(form, "TM_ClickInsideTheScan", nullptr);
-    clicker.SetInterval(20);
-    std::string statusInside;
+    // Clicks once the power-on's waits have begun.
+    toolkit::Timer clicker(form, "TM_ClickInsideThePowerOn", nullptr);
+    clicker.SetInterval(10);
+    bool clickedInside = false;
     std::vector<std::string> taken;
     clicker.OnTimer = [&](toolkit::Component&) {
+      if (form.LB_Status1.Caption() != "Wait tester power on") return;
       clicker.SetEnabled(false);
-      statusInside = form.LB_Status1.Caption();
+      clickedInside = true;
       for (toolkit::Control* control : clicked) {
         if (toolkit::Operator::Click(*control)) taken.push_back(control->Name());
       }
     };
     clicker.SetEnabled(true);
-    ASSERT_TRUE(toolkit::Operator::Click(form.stationScan.SBT_ScanDevice));
+    toolkit::Control& first =
+        c.action == Action::Scan ? static_cast<toolkit::Control&>(form.stationScan.SBT_ScanDevice) : next;
+    ASSERT_TRUE(toolkit::Operator::Click(first));
     clicker.SetEnabled(false);
-    EXPECT_EQ(statusInside, "Wait tester power on");
+    EXPECT_TRUE(clickedInside);
     EXPECT_EQ(taken, std::vector<std::string>{});
-    EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
-    EXPECT_FALSE(form.TM_WaitInitializeCardFinish.Enabled());
-    EXPECT_EQ(StationScan::CountPortsWithDevice(), kFixtureDrives);
-    EXPECT_TRUE(form.PL_FormBase.Enabled());
-
-    ASSERT_TRUE(toolkit::Operator::Click(next));
+    if (c.action == Action::Scan) {
+      EXPECT_EQ(TotalTestCount, uint32_t{kFixtureDrives});
+      EXPECT_FALSE(form.TM_WaitInitializeCardFinish.Enabled());
+      EXPECT_EQ(StationScan::CountPortsWithDevice(), kFixtureDrives);
+      EXPECT_TRUE(form.PL_FormBase.Enabled());
+      ASSERT_TRUE(toolkit::Operator::Click(next));
+    }
     WaitForRunCompletion(form);
     EXPECT_EQ(PassCount, 2u * kFixtureDrives);
     EXPECT_EQ(FailCount, 0u);

@@ -88,7 +88,7 @@ class StartAfterPowerOffTest : public station_test::PowerStationTest {
 // the window shows the drives on. Port 1 is left out by the operator (before the Power Off, whose
 // port strip takes no clicks, or after the scan); the other drives run on the ports they had and
 // pass, each programmed with a serial number of its own, and the configuration's first serial
-// number advances by them alone. The run's end is as after any run.
+// number advances by them alone. The run's end, and the Stop after it, are as after any run.
 TEST_F(StartAfterPowerOffTest, TheSelectedDrivesRunAndPassAndOnlyTheyTakeSerialNumbers) {
   const struct Case {
     const char* what;
@@ -141,11 +141,14 @@ TEST_F(StartAfterPowerOffTest, TheSelectedDrivesRunAndPassAndOnlyTheyTakeSerialN
       EXPECT_EQ(serials.size(), c.drives - 1u);
       EXPECT_EQ(SavedSerialBegin(), SerialBeginAfter(c.drives - 1));
       // The run's end offers the next run, as any run's end does, and a scan after it keeps
-      // offering it: the Power Off lies behind the run.
+      // offering it: the Power Off lies behind the run, and the Stop leaves the window as after
+      // any run.
       EXPECT_TRUE(form.BTN_Restart.CanTakeInput());
       ASSERT_TRUE(Operator::Click(form.stationScan.SBT_ScanDevice));
       EXPECT_TRUE(form.BTN_Restart.CanTakeInput());
       EXPECT_FALSE(form.BTN_MultiDeviceStart.CanTakeInput());
+      ASSERT_TRUE(Operator::Click(form.BTN_Stop));
+      ExpectPoweredOnControls(form, powerOn, powerOff);
       CloseStation();
     }
   }
