@@ -5,8 +5,8 @@
 // on one on the system's NVMe driver, behind USB bridges, after an RDT read) and with a scan
 // between them, a start that the run start refuses, a port that cannot run, the device going
 // away and coming back (before or after a command's quiet gap), a device that appears after the
-// station has started, a run's reply that waits for its device, and fifty starts each closed by
-// CLOSE_AP.
+// station has started, a run's reply and a scan's answer that wait for their device, and fifty
+// starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -514,6 +514,36 @@ TEST_F(SerialLinkRealTimeTest, ARunsReplyWaitsForADeviceThatIsAwayAtTheRunsEnd) 
   EXPECT_EQ(Reply(), reply);
   EXPECT_TRUE(traced("[MainForm RS232]Sending the reply that waited for the device"));
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+// After a run on the fixture, "SCAN": the device goes away as the scan ends (after it had switched
+// the fixture back on and rescanned) and comes back after it. "SCAN_READY" waits for the device
+// and comes once on the one that came back, and the next START_TEST passes both drives.
+TEST_F(SerialLinkRealTimeTest, ScanReadyWaitsForADeviceThatIsAwayAtTheScansEnd) {
+  UseBench(kSmallFixture);
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  SerialLink& link = form.serialLink;
+  ASSERT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+  platform::DebugOutputCapture();
+  const std::function<void()> diskArrayInit = form.stationScan.DiskArrayInit;
+  form.stationScan.DiskArrayInit = [this, diskArrayInit] {
+    diskArrayInit();
+    LineComputer().HangUp();
+  };
+  LineComputer().Send("SCAN", false);
+  ASSERT_TRUE(RunUntil([&] { return !link.PortOpen(); }));
+  form.stationScan.DiskArrayInit = diskArrayInit;
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "[MainForm RS232]Reply waits for the device: SCAN_READY"),
+            trace.end());
+  EXPECT_EQ(ScannedPortMask, 0x3u);
+
+  ReplaceLineComputer();
+  EXPECT_EQ(Reply(), "SCAN_READY");
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+  EXPECT_EQ(PassCount, 4u);
+  EXPECT_EQ(FailCount, 0u);
 }
 
 // A port whose drive hung in the last run, its worker abandoned at the cut-off and still in its
