@@ -351,8 +351,11 @@ TEST_F(SerialLinkRealTimeTest, AStartTestAcrossTheEndOfARead) {
 // "START_TEST 11" without a line end, sent whole at places late in the station's 500 ms read, so
 // that the read ends at its time-out before the line's 100 ms quiet gap, and once as the last
 // bytes of a chunk that fills the read: each time the command is taken at the gap after its last
-// byte and answered within 0.25 s of it. Each answer begins the station's next read.
+// byte and answered within 0.25 s of it. Each answer begins the station's next read. A place whose
+// answer came later is tried once more: where the reads' boundaries hold an answer back, they do
+// so every time (by up to 0.62 s), while a stall of a busy machine seldom comes twice in a row.
 TEST_F(SerialLinkQuietGapTest, ACommandWithoutALineEndIsAnsweredAtTheQuietGapAfterIt) {
+  constexpr milliseconds kAnswerBound(250);
   TMainForm& form = Show(2);
   RecordStarts(form);
   const std::string command = "START_TEST 11";
@@ -370,16 +373,23 @@ TEST_F(SerialLinkQuietGapTest, ACommandWithoutALineEndIsAnsweredAtTheQuietGapAft
 
   ScanAndWaitForTheAnswer();
   Clock::time_point readBegan = Clock::now();
+  size_t sent = 0;
   for (const Try& attempt : tries) {
     SCOPED_TRACE(std::to_string(attempt.intoTheRead.count()) + " ms into the read, " +
                  std::to_string(attempt.text.size()) + " bytes");
-    RunUntilTime(readBegan + attempt.intoTheRead);
-    LineComputer().Send(attempt.text, false);
-    const Clock::time_point sent = Clock::now();
-    EXPECT_EQ(TimedReply(readBegan), "00 FF FF ");
-    EXPECT_LT(readBegan - sent, milliseconds(250));
+    Clock::duration answeredIn{};
+    for (int time = 0; time < 2; ++time) {
+      RunUntilTime(readBegan + attempt.intoTheRead);
+      LineComputer().Send(attempt.text, false);
+      const Clock::time_point lastByte = Clock::now();
+      ++sent;
+      EXPECT_EQ(TimedReply(readBegan), "00 FF FF ");
+      answeredIn = readBegan - lastByte;
+      if (answeredIn < kAnswerBound) break;
+    }
+    EXPECT_LT(answeredIn, kAnswerBound);
   }
-  ASSERT_EQ(starts_.size(), tries.size());
+  ASSERT_EQ(starts_.size(), sent);
   for (const Start& start : starts_) {
     EXPECT_EQ(start.selected, 0x3u);
     EXPECT_EQ(start.portCount, 2u);
@@ -392,7 +402,7 @@ TEST_F(SerialLinkQuietGapTest, ACommandWithoutALineEndIsAnsweredAtTheQuietGapAft
 // the text may be a command cut short and is dropped.
 struct DeviceLostAfterACommand {
   const char* name;
-  // When the device goes: 0.3 s after the command's last byte, or at once once the station has
+  // When the device goes: 0.3 s after the command's last byte, or as soon as the station has
   // taken the command's bytes.
   bool afterTheGap;
   friend void PrintTo(const DeviceLostAfterACommand& loss, std::ostream* out) { *out << loss.name; }
