@@ -286,15 +286,19 @@ bool SerialPort::Read(std::span<uint8_t> buffer, size_t& bytesRead, SerialReadEn
       returnWithAny && timeouts.ReadTotalTimeoutMultiplier == 0 && timeouts.ReadTotalTimeoutConstant == 0;
   const auto totalDeadline = DeadlineAfter(
       TotalTimeout(timeouts.ReadTotalTimeoutMultiplier, timeouts.ReadTotalTimeoutConstant, buffer.size()));
-  int64_t intervalDeadline = clock_detail::kNever;
+  // A gap that began after an earlier read's last byte ends this read too.
+  int64_t intervalDeadline = returnWithAny ? clock_detail::kNever : quietGapDue_;
   for (;;) {
     int64_t deadline = returnAtOnce ? clock_detail::NowNanos() : std::min(totalDeadline, intervalDeadline);
     int ready = WaitFor(fd_, POLLIN, deadline);
     if (ready == 0) {
       if (returnAtOnce) {
         *end = SerialReadEnd::WhatArrived;
+      } else if (intervalDeadline <= totalDeadline) {
+        *end = SerialReadEnd::QuietGap;
+        quietGapDue_ = clock_detail::kNever;
       } else {
-        *end = intervalDeadline <= totalDeadline ? SerialReadEnd::QuietGap : SerialReadEnd::TotalTimeout;
+        *end = SerialReadEnd::TotalTimeout;
       }
       return true;
     }
@@ -302,19 +306,21 @@ bool SerialPort::Read(std::span<uint8_t> buffer, size_t& bytesRead, SerialReadEn
     ssize_t count = ::read(fd_, buffer.data() + bytesRead, buffer.size() - bytesRead);
     if (count > 0) {
       bytesRead += static_cast<size_t>(count);
+      if (!returnWithAny && timeouts.ReadIntervalTimeout != 0) {
+        intervalDeadline = quietGapDue_ = DeadlineAfter(timeouts.ReadIntervalTimeout);
+      }
       if (bytesRead == buffer.size()) return true;
       if (returnWithAny) {
         *end = SerialReadEnd::WhatArrived;
         return true;
       }
-      if (timeouts.ReadIntervalTimeout != 0) intervalDeadline = DeadlineAfter(timeouts.ReadIntervalTimeout);
       continue;
     }
     if (count < 0 && ready != -2 && (errno == EAGAIN || errno == EINTR)) continue;
-    // The device went away: a hung-up far end reads as end of file or EIO. What came before
-    // is the last the line gives.
+    // The device went away: a hung-up far end reads as end of file or EIO. The bytes read
+    // before are handed on, but the line never went quiet after them: the last may be cut off.
     if (ready == -2 || count == 0 || errno == EIO) {
-      *end = SerialReadEnd::QuietGap;
+      *end = SerialReadEnd::DeviceGone;
       return bytesRead > 0 || FailWith(ERROR_DEVICE_NOT_CONNECTED);
     }
     return FailWithErrno();

@@ -42,10 +42,14 @@ struct SerialLineSettings {
 
 // Milliseconds. A read waits at most multiplier x bytes asked + constant in total (0 and 0: no
 // total limit) and, once bytes have arrived, at most the interval between two of them (0: no
-// interval limit). Interval kSerialTimeoutMax with both totals 0 returns at once with what has
-// arrived; with multiplier kSerialTimeoutMax and a constant it returns as soon as any byte is
-// there, or after the constant. A write waits at most multiplier x bytes + constant (0 and 0:
-// until it is done). A time-out ends a transfer successfully with the bytes moved so far.
+// interval limit). The interval runs on across reads: after a read that took bytes and did not
+// end at a quiet gap (its buffer filled, or its total time-out came first), the next read ends
+// once the line has been quiet for the interval after the last of them, even without a byte of
+// its own, so a reader finds the gap where it falls whatever the reads' boundaries. Interval
+// kSerialTimeoutMax with both totals 0 returns at once with what has arrived; with multiplier
+// kSerialTimeoutMax and a constant it returns as soon as any byte is there, or after the
+// constant. A write waits at most multiplier x bytes + constant (0 and 0: until it is done). A
+// time-out ends a transfer successfully with the bytes moved so far.
 struct SerialTimeouts {
   uint32_t ReadIntervalTimeout = 0;
   uint32_t ReadTotalTimeoutMultiplier = 0;
@@ -57,9 +61,9 @@ struct SerialTimeouts {
 };
 
 // Why a read returned: its buffer is full, the line stayed quiet for the interval time-out after
-// a byte, the total time-out passed, or (the forms that return with what is there) it took what
-// had arrived.
-enum class SerialReadEnd { BufferFull, QuietGap, TotalTimeout, WhatArrived };
+// a byte, the total time-out passed, (the forms that return with what is there) it took what
+// had arrived, or the device went away after the bytes read, before the line had gone quiet.
+enum class SerialReadEnd { BufferFull, QuietGap, TotalTimeout, WhatArrived, DeviceGone };
 
 class SerialPort {
  public:
@@ -87,7 +91,7 @@ class SerialPort {
 
   // Reads up to buffer.size() bytes within the read time-outs; bytesRead may be less (0 at a
   // time-out without data), and `end` tells why. False when the port is closed or the device
-  // failed or went away.
+  // failed or went away before a byte of this read came. One thread reads at a time.
   bool Read(std::span<uint8_t> buffer, size_t& bytesRead, SerialReadEnd* end = nullptr);
   // Writes the bytes within the write time-out; bytesWritten may be less at a time-out.
   bool Write(std::span<const uint8_t> bytes, size_t& bytesWritten);
@@ -102,6 +106,9 @@ class SerialPort {
 
   int fd_ = -1;
   std::string hostDevice_;
+  // The reading thread's own: the station time at which the line will have been quiet for the
+  // interval after the last byte read, while no read has ended at that gap yet; none otherwise.
+  int64_t quietGapDue_ = INT64_MAX;
   mutable std::mutex mutex_;  // guards the settings below
   SerialTimeouts timeouts_;
   uint32_t inputQueueSize_ = 0;

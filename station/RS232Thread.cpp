@@ -47,8 +47,9 @@ void RS232Thread::Execute() {
       if (!Notify(kRs232ReceiveMessage, std::string(buffer, received))) return;
       textOpen = true;
     }
-    // A read that ended at its total time-out in the middle of what the line computer sends
-    // says nothing of a gap: the next read tells.
+    // A read that ended at its total time-out or with its buffer full, or after which the device
+    // went away, says nothing of a gap: the next read ends once the line has been quiet for
+    // the port's interval after the last byte, or fails with the device gone.
     const bool quiet = received == 0 || end == platform::SerialReadEnd::QuietGap;
     if (textOpen && quiet) {
       if (!Notify(kRs232LineQuietMessage, "")) return;

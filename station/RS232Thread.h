@@ -2,11 +2,12 @@
 // The serial link's receive thread: reads the open COM port in chunks of up to 64 bytes and
 // hands each chunk, as one NUL-ended text, to the notify window as window message WM_USER+1
 // (WParam the text, LParam its length, NUL bytes counted), waiting until the window has handled
-// it. Once the line has gone quiet after a chunk (the port's interval time-out, or a whole read
-// without a byte), it tells the window so; when the device fails or goes away, it tells the
-// window the link is lost and ends. Created suspended; runs until it is told to terminate,
-// which the port's read time-out makes quick: a hand-over that waits for the window is let go,
-// so ending the thread never waits for the window itself.
+// it. Once the line has gone quiet after a chunk (the port's interval time-out after its last
+// byte, in whichever read it falls, or a whole read without a byte), it tells the window so; when
+// the device fails or goes away, before or after that, it tells the window the link is lost and
+// ends. Created suspended; runs until it is told to terminate, which the port's read time-out
+// makes quick: a hand-over that waits for the window is let go, so ending the thread never waits
+// for the window itself.
 
 #include <atomic>
 #include <cstdint>

@@ -117,7 +117,7 @@ void SerialLink::HandleLineQuiet() {
 }
 
 void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
-  // The line computer has moved on from the run whose reply waited.
+  // The line computer has moved on from the command whose reply waited.
   if (!commands.empty() && pendingReply_) {
     platform::DebugPrintf("[MainForm RS232]Reply dropped, a command came first: %s", pendingReply_->c_str());
     pendingReply_.reset();
@@ -136,7 +136,8 @@ void SerialLink::ActOn(const std::vector<LineCommand>& commands) {
       UARTSendCommand(ComPortHandle.get(), kBusyReply);
     } else if (command.Kind == LineCommandKind::Scan) {
       scan_.SBT_ScanDeviceClick(scan_.SBT_ScanDevice);
-      UARTSendCommand(ComPortHandle.get(), "SCAN_READY");
+      // The scan may take seconds, long enough for a USB serial adapter to go and come back.
+      SendReply("SCAN_READY");
     } else {
       StartTest(command.Text);
     }
@@ -202,5 +203,6 @@ void SerialLink::SendResultCodesToRS232(std::span<const uint8_t, kUiPortCount> r
 void SerialLink::SendReply(const std::string& reply) {
   if (UARTSendCommand(ComPortHandle.get(), reply) != 0 || !CheckBox_EnableRS232.Checked()) return;
   platform::DebugPrintf("[MainForm RS232]Reply waits for the device: %s", reply.c_str());
-  pendingReply_ = reply;
+  // Behind what already waits: the commands of one text are answered in their order.
+  pendingReply_ = pendingReply_.value_or("") + reply;
 }

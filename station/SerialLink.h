@@ -5,7 +5,8 @@
 // end of a run. Every command in what arrives is acted on, in order, each once it is whole
 // (station/LineCommandReader.h). While the box is ticked and the port's device is not there
 // (absent at the tick, or gone away since), the label tells so and the port is tried again until
-// its device is back; a run's reply that finds the device away waits for it.
+// its device is back; a run's reply or a scan's "SCAN_READY" that finds the device away waits
+// for it.
 
 #include <cstdint>
 #include <functional>
@@ -110,7 +111,8 @@ class SerialLink {
   bool OpenLink();
   void ActOn(const std::vector<LineCommand>& commands);
   void StartTest(const std::string& text);
-  // Writes the reply, or keeps it while the box is ticked.
+  // Writes the reply, or, while the box is ticked, keeps it behind any that waits already, to be
+  // sent once the port opens again, unless a command comes first.
   void SendReply(const std::string& reply);
 
   std::unique_ptr<platform::SerialPort> ComPortHandle;
@@ -118,6 +120,6 @@ class SerialLink {
   LineCommandReader commands_;
   std::string openedPath_;
   int openedParity_ = -1;
-  // The last run's reply that no device took yet.
+  // The replies that no device took yet, in their order.
   std::optional<std::string> pendingReply_;
 };

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -250,6 +251,77 @@ TEST_F(SerialPortTest, AReadTellsWhyItEnded) {
     EXPECT_EQ(read, std::string_view(c.sent).size());
     EXPECT_EQ(end, c.end);
   }
+}
+
+// A gap that begins after the last byte of a read that ended otherwise (its buffer filled, or its
+// total time-out came before the interval) ends the next read once it has lasted the interval,
+// without a byte and well before that read's own time-out; the read after that waits its whole
+// time-out again. On the real clock: the stepped one may pass a read's whole time-out while the
+// read looks at the device.
+TEST_F(SerialPortTest, TheIntervalRunsOnIntoTheNextRead) {
+  using platform::SerialReadEnd;
+  test_support::RealTimeClock realTime;
+  const SerialTimeouts lineComputer{.ReadIntervalTimeout = 100, .ReadTotalTimeoutConstant = 500};
+  struct Case {
+    const char* what;
+    SerialTimeouts firstTimeouts;
+    size_t firstBufferSize;
+    SerialReadEnd firstEnd;
+  } cases[] = {
+      {"the buffer filled with the last byte", lineComputer, 2, SerialReadEnd::BufferFull},
+      {"the total time-out came first",
+       {.ReadIntervalTimeout = 100, .ReadTotalTimeoutConstant = 50},
+       16,
+       SerialReadEnd::TotalTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto port = OpenPort(c.firstTimeouts);
+    ASSERT_NE(port, nullptr);
+    farEnd.Send("ab");
+    std::vector<uint8_t> buffer(c.firstBufferSize);
+    size_t read = 0;
+    SerialReadEnd end{};
+    const uint64_t lastByte = platform::GetTickCount64();
+    ASSERT_TRUE(port->Read(buffer, read, &end));
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(end, c.firstEnd);
+
+    ASSERT_TRUE(port->SetTimeouts(lineComputer));
+    buffer.resize(16);
+    ASSERT_TRUE(port->Read(buffer, read, &end));
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(end, SerialReadEnd::QuietGap);
+    EXPECT_LT(platform::GetTickCount64() - lastByte, 400u);
+
+    const uint64_t start = platform::GetTickCount64();
+    ASSERT_TRUE(port->Read(buffer, read, &end));
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(end, SerialReadEnd::TotalTimeout);
+    EXPECT_GE(platform::GetTickCount64() - start, 500u);
+  }
+}
+
+// The far end hangs up after bytes that the read took and before the line went quiet: the read
+// hands them on, but tells that the device went away after them, not that the line went quiet.
+TEST_F(SerialPortTest, ADeviceGoneAfterBytesEndsTheReadWithoutAQuietGap) {
+  auto port = OpenPort({.ReadIntervalTimeout = 60000});
+  ASSERT_NE(port, nullptr);
+  farEnd.Send("ab");
+  std::thread farEndGoes([this] {
+    farEnd.WaitUntilTaken();
+    farEnd.HangUp();
+  });
+  std::vector<uint8_t> buffer(16);
+  size_t read = 0;
+  platform::SerialReadEnd end{};
+  const bool succeeded = port->Read(buffer, read, &end);
+  farEndGoes.join();
+  ASSERT_TRUE(succeeded);
+  EXPECT_EQ(read, 2u);
+  EXPECT_EQ(end, platform::SerialReadEnd::DeviceGone);
+  EXPECT_FALSE(port->Read(buffer, read, &end));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_DEVICE_NOT_CONNECTED);
 }
 
 TEST_F(SerialPortTest, AWriteEndsAtItsTimeOutWhenTheFarEndDoesNotRead) {

@@ -1,10 +1,12 @@
 // The serial link against a line computer that writes in real time, on the real clock, as
 // production runs: commands close together, a command across the end of the station's read,
-// NUL bytes, a start of one port on the sample bench, runs in a row without a scan (on plain
-// drives, on a PCIe-switch fixture, on one on the system's NVMe driver, behind USB bridges, after
-// an RDT read) and with a scan between them, a start that the run start refuses, a port that
-// cannot run, the device going away and coming back, a device that appears after the station has
-// started, a run's reply that waits for its device, and fifty starts each closed by CLOSE_AP.
+// a command without a line end answered at the quiet gap after it, NUL bytes, a start of one port
+// on the sample bench, runs in a row without a scan (on plain drives, on a PCIe-switch fixture,
+// on one on the system's NVMe driver, behind USB bridges, after an RDT read) and with a scan
+// between them, a start that the run start refuses, a port that cannot run, the device going
+// away and coming back (before or after a command's quiet gap), a device that appears after the
+// station has started, a run's reply and a scan's answer that wait for their device, and fifty
+// starts each closed by CLOSE_AP.
 
 #include <gtest/gtest.h>
 
@@ -55,10 +57,20 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
   // Asks for a scan and returns once the answer is there: the station's next read begins as it
   // writes it.
   void ScanAndWaitForTheAnswer() { EXPECT_EQ(Ask("SCAN", 0), "SCAN_READY"); }
-  // Lets the window's messages run for the real time given.
-  void RunFor(milliseconds time) {
-    const Clock::time_point end = Clock::now() + time;
-    RunUntil([&] { return Clock::now() >= end; });
+  // Lets the window's messages run until the real time given, or for the real time given.
+  void RunUntilTime(Clock::time_point time) {
+    RunUntil([&] { return Clock::now() >= time; });
+  }
+  void RunFor(milliseconds time) { RunUntilTime(Clock::now() + time); }
+  // The next reply, and the real time by which its first bytes had come.
+  std::string TimedReply(Clock::time_point& came) {
+    std::string reply;
+    EXPECT_TRUE(RunUntil([&] {
+      came = Clock::now();
+      reply += LineComputer().Receive(0);
+      return !reply.empty();
+    })) << "no reply";
+    return reply;
   }
   // Waits for the next start; false when none came.
   bool NextStart() {
@@ -101,6 +113,8 @@ class SerialLinkRealTimeTest : public test_support::RealTimeClock, public test_s
 // The runs in a row and the refused starts, a suite of their own so that ctest runs them beside
 // the link's other tests: each waits for whole runs on the real clock.
 class SerialLinkRunsInARowTest : public SerialLinkRealTimeTest {};
+// Answers timed against where the station's reads begin: a suite of its own for the same reason.
+class SerialLinkQuietGapTest : public SerialLinkRealTimeTest {};
 
 // A twelve-port switch fixture with two drives on one board, and a USB-bridge station with two
 // drives on one tester hub: the program folder's benches of those stations in small.
@@ -334,6 +348,107 @@ TEST_F(SerialLinkRealTimeTest, AStartTestAcrossTheEndOfARead) {
   expectThreePorts();
 }
 
+// "START_TEST 11" without a line end, sent whole at places late in the station's 500 ms read, so
+// that the read ends at its time-out before the line's 100 ms quiet gap, and once as the last
+// bytes of a chunk that fills the read: each time the command is taken at the gap after its last
+// byte and answered within 0.25 s of it. Each answer begins the station's next read. A place whose
+// answer came later is tried once more: where the reads' boundaries hold an answer back, they do
+// so every time (by up to 0.62 s), while a stall of a busy machine seldom comes twice in a row.
+TEST_F(SerialLinkQuietGapTest, ACommandWithoutALineEndIsAnsweredAtTheQuietGapAfterIt) {
+  constexpr milliseconds kAnswerBound(250);
+  TMainForm& form = Show(2);
+  RecordStarts(form);
+  const std::string command = "START_TEST 11";
+  const std::string fillingTheRead = std::string(kRs232ReceiveChunk - command.size(), '\n') + command;
+  struct Try {
+    milliseconds intoTheRead;
+    const std::string& text;
+  };
+  std::vector<Try> tries;
+  for (int intoTheRead = 400; intoTheRead <= 490; intoTheRead += 10) {
+    tries.push_back({milliseconds(intoTheRead), command});
+  }
+  tries.push_back({milliseconds(100), fillingTheRead});
+  tries.push_back({milliseconds(450), fillingTheRead});
+
+  ScanAndWaitForTheAnswer();
+  Clock::time_point readBegan = Clock::now();
+  size_t sent = 0;
+  for (const Try& attempt : tries) {
+    SCOPED_TRACE(std::to_string(attempt.intoTheRead.count()) + " ms into the read, " +
+                 std::to_string(attempt.text.size()) + " bytes");
+    Clock::duration answeredIn{};
+    for (int time = 0; time < 2; ++time) {
+      RunUntilTime(readBegan + attempt.intoTheRead);
+      LineComputer().Send(attempt.text, false);
+      const Clock::time_point lastByte = Clock::now();
+      ++sent;
+      EXPECT_EQ(TimedReply(readBegan), "00 FF FF ");
+      answeredIn = readBegan - lastByte;
+      if (answeredIn < kAnswerBound) break;
+    }
+    EXPECT_LT(answeredIn, kAnswerBound);
+  }
+  ASSERT_EQ(starts_.size(), sent);
+  for (const Start& start : starts_) {
+    EXPECT_EQ(start.selected, 0x3u);
+    EXPECT_EQ(start.portCount, 2u);
+  }
+}
+
+// "START_TEST 1" without a line end, late in the station's read, and the device lost after it:
+// once the line has been quiet after the command, the command is taken and its run's reply goes
+// out once, on the device that comes back if it is away at the run's end; lost before that gap,
+// the text may be a command cut short and is dropped.
+struct DeviceLostAfterACommand {
+  const char* name;
+  // When the device goes: 0.3 s after the command's last byte, or as soon as the station has
+  // taken the command's bytes.
+  bool afterTheGap;
+  friend void PrintTo(const DeviceLostAfterACommand& loss, std::ostream* out) { *out << loss.name; }
+};
+
+class SerialLinkDeviceLostAfterACommandTest : public SerialLinkRealTimeTest,
+                                              public testing::WithParamInterface<DeviceLostAfterACommand> {};
+
+TEST_P(SerialLinkDeviceLostAfterACommandTest, TheCommandIsTakenOnlyOnceTheLineWentQuiet) {
+  TMainForm& form = Show(1);
+  SerialLink& link = form.serialLink;
+  ScanAndWaitForTheAnswer();
+  RunUntilTime(Clock::now() + milliseconds(450));
+  LineComputer().Send("START_TEST 1", false);
+  const Clock::time_point sent = Clock::now();
+  std::string replies;
+  if (GetParam().afterTheGap) {
+    RunUntil([&] {
+      replies += LineComputer().Receive(0);
+      return Clock::now() >= sent + milliseconds(300);
+    });
+  } else {
+    LineComputer().WaitUntilTaken();
+  }
+  LineComputer().HangUp();
+  ASSERT_TRUE(RunUntil([&] { return !link.PortOpen(); }));
+  ReplaceLineComputer();
+  ASSERT_TRUE(RunUntil([&] { return link.PortOpen(); }));
+
+  if (GetParam().afterTheGap) {
+    if (replies.empty()) replies = Reply();
+    EXPECT_EQ(replies, "00 00 ");
+    EXPECT_EQ(PassCount, 1u);
+  } else {
+    EXPECT_EQ(LineComputer().Receive(500), "");
+    EXPECT_EQ(TotalTestCount, 0u);
+  }
+  // Nothing else waits: the next answer is the next command's own.
+  EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, SerialLinkDeviceLostAfterACommandTest,
+                         testing::Values(DeviceLostAfterACommand{"AfterTheQuietGap", true},
+                                         DeviceLostAfterACommand{"BeforeTheQuietGap", false}),
+                         [](const testing::TestParamInfo<DeviceLostAfterACommand>& info) { return info.param.name; });
+
 TEST_F(SerialLinkRealTimeTest, ANulByteLosesNoCommand) {
   Show(2);
   EXPECT_EQ(Ask(std::string("\0SCAN", 5)), "SCAN_READY");
@@ -409,6 +524,36 @@ TEST_F(SerialLinkRealTimeTest, ARunsReplyWaitsForADeviceThatIsAwayAtTheRunsEnd) 
   EXPECT_EQ(Reply(), reply);
   EXPECT_TRUE(traced("[MainForm RS232]Sending the reply that waited for the device"));
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
+}
+
+// After a run on the fixture, "SCAN": the device goes away as the scan ends (after it had switched
+// the fixture back on and rescanned) and comes back after it. "SCAN_READY" waits for the device
+// and comes once on the one that came back, and the next START_TEST passes both drives.
+TEST_F(SerialLinkRealTimeTest, ScanReadyWaitsForADeviceThatIsAwayAtTheScansEnd) {
+  UseBench(kSmallFixture);
+  TMainForm& form = CreateForms();
+  ShowMainForm();
+  SerialLink& link = form.serialLink;
+  ASSERT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+  platform::DebugOutputCapture();
+  const std::function<void()> diskArrayInit = form.stationScan.DiskArrayInit;
+  form.stationScan.DiskArrayInit = [this, diskArrayInit] {
+    diskArrayInit();
+    LineComputer().HangUp();
+  };
+  LineComputer().Send("SCAN", false);
+  ASSERT_TRUE(RunUntil([&] { return !link.PortOpen(); }));
+  form.stationScan.DiskArrayInit = diskArrayInit;
+  const std::vector<std::string> trace = platform::TakeCapturedDebugOutput();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "[MainForm RS232]Reply waits for the device: SCAN_READY"),
+            trace.end());
+  EXPECT_EQ(ScannedPortMask, 0x3u);
+
+  ReplaceLineComputer();
+  EXPECT_EQ(Reply(), "SCAN_READY");
+  EXPECT_EQ(Ask("START_TEST 11\r\n"), "00 00 00 ");
+  EXPECT_EQ(PassCount, 4u);
+  EXPECT_EQ(FailCount, 0u);
 }
 
 // A port whose drive hung in the last run, its worker abandoned at the cut-off and still in its

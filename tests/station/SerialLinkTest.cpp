@@ -422,7 +422,7 @@ TEST_F(SerialLinkTest, TheSettingsAreStoredAndTheLinkClosesWithItsBox) {
 
 // A reply that cannot be written while the box is ticked waits for the device, even when the
 // write comes before the link has seen its device go; a command that comes first, or clearing
-// the box, drops it.
+// the box, drops it. The answer of that command waits in its place.
 TEST_F(SerialLinkTest, AReplyWaitsForTheDeviceWhileTheBoxIsTicked) {
   TMainForm& form = Show(0);
   SerialLink& link = form.serialLink;
@@ -439,14 +439,14 @@ TEST_F(SerialLinkTest, AReplyWaitsForTheDeviceWhileTheBoxIsTicked) {
 
   LineComputer().HangUp();
   link.SendResultCodesToRS232(codes);
-  // The line computer has moved on: nothing is sent on the reopened device before its answer.
+  // The line computer has moved on: the reopened device is sent the scan's answer, not the run's.
   const std::string scan = "SCAN";
   toolkit::Message command{kRs232ReceiveMessage, reinterpret_cast<uintptr_t>(scan.c_str()),
                            static_cast<intptr_t>(scan.size()), 0};
   form.Dispatch(command);
   ASSERT_TRUE(RunUntil([&] { return link.Label_RS232CurrentStatus.Caption() == "Connection Lost"; }));
   ReplaceLineComputer();
-  ASSERT_TRUE(RunUntil([&] { return link.Label_RS232CurrentStatus.Caption() == "Connected"; }));
+  EXPECT_EQ(Reply(), "SCAN_READY");
   EXPECT_EQ(Ask("SCAN"), "SCAN_READY");
 
   LineComputer().HangUp();

@@ -40,6 +40,16 @@ void PseudoTerminal::Send(std::string_view bytes, bool waitUntilReadable) {
   ::poll(&entry, 1, 2000);
 }
 
+void PseudoTerminal::WaitUntilTaken() {
+  // The terminal side held open here shares its input with the station's: readable as long as
+  // the station has left bytes in it.
+  for (int tries = 0; tries < 2000; ++tries) {
+    pollfd entry{terminal_, POLLIN, 0};
+    if (::poll(&entry, 1, 0) == 0) return;
+    ::usleep(1000);
+  }
+}
+
 std::string PseudoTerminal::Receive(int firstByteWaitMs) {
   std::string received;
   int wait = firstByteWaitMs;

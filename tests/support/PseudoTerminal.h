@@ -25,6 +25,8 @@ class PseudoTerminal {
   // Sends bytes towards the station; returns once they can be read there, unless a reader
   // is already waiting for them.
   void Send(std::string_view bytes, bool waitUntilReadable = true);
+  // Returns once the station has read every byte sent, or after two seconds of real time.
+  void WaitUntilTaken();
   // Takes what the station wrote: waits up to the real time given for the first byte, then takes
   // everything that has arrived until nothing more comes for a short while.
   std::string Receive(int firstByteWaitMs = 2000);
