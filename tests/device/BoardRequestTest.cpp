@@ -95,6 +95,12 @@ TEST_F(BoardRequestTest, TwoUnansweredRequestsHoldTheBoardUntilItAnswersOne) {
     }
     EXPECT_TRUE(answered);
     EXPECT_EQ(CommandsReceived(), 3u);
+    // Released hangs end each on its own thread: the one that freed the board's place may have
+    // ended before the other.
+    while (Bench().Faults().HangingRequests() > c.stillHanging &&
+           platform::GetTickCount() - waitStart < kLongestWaitMs) {
+      platform::Sleep(1);
+    }
     EXPECT_EQ(Bench().Faults().HangingRequests(), c.stillHanging);
     Bench().Faults().ReleaseHangs();
     while (BoardRequestsUnanswered()) platform::Sleep(1);
