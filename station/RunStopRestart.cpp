@@ -230,7 +230,8 @@ void TMainForm::DeviceChangeStopButton(toolkit::Component& Sender) {
 }
 
 void TMainForm::TM_DeviceChangeDialogTimer(toolkit::Component& Sender) {
-  // While a scan switches the drives on, the window is held: the choice is taken up after it.
+  // While a sequence holds the window (a scan that switches the drives on, a power change), the
+  // choice is taken up after it.
   if (formBaseHolds_ > 0) return;
   TM_DeviceChangeDialog.SetEnabled(false);
   if (FM_MPFinishPopChangeDevice != nullptr && FM_MPFinishPopChangeDevice->GetStopChoice() != 0) {

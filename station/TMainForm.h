@@ -104,7 +104,7 @@ class TMainForm : public toolkit::Form {
   COMPONENT(Timer, TM_SystemInit);
   COMPONENT(Timer, TM_ClearStatus);
   // Armed by the finish prompt's choice; its handler takes the choice up 250 ms later, or once a
-  // scan that switches the drives on is done.
+  // sequence that holds the window (SequenceHold) is done.
   COMPONENT(Timer, TM_DeviceChangeDialog);
   COMPONENT(Timer, TM_WaitInitializeCardFinish);  // polls the run's workers every 100 ms
   COMPONENT(Timer, TM_InitialCardSpendTime);      // counts the run's seconds

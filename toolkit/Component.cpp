@@ -32,7 +32,8 @@ QColor DisabledText(const QColor& text, const QColor& back) {
   constexpr int kSteps = 64;
   for (int share = kSteps / 2; share > 0; --share) {
     auto toward = [share](int from, int to) { return (from * (kSteps - share) + to * share) / kSteps; };
-    const QColor dimmed(toward(text.red(), back.red()), toward(text.green(), back.green()), toward(text.blue(), back.blue()));
+    const QColor dimmed(toward(text.red(), back.red()), toward(text.green(), back.green()),
+                        toward(text.blue(), back.blue()));
     if (ContrastRatio(dimmed, back) >= kLegibleContrast) return dimmed;
   }
   return text;
@@ -137,7 +138,8 @@ void Control::ApplyColors() {
       HoldsControls() ? std::vector{QPalette::WindowText}
                       : std::vector{QPalette::WindowText, QPalette::ButtonText, QPalette::Text};
   QPalette palette;
-  const QColor text = fontColor_.IsDefault() ? palette.color(QPalette::Active, QPalette::WindowText) : fontColor_.ToQColor();
+  const QColor text =
+      fontColor_.IsDefault() ? palette.color(QPalette::Active, QPalette::WindowText) : fontColor_.ToQColor();
   if (!backColor_.IsDefault()) {
     const QColor back = backColor_.ToQColor();
     for (auto role : backRoles) palette.setColor(role, back);

@@ -1,8 +1,9 @@
 // Stop and restart after a run on the simulated fixture, and the other starters of a run: the
 // finish prompt's choice, the QC and FFU buttons, and the close path that gives a finished run's
 // drives their power back; and what run completion leaves for them: the drives formatted or
-// switched off (and brought back by the next scan, which takes no input meanwhile, or the next
-// start after a cut-off), the restart and stop buttons or the finish prompt, the automatic repeat.
+// switched off (and brought back by the next scan or start, also after a cut-off, the window
+// taking no input meanwhile, as during a restart), the restart and stop buttons or the finish
+// prompt, the automatic repeat.
 
 #include <gtest/gtest.h>
 
